@@ -1,0 +1,40 @@
+// Device - the emulated device this process runs on: its root folder on Linux, its screen,
+// its multibyte code page, and whether it runs headless.
+//
+// A device is laid out by `todayhost install` in a root folder that holds `device.ini`
+// (lines `width=240`, `height=320`, `codepage=utf-8` or `codepage=1251`), `registry.db`
+// and the device file system. Processes learn their device from InitDevice (todayhost) or
+// from the environment variable CE_DEVICE_ROOT (tests and started programs).
+#pragma once
+
+#include <string>
+
+#include "windef.h"
+
+namespace ce {
+
+enum class CodePage { Utf8, Cp1251 };
+
+struct DeviceConfig {
+    std::string root = "./device";  // Linux folder of the device's "\"
+    int screenWidth = 240;
+    int screenHeight = 320;
+    CodePage codePage = CodePage::Utf8;
+    bool headless = true;
+};
+
+// The process's device. Until InitDevice runs it is read from CE_DEVICE_ROOT (or ./device).
+DeviceConfig& Device();
+// Reads DIR/device.ini into Device(); missing keys keep their defaults. Returns false when
+// DIR does not exist.
+bool InitDevice(const std::string& root);
+// Writes DIR/device.ini from config (used by the installer).
+bool WriteDeviceIni(const std::string& root, const DeviceConfig& config);
+
+// Maps a device path ("\Program Files\Korbintal\Days.txt", or relative to "\") to its Linux
+// path under the root. Backslashes and slashes both separate; a path that would leave the
+// root ("..") does not map and the call returns false.
+bool MapDevicePath(const WCHAR* devicePath, std::string& linuxPath);
+bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath);
+
+}  // namespace ce
