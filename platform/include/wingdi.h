@@ -83,6 +83,9 @@ typedef struct tagLOGPEN {
 #define TRANSPARENT 1
 #define OPAQUE 2
 
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+
 #define PS_SOLID 0
 #define PS_DASH 1
 #define PS_NULL 5

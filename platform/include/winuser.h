@@ -148,13 +148,27 @@ typedef struct tagNMHDR {
 #define WM_LBUTTONUP 0x0202
 #define WM_LBUTTONDBLCLK 0x0203
 #define WM_USER 0x0400
+#define WM_APP 0x8000
 
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
+#define BM_GETSTATE 0x00F2
+#define BM_SETSTATE 0x00F3
+#define BM_CLICK 0x00F5
+#define BST_PUSHED 0x0004
 #define EM_SETSEL 0x00B1
 #define EM_LIMITTEXT 0x00C5
 
 #define MK_LBUTTON 0x0001
+
+// Dialog box command ids.
+#define IDOK 1
+#define IDCANCEL 2
+
+// Resource types and menu template flags.
+#define RT_MENU MAKEINTRESOURCE(4)
+#define MF_POPUP 0x00000010L
+#define MF_END 0x00000080L
 
 // Virtual keys.
 #define VK_BACK 0x08
@@ -205,6 +219,7 @@ BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 #define GWL_STYLE (-16)
 #define GWL_ID (-12)
 #define GWL_USERDATA (-21)
+#define GWL_EXSTYLE (-20)
 LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex);
 LONG WINAPI SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong);
 

@@ -1,0 +1,120 @@
+// What the calendar core costs: the month view at every paint, the mark lookup per day
+// cell, reading Days.txt (80 lines, and noise files of 1 MB and 10 MB to show the read is
+// linear in size), and the settings read and write on the registry.
+#include <benchmark/benchmark.h>
+#include <windows.h>
+
+#include <random>
+#include <string>
+
+#include "BenchDevice.h"
+#include "MarkedDays.h"
+#include "MonthView.h"
+#include "Settings.h"
+
+namespace {
+
+MarkedDayTable g_table;
+
+MarkMatch LookupInTable(int year, int month, int day) {
+    return LookupMarkedDay(g_table, year, month, day);
+}
+
+ClockReading Reading() {
+    ClockReading r{};
+    r.Year = 2024;
+    r.Month = 2;
+    r.Day = 15;
+    r.Weekday = 4;
+    r.Hour = 10;
+    r.Minute = 5;
+    r.Second = 7;
+    return r;
+}
+
+void FullTable() {
+    ReadMarkedDays(g_table, TEXT("\\Korbintal\\Missing"));
+    for (int i = 0; i < MaxMarkedDays; ++i)
+        AppendMark(g_table, i % 2 ? 2024 : 0, i % 12, 1 + i % 28, TEXT("A mark of some length"));
+}
+
+void BM_ComputeMonthView(benchmark::State& state) {
+    bench::DeviceRoot();
+    FullTable();
+    const ClockReading reading = Reading();
+    const int offset = int(state.range(0));
+    for (auto _ : state) {
+        MonthView view = ComputeMonthView(reading, offset, Language::English, 1, LookupInTable);
+        benchmark::DoNotOptimize(view);
+    }
+}
+BENCHMARK(BM_ComputeMonthView)->Arg(0)->Arg(1080)->Arg(-1080);
+
+void BM_LookupMarkedDayFullTable(benchmark::State& state) {
+    bench::DeviceRoot();
+    FullTable();
+    int day = 1;
+    for (auto _ : state) {
+        // A day that no mark has: the lookup walks all 80 records.
+        benchmark::DoNotOptimize(LookupMarkedDay(g_table, 2023, 5, 30 + (day & 1)));
+        ++day;
+    }
+}
+BENCHMARK(BM_LookupMarkedDayFullTable);
+
+std::string EightyLines() {
+    std::string text;
+    char line[64];
+    for (int i = 0; i < 80; ++i) {
+        snprintf(line, sizeof line, "%02d.%02d.%04d Mark number %d\n", 1 + i % 28, 1 + i % 12,
+                 i % 3 ? 2025 : 0, i);
+        text += line;
+    }
+    return text;
+}
+
+std::string Noise(size_t size) {
+    std::mt19937 random(1234);
+    std::string bytes(size, '\0');
+    for (auto& b : bytes) b = char(random() & 0xFF);
+    return bytes;
+}
+
+void ReadFileBenchmark(benchmark::State& state, const std::string& bytes) {
+    bench::WriteDeviceFile("\\Korbintal\\Days.txt", bytes);
+    for (auto _ : state) {
+        ReadMarkedDays(g_table, TEXT("\\Korbintal"));
+        benchmark::DoNotOptimize(g_table.count);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void BM_ReadMarkedDays80Lines(benchmark::State& state) { ReadFileBenchmark(state, EightyLines()); }
+BENCHMARK(BM_ReadMarkedDays80Lines);
+
+void BM_ReadMarkedDaysNoise(benchmark::State& state) {
+    ReadFileBenchmark(state, Noise(size_t(state.range(0)) << 20));
+}
+BENCHMARK(BM_ReadMarkedDaysNoise)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSettings(benchmark::State& state) {
+    bench::DeviceRoot();
+    ItemSettings settings{};
+    for (auto _ : state) {
+        ReadSettings(settings, true);
+        benchmark::DoNotOptimize(settings.Seconds);
+    }
+}
+BENCHMARK(BM_ReadSettings);
+
+void BM_WriteSettings(benchmark::State& state) {
+    bench::DeviceRoot();
+    ItemSettings settings{};
+    ReadSettings(settings, true);
+    for (auto _ : state) WriteSettings(settings);
+}
+BENCHMARK(BM_WriteSettings);
+
+}  // namespace
+
+BENCHMARK_MAIN();

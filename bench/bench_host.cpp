@@ -1,0 +1,146 @@
+// What the running system costs as a whole process: `todayhost run --headless` in real
+// time for a minute with the seconds hidden and shown, beside `sleep` for the same time
+// (the floor), and the start-up from exec to the first paint. Counters: CPU seconds, the
+// share of one core, peak memory (ru_maxrss).
+//
+// KB_BENCH_IDLE_SECONDS shortens the idle runs (default 60).
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const kTodayhost = KB_TODAYHOST;
+
+int IdleSeconds() {
+    const char* text = getenv("KB_BENCH_IDLE_SECONDS");
+    int seconds = text ? atoi(text) : 60;
+    return seconds > 0 ? seconds : 60;
+}
+
+// Runs argv to its end (or, when killAfter > 0, kills it after that many seconds) with
+// stdout going to a pipe; returns its resource use. stdinText is fed to its input.
+struct ChildUse {
+    double cpuSeconds = 0;
+    double maxRssMb = 0;
+    double firstLineSeconds = -1;  // wall time until the first line on its stdout
+};
+
+ChildUse RunChild(const std::vector<std::string>& args, int killAfter,
+                  const std::string& stdinText = "") {
+    int out[2], in[2];
+    if (pipe(out) != 0 || pipe(in) != 0) abort();
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        int devnull = open("/dev/null", 1);
+        dup2(devnull, 2);
+        close(in[1]);
+        close(out[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (!stdinText.empty()) {
+        ssize_t ignored = write(in[1], stdinText.data(), stdinText.size());
+        (void)ignored;
+    }
+    close(in[1]);
+    ChildUse use;
+    if (killAfter > 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(killAfter));
+        kill(pid, SIGTERM);
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+        if (use.firstLineSeconds < 0)
+            use.firstLineSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    close(out[0]);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    use.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    use.maxRssMb = double(usage.ru_maxrss) / 1024.0;
+    return use;
+}
+
+std::string InstallDevice(bool secondsShown) {
+    char tmpl[] = "/tmp/kb-bench-host-XXXXXX";
+    if (!mkdtemp(tmpl)) abort();
+    std::string root = tmpl;
+    RunChild({kTodayhost, "install", "--root", root}, 0);
+    std::string reg = root + "/seconds.reg";
+    std::ofstream(reg) << "Windows Registry Editor Version 5.00\n\n"
+                          "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n"
+                       << "\"Seconds\"=dword:0000000" << (secondsShown ? 1 : 0) << "\n";
+    RunChild({kTodayhost, "reg", "import", reg, "--root", root}, 0);
+    return root;
+}
+
+void Report(benchmark::State& state, const ChildUse& use, int seconds) {
+    state.SetIterationTime(double(seconds));
+    state.counters["cpu_s"] = use.cpuSeconds;
+    state.counters["core_pct"] = 100.0 * use.cpuSeconds / double(seconds);
+    state.counters["maxrss_MB"] = use.maxRssMb;
+}
+
+void BM_IdleHost(benchmark::State& state) {
+    const bool secondsShown = state.range(0) != 0;
+    const std::string root = InstallDevice(secondsShown);
+    const int seconds = IdleSeconds();
+    for (auto _ : state) {
+        ChildUse use = RunChild({kTodayhost, "run", "--root", root, "--headless"}, seconds);
+        Report(state, use, seconds);
+    }
+    state.SetLabel(secondsShown ? "seconds shown" : "seconds hidden");
+}
+BENCHMARK(BM_IdleHost)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_IdleFloorSleep(benchmark::State& state) {
+    const int seconds = IdleSeconds();
+    for (auto _ : state) {
+        ChildUse use = RunChild({"/bin/sleep", std::to_string(seconds)}, 0);
+        Report(state, use, seconds);
+    }
+    state.SetLabel("sleep (the floor)");
+}
+BENCHMARK(BM_IdleFloorSleep)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// From exec to the first line the script prints: the item's first paint happens inside its
+// start, before the script's first command runs.
+void BM_StartupToFirstPaint(benchmark::State& state) {
+    const std::string root = InstallDevice(false);
+    double maxRss = 0;
+    for (auto _ : state) {
+        ChildUse use = RunChild({kTodayhost, "run", "--root", root, "--headless", "--script", "-"},
+                                0, "stats\nquit\n");
+        state.SetIterationTime(use.firstLineSeconds);
+        maxRss = std::max(maxRss, use.maxRssMb);
+    }
+    state.counters["maxrss_MB"] = maxRss;
+}
+BENCHMARK(BM_StartupToFirstPaint)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

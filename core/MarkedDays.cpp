@@ -1,0 +1,246 @@
+#include "MarkedDays.h"
+
+#include <ce_crt.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "LineScan.h"
+#include "Settings.h"
+
+namespace {
+
+void ClearSlot(MarkedDay& slot) {
+    slot.year = 0;
+    slot.month = 0;
+    slot.day = 0;
+    slot.text[0] = 0;
+}
+
+void ClearTable(MarkedDayTable& table) {
+    for (int i = 0; i < MaxMarkedDays; ++i) ClearSlot(table.days[i]);
+    table.count = 0;
+    FreeMarkedDayRest(table);
+}
+
+bool IsLineEnd(char b) { return b == '\n' || b == '\0'; }
+
+// Converts the file's bytes to wide text line by line, so that a bad byte spoils only its
+// own character and every line end (LF or NUL) stays in place. Returns the text (malloc,
+// terminated) and its length, or null when memory runs out.
+WCHAR* DecodeFile(const char* bytes, long size, int* length) {
+    WCHAR* text = (WCHAR*)malloc(sizeof(WCHAR) * (size_t(size) + 1));
+    if (!text) return NULL;
+    int n = 0;
+    long start = 0;
+    while (start < size) {
+        long end = start;
+        while (end < size && !IsLineEnd(bytes[end])) ++end;
+        if (end > start) {
+            // Never more characters than bytes in both code pages.
+            n += MultiByteToWideChar(CP_ACP, 0, bytes + start, int(end - start), text + n, int(end - start));
+        }
+        if (end < size) text[n++] = WCHAR((unsigned char)bytes[end]);
+        start = end + 1;
+    }
+    text[n] = 0;
+    *length = n;
+    return text;
+}
+
+// Byte offset just past the k-th line end (k counted from 1) of bytes.
+long ByteAfterLineEnd(const char* bytes, long size, int k) {
+    for (long i = 0; i < size; ++i) {
+        if (IsLineEnd(bytes[i]) && --k == 0) return i + 1;
+    }
+    return size;
+}
+
+void ScanText(MarkedDayTable& table, const WCHAR* text, int n, const char* bytes, long size) {
+    int p = 0;
+    int lineEnds = 0;  // line ends passed so far, to find the rest's byte offset
+    while (p < n && table.count < MaxMarkedDays) {
+        bool start = DigitValue(text[p]) >= 0 && p + 2 < n && text[p + 2] == '.';
+        if (!start) {
+            if (text[p] == '\n' || text[p] == 0) ++lineEnds;
+            ++p;
+            continue;
+        }
+        int end = p;
+        while (end < n && text[end] != '\n' && text[end] != 0) ++end;
+        MarkedDay& slot = table.days[table.count];
+        ScanMarkLine(text + p, end - p, &slot.day, &slot.month, &slot.year, slot.text, MarkTextCapacity);
+        slot.month -= 1;
+        table.count += 1;
+        p = end;
+        if (table.count == MaxMarkedDays && p < n) {
+            long from = ByteAfterLineEnd(bytes, size, lineEnds + 1);
+            if (from < size) {
+                table.rest = (char*)malloc(size_t(size - from));
+                if (table.rest) {
+                    memcpy(table.rest, bytes + from, size_t(size - from));
+                    table.restSize = int(size - from);
+                }
+            }
+        }
+    }
+}
+
+// The file may not be written when it exists but cannot be opened for writing (as
+// emptying it in place would fail); a rename over it would ignore that.
+bool MayReplace(const WCHAR* path) {
+    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return true;
+    FILE* f = _wfopen(path, TEXT("r+"));
+    if (!f) return false;
+    fclose(f);
+    return true;
+}
+
+bool WriteLine(FILE* f, const MarkedDay& mark) {
+    WCHAR line[1024];
+    int length = wsprintfW(line, TEXT("%02d.%02d.%04d %s\n"), mark.day, mark.month + 1, mark.year, mark.text);
+    int bytes = WideCharToMultiByte(CP_ACP, 0, line, length, NULL, 0, NULL, NULL);
+    if (bytes <= 0) return false;
+    char* buffer = (char*)malloc(size_t(bytes));
+    if (!buffer) return false;
+    WideCharToMultiByte(CP_ACP, 0, line, length, buffer, bytes, NULL, NULL);
+    bool ok = fwrite(buffer, 1, size_t(bytes), f) == size_t(bytes);
+    free(buffer);
+    return ok;
+}
+
+// Writes the table and the remembered rest into a new file and renames it over path.
+void ReplaceFile(const MarkedDayTable& table, const WCHAR* path) {
+    WCHAR temp[MAX_PATH];
+    if (lstrlenW(path) + 4 >= MAX_PATH) return;
+    lstrcpyW(temp, path);
+    lstrcatW(temp, TEXT(".new"));
+    FILE* f = _wfopen(temp, TEXT("w"));
+    if (!f) return;
+    bool ok = true;
+    for (int i = 0; i < table.count && ok; ++i) ok = WriteLine(f, table.days[i]);
+    if (ok && table.rest && table.restSize > 0)
+        ok = fwrite(table.rest, 1, size_t(table.restSize), f) == size_t(table.restSize);
+    if (fflush(f) != 0) ok = false;
+    if (fclose(f) != 0) ok = false;
+    if (!ok || !MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING)) DeleteFileW(temp);
+}
+
+}  // namespace
+
+bool BuildDaysFilePath(const WCHAR* installation, WCHAR* path) {
+    if (lstrlenW(installation) + 9 >= MAX_PATH) return false;
+    wsprintfW(path, TEXT("%s\\Days.txt"), installation);
+    return true;
+}
+
+void FreeMarkedDayRest(MarkedDayTable& table) {
+    if (table.rest) free(table.rest);
+    table.rest = NULL;
+    table.restSize = 0;
+}
+
+void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation) {
+    ClearTable(table);
+    WCHAR path[MAX_PATH];
+    if (!BuildDaysFilePath(installation, path)) return;
+    FILE* f = _wfopen(path, TEXT("r+"));
+    if (!f) {
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+            FILE* created = _wfopen(path, TEXT("w"));
+            if (created) fclose(created);
+        }
+        return;
+    }
+    long size = -1;
+    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    if (size <= 0 || fseek(f, 0, SEEK_SET) != 0) {
+        fclose(f);
+        return;
+    }
+    char* bytes = (char*)malloc(size_t(size));
+    if (!bytes) {
+        fclose(f);
+        return;
+    }
+    size = long(fread(bytes, 1, size_t(size), f));
+    fclose(f);
+    int n = 0;
+    WCHAR* text = DecodeFile(bytes, size, &n);
+    if (text) {
+        ScanText(table, text, n, bytes, size);
+        free(text);
+    }
+    free(bytes);
+}
+
+void WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
+                     RepaintRequest repaint) {
+    int y = today.wYear;
+    int m = int(today.wMonth) - 1;
+    int d = today.wDay;
+    int kept = 0;
+    for (int i = 0; i < table.count; ++i) {
+        const MarkedDay& r = table.days[i];
+        bool keep = r.day != 0 && (r.year == 0 || r.year > y || r.month > m || r.day >= d);
+        if (!keep) continue;
+        if (kept != i) table.days[kept] = r;
+        ++kept;
+    }
+    for (int i = kept; i < MaxMarkedDays; ++i) ClearSlot(table.days[i]);
+    table.count = kept;
+
+    WCHAR path[MAX_PATH];
+    if (BuildDaysFilePath(installation, path) && MayReplace(path)) ReplaceFile(table, path);
+    if (repaint) repaint();
+}
+
+MarkMatch LookupMarkedDay(const MarkedDayTable& table, int year, int month, int day) {
+    for (int i = 0; i < table.count; ++i) {
+        const MarkedDay& r = table.days[i];
+        if ((r.year == 0 || r.year == year) && r.month == month && r.day == day)
+            return r.year != 0 ? MarkDated : MarkYearly;
+    }
+    return MarkNone;
+}
+
+int FindDatedMark(const MarkedDayTable& table, int year, int month, int day, MarkSearch which) {
+    int found = -1;
+    for (int i = 0; i < table.count; ++i) {
+        const MarkedDay& r = table.days[i];
+        if (r.year == year && r.month == month && r.day == day) {
+            found = i;
+            if (which == FindFirst) break;
+        }
+    }
+    return found;
+}
+
+int AppendMark(MarkedDayTable& table, int year, int month, int day, const WCHAR* text) {
+    if (table.count >= MaxMarkedDays) return -1;
+    MarkedDay& slot = table.days[table.count];
+    slot.year = year;
+    slot.month = month;
+    slot.day = day;
+    lstrcpynW(slot.text, text ? text : TEXT(""), MarkTextCapacity);
+    return table.count++;
+}
+
+void SetMarkText(MarkedDayTable& table, int index, const WCHAR* text) {
+    if (index < 0 || index >= table.count) return;
+    lstrcpynW(table.days[index].text, text ? text : TEXT(""), MarkTextCapacity);
+}
+
+void ClearMarkDate(MarkedDayTable& table, int index) {
+    if (index < 0 || index >= table.count) return;
+    table.days[index].year = 0;
+    table.days[index].month = 0;
+    table.days[index].day = 0;
+}
+
+const MarkedDay& Record(const MarkedDayTable& table, int index) {
+    return table.days[index];
+}
+
+int MarkedDayCount(const MarkedDayTable& table) {
+    return table.count;
+}

@@ -1,0 +1,68 @@
+// MarkedDays - the user's marks: yearly holidays (year 0) and dated events, kept in
+// Days.txt in the install folder, one mark a line "%02d.%02d.%04d %s\n" (day, month 1-12,
+// year, text), in the device's multibyte code page; in memory one MarkedDayTable.
+//
+// Capacities: MaxMarkedDays = 80 records, texts of at most 259 characters.
+//
+// Reading is forgiving: a byte that is not valid in the code page spoils only its own
+// character (U+FFFD); a NUL ends a line like a line feed; a line longer than the text
+// buffer keeps its first 259 characters. Lines after the 80th record are not read into the
+// table but remembered as bytes and written back unchanged after the table's records.
+//
+// Writing never loses the old file: the new content goes into Days.txt.new beside it and
+// is renamed over Days.txt only when it was written whole. A character that the code page
+// cannot hold is written as '?'.
+//
+// The table owns the remembered rest of the file (heap bytes): empty it with
+// ReadMarkedDays or release it with FreeMarkedDayRest; do not copy a table that holds one.
+#pragma once
+
+#include <windows.h>
+
+const int MaxMarkedDays = 80;
+const int MarkTextCapacity = 260;  // wide characters, terminator included
+
+struct MarkedDay {
+    int year;   // 0 for a yearly mark
+    int month;  // 0-11 (the file stores 1-12)
+    int day;    // 1-31; 0 marks a cleared record that the next write drops
+    WCHAR text[MarkTextCapacity];
+};
+
+struct MarkedDayTable {
+    MarkedDay days[MaxMarkedDays];
+    int count;
+    // The bytes of Days.txt after the line of its 80th record, written back after the
+    // records; null when there are none.
+    char* rest;
+    int restSize;
+};
+
+enum MarkMatch { MarkNone = 0, MarkDated = 1, MarkYearly = 2 };
+enum MarkSearch { FindFirst = 0, FindLast = 1 };
+
+// Called at the end of WriteMarkedDays, after the file is closed.
+typedef void (*RepaintRequest)(void);
+
+// Replaces the table's content with the marks of <installation>\Days.txt; a missing file
+// is created empty.
+void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation);
+// Drops cleared and past dated marks (field by field against today, wMonth 1-12), compacts
+// the table, writes the file and then calls repaint (when not null).
+void WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
+                     RepaintRequest repaint);
+// The first record in table order that matches (year 0 matches every year).
+MarkMatch LookupMarkedDay(const MarkedDayTable& table, int year, int month, int day);
+// Index of the first or last record with exactly these year, month and day, or -1.
+int FindDatedMark(const MarkedDayTable& table, int year, int month, int day, MarkSearch which);
+// Index of the new record, or -1 when the table is full. The text is cut to 259 characters.
+int AppendMark(MarkedDayTable& table, int year, int month, int day, const WCHAR* text);
+void SetMarkText(MarkedDayTable& table, int index, const WCHAR* text);
+void ClearMarkDate(MarkedDayTable& table, int index);
+const MarkedDay& Record(const MarkedDayTable& table, int index);
+int MarkedDayCount(const MarkedDayTable& table);
+// Releases the remembered rest of the file.
+void FreeMarkedDayRest(MarkedDayTable& table);
+
+// "<installation>\Days.txt" into path (MAX_PATH characters); false when it does not fit.
+bool BuildDaysFilePath(const WCHAR* installation, WCHAR* path);

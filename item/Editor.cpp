@@ -1,0 +1,118 @@
+// Editor.cpp - the inline event editor of the full build: an edit box and two or three
+// buttons on the item, opened by a hold on a future day and closed by Ok, Cancel or Delete.
+//
+// The decisions (refusal, what a command does to the table) are in Decisions.h; here the
+// controls are made and destroyed and the table and the file are changed.
+#include "Item.h"
+
+#ifndef KB_VIEW_ONLY
+
+enum { EditControlId = 0 };
+
+static HWND s_edit;
+static HWND s_ok;
+static HWND s_cancel;
+static HWND s_delete;
+
+static HWND CreateControl(LPCWSTR className, LPCWSTR text, DWORD style, int x, int y, int w,
+                          int h, UINT id)
+{
+    return CreateWindowExW(0, className, text, style, x, y, w, h, g_state.itemWindow,
+                           (HMENU)(UINT_PTR)id, g_state.moduleInstance, NULL);
+}
+
+BOOL OpenEditor(int day)
+{
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    int year = RecordedDisplayedYear();
+    int month = RecordedDisplayedMonth();
+    BOOL english = UsesEnglish();
+    if (IsDayRefused(year, month, day, today.wYear, today.wMonth - 1, today.wDay)) {
+        ShowItemNotification(RefusedText(english), RefusedNotificationId, RefusedDuration);
+        return TRUE;
+    }
+
+    g_state.editorOpen = TRUE;
+    g_state.selectedDayIndex = day - 1;
+    int mark = FindDatedMark(g_marks, year, month, day, FindLast);
+
+    const int s = CurrentScaleUnit();
+    const int W = g_state.itemWidth;
+    const DWORD buttonStyle = WS_CHILD | WS_VISIBLE;
+    LPCWSTR text = mark >= 0 ? Record(g_marks, mark).text : TEXT("");
+    s_edit = CreateControl(TEXT("edit"), text, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
+                           3 * s, 25 * s, W - 10 * s, 20 * s, EditControlId);
+    s_ok = CreateControl(TEXT("button"), OkButtonText(english), buttonStyle, 3 * s, 50 * s, 60 * s,
+                         20 * s, CommandOk);
+    s_cancel = CreateControl(TEXT("button"), CancelButtonText(english), buttonStyle, 75 * s,
+                             50 * s, 60 * s, 20 * s, CommandCancel);
+    s_delete = NULL;
+    if (mark >= 0)
+        s_delete = CreateControl(TEXT("button"), DeleteButtonText(english), buttonStyle, 145 * s,
+                                 50 * s, 60 * s, 20 * s, CommandDelete);
+
+    SetFocus(s_edit);
+    InvalidateRect(g_state.itemWindow, NULL, FALSE);
+    SipShowIM(SIPF_ON);
+    return FALSE;
+}
+
+static void CloseEditor()
+{
+    g_state.editorOpen = FALSE;
+    HWND* controls[4] = {&s_edit, &s_ok, &s_cancel, &s_delete};
+    for (HWND* control : controls) {
+        if (*control)
+            DestroyWindow(*control);
+        *control = NULL;
+    }
+    SipShowIM(SIPF_OFF);
+}
+
+LRESULT HandleEditorCommand(WPARAM wParam)
+{
+    UINT id = (UINT)wParam;
+    int year = RecordedDisplayedYear();
+    int month = RecordedDisplayedMonth();
+    int day = g_state.selectedDayIndex + 1;
+    int mark = FindDatedMark(g_marks, year, month, day, FindFirst);
+
+    // Commands come only from the editor's own buttons; a stray one while it is closed
+    // changes nothing.
+    if (!g_state.editorOpen)
+        return 0;
+
+    CommandInput in;
+    in.id = id;
+    in.matchIndex = mark;
+    in.count = MarkedDayCount(g_marks);
+    in.selectedDay = day;
+    in.displayedYear = year;
+    in.monthName = MonthName(LanguageFromSetting(g_settings.English), month);
+    in.english = UsesEnglish();
+    CommandOutcome out;
+    DecideCommand(in, &out);
+
+    if (out.change == ChangeSetText || out.change == ChangeAppend) {
+        WCHAR text[MAX_PATH];
+        text[0] = 0;
+        GetWindowTextW(s_edit, text, MAX_PATH);
+        if (out.change == ChangeSetText)
+            SetMarkText(g_marks, mark, text);
+        else
+            AppendMark(g_marks, year, month, day, text);
+    } else if (out.change == ChangeClear) {
+        ClearMarkDate(g_marks, mark);
+    }
+
+    if (out.closes) {
+        CloseEditor();
+        WriteMarks();
+    }
+    if (out.notifies)
+        ShowItemNotification(out.text, out.notificationId, out.duration);
+    return 0;
+}
+
+#endif

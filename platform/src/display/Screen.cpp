@@ -1,0 +1,227 @@
+// Screen - composition of the window tree, the backends, and the idle step of the message
+// loop (see Screen.h).
+#include "display/Screen.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "display/Backend.h"
+#include "display/ScriptDriver.h"
+#include "kernel/Clock.h"
+#include "kernel/Device.h"
+#include "user/MessageQueue.h"
+#include "user/Window.h"
+
+namespace ce::display {
+namespace {
+
+constexpr uint32_t kDesktop = 0x000000;
+constexpr uint32_t kRingDot = 0x316AC5;
+constexpr int kRingDots = 8;
+
+struct ScreenState {
+    bool started = false;
+    ScreenOptions options;
+    std::unique_ptr<Backend> backend;
+    gfx::Surface image;
+    bool scripted = false;
+    bool ringShown = false;
+    POINT ringCenter{};
+    int ringCount = 0;
+};
+
+ScreenState& S() {
+    static ScreenState s;
+    return s;
+}
+
+int ScaleUnit() {
+    int s = ce::Device().screenWidth / 240;
+    return s < 1 ? 1 : s;
+}
+
+void EnsureImage() {
+    ScreenState& s = S();
+    int w = ce::Device().screenWidth, h = ce::Device().screenHeight;
+    if (s.image.width != w || s.image.height != h) {
+        s.image.Resize(w, h, false);
+        ce::user::AddScreenDamage(RECT{0, 0, w, h});
+    }
+}
+
+void ComposeWindow(const ce::user::Window* w, const RECT& clip) {
+    if (!w->Visible()) return;
+    RECT area = ce::user::RectIntersect(ce::user::VisibleScreenRect(w), clip);
+    if (!ce::user::RectEmpty(area)) {
+        POINT o = ce::user::ScreenOrigin(w);
+        gfx::Surface& image = S().image;
+        const int count = area.right - area.left;
+        for (int y = area.top; y < area.bottom; ++y) {
+            const uint32_t* from = w->surface.scanline(y - o.y) + (area.left - o.x);
+            std::copy(from, from + count, image.scanline(y) + area.left);
+        }
+    }
+    for (const ce::user::Window* c : w->children) ComposeWindow(c, clip);
+}
+
+RECT RingBounds() {
+    const int r = 14 * ScaleUnit();
+    const POINT c = S().ringCenter;
+    return RECT{c.x - r, c.y - r, c.x + r + 1, c.y + r + 1};
+}
+
+void DrawRing(const RECT& clip) {
+    ScreenState& s = S();
+    if (!s.ringShown) return;
+    static const int kUnitX[kRingDots] = {0, 7, 10, 7, 0, -7, -10, -7};
+    static const int kUnitY[kRingDots] = {-10, -7, 0, 7, 10, 7, 0, -7};
+    const int scale = ScaleUnit(), dot = 2 * scale;
+    for (int i = 0; i < s.ringCount && i < kRingDots; ++i) {
+        int cx = s.ringCenter.x + kUnitX[i] * scale, cy = s.ringCenter.y + kUnitY[i] * scale;
+        RECT d = ce::user::RectIntersect(RECT{cx - dot, cy - dot, cx + dot, cy + dot}, clip);
+        for (int y = d.top; y < d.bottom; ++y)
+            for (int x = d.left; x < d.right; ++x) s.image.scanline(y)[x] = kRingDot;
+    }
+}
+
+// Recomposes the damaged area; returns it.
+RECT Compose() {
+    EnsureImage();
+    RECT damage = ce::user::TakeScreenDamage();
+    if (ce::user::RectEmpty(damage)) return damage;
+    gfx::Surface& image = S().image;
+    for (int y = damage.top; y < damage.bottom; ++y)
+        std::fill(image.scanline(y) + damage.left, image.scanline(y) + damage.right, kDesktop);
+    for (const ce::user::Window* w : ce::user::TopLevelWindows()) ComposeWindow(w, damage);
+    DrawRing(damage);
+    return damage;
+}
+
+void Present() {
+    ScreenState& s = S();
+    RECT damage = Compose();
+    if (s.backend && s.backend->Interactive() && !ce::user::RectEmpty(damage))
+        s.backend->Present(s.image, damage);
+}
+
+bool RealTimeIdle(int64_t nextDue) {
+    ScreenState& s = S();
+    Present();
+    int timeout = -1;
+    if (nextDue >= 0) {
+        int64_t wait = nextDue - ce::clock::NowMs();
+        timeout = wait < 0 ? 0 : wait > 3600000 ? 3600000 : int(wait);
+    }
+    return s.backend->WaitEvents(timeout);
+}
+
+bool ScriptedIdle(int64_t nextDue) {
+    ScreenState& s = S();
+    if (s.backend && s.backend->Interactive()) {
+        Present();
+        if (!s.backend->WaitEvents(0)) return false;
+    }
+    return ce::script::IdleStep(nextDue);
+}
+
+bool ReadScriptText(const std::string& path, std::string& text, std::string& error) {
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the script " + path;
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+}  // namespace
+
+bool StartScreen(const ScreenOptions& options, std::string& error) {
+    ScreenState& s = S();
+    if (s.started) StopScreen();
+    s.options = options;
+    s.scripted = !options.scriptPath.empty();
+    if (s.scripted) {
+        std::string text;
+        if (!ReadScriptText(options.scriptPath, text, error)) return false;
+        if (!ce::script::LoadScript(text, error)) return false;
+        // Scripted runs are virtual: they start at the emulated clock's current second.
+        SYSTEMTIME start = ce::clock::LocalTimeNow();
+        start.wMilliseconds = 0;
+        ce::clock::UseVirtual(start);
+    }
+    const int w = ce::Device().screenWidth, h = ce::Device().screenHeight;
+    if (options.headless) {
+        s.backend = CreateHeadlessBackend();
+    } else {
+        int zoom = options.zoom > 0 ? options.zoom : (w <= 320 ? 2 : 1);
+        s.backend = CreateSdlBackend(w, h, zoom, options.title, error);
+        if (!s.backend) {
+            ce::script::UnloadScript();
+            return false;
+        }
+    }
+    ce::user::ResetRun();
+    s.image.Resize(w, h, false);
+    ce::user::AddScreenDamage(RECT{0, 0, w, h});
+    if (s.scripted) ce::user::SetIdleHandler(ScriptedIdle);
+    else ce::user::SetIdleHandler(RealTimeIdle);
+    s.started = true;
+    return true;
+}
+
+void StopScreen() {
+    ScreenState& s = S();
+    ce::user::SetIdleHandler(nullptr);
+    ce::script::UnloadScript();
+    s.backend.reset();
+    s.started = false;
+    s.ringShown = false;
+}
+
+const gfx::Surface& ScreenImage() {
+    Compose();
+    return S().image;
+}
+
+bool ScriptRunFailed() { return ce::script::RunFailed(); }
+
+void ShowGestureRing(POINT screen, int count) {
+    ScreenState& s = S();
+    if (s.ringShown) ce::user::AddScreenDamage(RingBounds());
+    s.ringShown = true;
+    s.ringCenter = screen;
+    s.ringCount = count;
+    ce::user::AddScreenDamage(RingBounds());
+    if (s.backend && s.backend->Interactive()) Present();
+}
+
+void HideGestureRing() {
+    ScreenState& s = S();
+    if (!s.ringShown) return;
+    ce::user::AddScreenDamage(RingBounds());
+    s.ringShown = false;
+    if (s.backend && s.backend->Interactive()) Present();
+}
+
+bool WaitForInput(int timeoutMs) {
+    ScreenState& s = S();
+    if (!s.backend || !s.backend->Interactive()) return false;
+    Present();
+    if (!s.backend->WaitEvents(timeoutMs)) {
+        ce::user::EndRun();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ce::display

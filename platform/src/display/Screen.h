@@ -1,0 +1,48 @@
+// Screen - the emulated device's screen: composes the window tree into one image and shows
+// it in an SDL2 window, or keeps it in memory (headless); and the entry points the host
+// uses to start and stop it.
+//
+// How to use: the host calls StartScreen once, before it creates its first window, then
+// runs its message loop (GetMessageW returns 0 when the run is over: the script ended or
+// said `quit`, or the SDL window was closed), then calls StopScreen.
+//
+// Key rules:
+// - Only the damaged area (what was painted, moved, shown or hidden) is recomposed and
+//   presented, and only when the message queue is idle.
+// - With a script the run is virtual and deterministic: the clock moves only through the
+//   script (`wait`, the hold time of a gesture). The script is parsed whole first; a bad
+//   line makes StartScreen fail with "script line N: ..." in error, and nothing runs (the
+//   host prints the error on standard error and exits with code 2).
+// - Without a script, waiting for input or the next timer sleeps in the kernel.
+#pragma once
+
+#include <string>
+
+#include "gdi/Surface.h"
+#include "windef.h"
+
+namespace ce::display {
+
+struct ScreenOptions {
+    bool headless = true;
+    std::string scriptPath;  // empty: none, "-": standard input
+    int zoom = 0;            // 0: choose (2 for screens up to 320 wide, else 1)
+    std::string title = "todayhost";
+};
+
+bool StartScreen(const ScreenOptions& options, std::string& error);
+void StopScreen();
+// The composed screen, brought up to date with everything painted so far.
+const gfx::Surface& ScreenImage();
+// True when a script command failed while the run went on (reported on standard error).
+bool ScriptRunFailed();
+
+// For the shell's gesture: a ring of `count` dots (of eight) round a screen point, drawn
+// over the screen and presented; HideGestureRing takes it away again.
+void ShowGestureRing(POINT screen, int count);
+void HideGestureRing();
+// Real-time runs: presents what changed and waits up to timeoutMs for input, which goes
+// to the input queue. False when there is no interactive screen.
+bool WaitForInput(int timeoutMs);
+
+}  // namespace ce::display

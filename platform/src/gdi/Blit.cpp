@@ -1,0 +1,115 @@
+// Blit - BitBlt and PatBlt: the raster operations over rectangles of pixels, with the
+// conversions between colour and monochrome images.
+#include <algorithm>
+#include <vector>
+
+#include "gdi/GdiObjects.h"
+#include "gdi/Painter.h"
+#include "gdi/RasterOp.h"
+
+namespace ce::gdi {
+
+namespace {
+
+uint32_t PatternFor(const DcObject& dc) {
+    const BrushObject* b = BrushOf(dc.brush);
+    return b && !b->hollow ? PixelFor(*dc.target, b->color) : PixelFor(*dc.target, 0);
+}
+
+// One row of source pixels ready for the destination: converted when the kinds differ, or
+// copied aside when source and destination are the same surface.
+const uint32_t* PrepareSourceRow(const DcObject& dst, const DcObject& src, const uint32_t* in,
+                                 int n, bool sameSurface, std::vector<uint32_t>& scratch) {
+    const bool monoToColour = src.target->monochrome && !dst.target->monochrome;
+    const bool colourToMono = !src.target->monochrome && dst.target->monochrome;
+    if (!monoToColour && !colourToMono && !sameSurface) return in;
+    if (scratch.size() < size_t(n)) scratch.resize(size_t(n));
+    uint32_t* out = scratch.data();
+    if (monoToColour) {
+        // 1 becomes the destination's background colour, 0 its text colour.
+        const uint32_t one = gfx::PixelFromColorref(dst.bkColor);
+        const uint32_t zero = gfx::PixelFromColorref(dst.textColor);
+        for (int i = 0; i < n; ++i) out[i] = in[i] ? one : zero;
+    } else if (colourToMono) {
+        // The source's background colour becomes 1, every other colour 0.
+        const uint32_t bk = gfx::PixelFromColorref(src.bkColor);
+        for (int i = 0; i < n; ++i) out[i] = in[i] == bk ? 1u : 0u;
+    } else {
+        std::copy(in, in + n, out);
+    }
+    return out;
+}
+
+}  // namespace
+
+}  // namespace ce::gdi
+
+using namespace ce::gdi;
+namespace gfx = ce::gfx;
+
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+    DcObject* dst = DcOf(hdc);
+    if (!dst || !dst->target) return FALSE;
+    const uint8_t t = RopIndex(rop);
+    const bool usesSource = RopUsesSource(t);
+    DcObject* src = usesSource ? DcOf(hdcSrc) : nullptr;
+    if (usesSource && (!src || !src->target)) return FALSE;
+    if (cx <= 0 || cy <= 0) return TRUE;
+
+    RECT d;
+    if (!DeviceRect(*dst, x, y, long(x) + cx, long(y) + cy, d)) return TRUE;
+    // Offset from a destination pixel to its source pixel, both in surface coordinates.
+    long sdx = 0, sdy = 0;
+    if (src) {
+        sdx = long(x1) + src->origin.x - (long(x) + dst->origin.x);
+        sdy = long(y1) + src->origin.y - (long(y) + dst->origin.y);
+        // Only destination pixels whose source lies inside the source's area are drawn.
+        const RECT& sc = src->clip;
+        d.left = LONG(std::max<long>(d.left, sc.left - sdx));
+        d.top = LONG(std::max<long>(d.top, sc.top - sdy));
+        d.right = LONG(std::min<long>(d.right, sc.right - sdx));
+        d.bottom = LONG(std::min<long>(d.bottom, sc.bottom - sdy));
+        if (d.left >= d.right || d.top >= d.bottom) return TRUE;
+    }
+
+    gfx::Surface& out = *dst->target;
+    const uint32_t mask = out.monochrome ? 1u : 0xFFFFFFu;
+    const uint32_t pattern = RopUsesPattern(t) ? PatternFor(*dst) : 0;
+    const RopRowFn row = RopRow(t);
+    const int n = d.right - d.left;
+    const bool same = src && src->target == dst->target;
+    thread_local std::vector<uint32_t> scratch;
+
+    // Rows run bottom-up when a copy within one surface moves pixels down, so that no row
+    // is read after it was written.
+    const bool upwards = same && sdy < 0;
+    for (int i = 0; i < d.bottom - d.top; ++i) {
+        const int yy = upwards ? d.bottom - 1 - i : d.top + i;
+        const uint32_t* s = nullptr;
+        if (src) {
+            const uint32_t* in = src->target->scanline(int(yy + sdy)) + (d.left + sdx);
+            s = PrepareSourceRow(*dst, *src, in, n, same, scratch);
+        }
+        row(out.scanline(yy) + d.left, s, pattern, n, mask);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+    DcObject* dc = DcOf(hdc);
+    if (!dc || !dc->target) return FALSE;
+    const uint8_t t = RopIndex(rop);
+    if (RopUsesSource(t)) return FALSE;
+    long l = x, r = long(x) + w, tp = y, b = long(y) + h;
+    if (l > r) std::swap(l, r);
+    if (tp > b) std::swap(tp, b);
+    RECT d;
+    if (!DeviceRect(*dc, l, tp, r, b, d)) return TRUE;
+    gfx::Surface& out = *dc->target;
+    const uint32_t mask = out.monochrome ? 1u : 0xFFFFFFu;
+    const uint32_t pattern = PatternFor(*dc);
+    const RopRowFn row = RopRow(t);
+    for (int yy = d.top; yy < d.bottom; ++yy)
+        row(out.scanline(yy) + d.left, nullptr, pattern, d.right - d.left, mask);
+    return TRUE;
+}

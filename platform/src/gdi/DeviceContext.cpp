@@ -1,0 +1,106 @@
+// DeviceContext - memory and window contexts and their colours and modes.
+#include <algorithm>
+
+#include "gdi/GdiInternal.h"
+#include "gdi/GdiObjects.h"
+
+namespace ce::gdi {
+
+namespace {
+
+void SelectDefaults(HDC h) {
+    SelectObject(h, Stock(WHITE_BRUSH));
+    SelectObject(h, Stock(BLACK_PEN));
+    SelectObject(h, Stock(SYSTEM_FONT));
+}
+
+// Lets go of what a context holds before it goes.
+void Unselect(DcObject* dc) {
+    if (BitmapObject* b = BitmapOf(dc->bitmap)) b->selectedInto = nullptr;
+    for (void* h : {static_cast<void*>(dc->brush), static_cast<void*>(dc->pen),
+                    static_cast<void*>(dc->font)})
+        if (Slot* s = SlotOf(h); s && s->uses) --s->uses;
+}
+
+}  // namespace
+
+HDC CreateWindowDC(gfx::Surface* target, POINT origin, RECT clip) {
+    if (!target) return nullptr;
+    auto* dc = new DcObject;
+    dc->window = true;
+    dc->target = target;
+    dc->origin = origin;
+    dc->clip.left = std::max<LONG>(clip.left, 0);
+    dc->clip.top = std::max<LONG>(clip.top, 0);
+    dc->clip.right = std::min<LONG>(clip.right, target->width);
+    dc->clip.bottom = std::min<LONG>(clip.bottom, target->height);
+    HDC h = static_cast<HDC>(AddObject(Kind::WindowDC, dc));
+    if (h) SelectDefaults(h);
+    return h;
+}
+
+void ReleaseWindowDC(HDC h) {
+    Slot* s = SlotOf(h);
+    if (!s || s->kind != Kind::WindowDC) return;
+    Unselect(static_cast<DcObject*>(s->record));
+    RemoveObject(h);
+}
+
+}  // namespace ce::gdi
+
+using namespace ce::gdi;
+
+HDC WINAPI CreateCompatibleDC(HDC) {
+    auto* dc = new DcObject;
+    HDC h = static_cast<HDC>(AddObject(Kind::MemoryDC, dc));
+    if (!h) return nullptr;
+    SelectObject(h, DefaultBitmap());
+    SelectDefaults(h);
+    return h;
+}
+
+BOOL WINAPI DeleteDC(HDC hdc) {
+    Slot* s = SlotOf(hdc);
+    if (!s || s->kind != Kind::MemoryDC) return FALSE;
+    Unselect(static_cast<DcObject*>(s->record));
+    return RemoveObject(hdc) ? TRUE : FALSE;
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+    DcObject* dc = DcOf(hdc);
+    if (!dc) return CLR_INVALID;
+    COLORREF old = dc->textColor;
+    dc->textColor = color & 0xFFFFFF;
+    return old;
+}
+
+COLORREF WINAPI GetTextColor(HDC hdc) {
+    DcObject* dc = DcOf(hdc);
+    return dc ? dc->textColor : CLR_INVALID;
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+    DcObject* dc = DcOf(hdc);
+    if (!dc) return CLR_INVALID;
+    COLORREF old = dc->bkColor;
+    dc->bkColor = color & 0xFFFFFF;
+    return old;
+}
+
+COLORREF WINAPI GetBkColor(HDC hdc) {
+    DcObject* dc = DcOf(hdc);
+    return dc ? dc->bkColor : CLR_INVALID;
+}
+
+int WINAPI SetBkMode(HDC hdc, int mode) {
+    DcObject* dc = DcOf(hdc);
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    int old = dc->bkMode;
+    dc->bkMode = mode;
+    return old;
+}
+
+int WINAPI GetBkMode(HDC hdc) {
+    DcObject* dc = DcOf(hdc);
+    return dc ? dc->bkMode : 0;
+}

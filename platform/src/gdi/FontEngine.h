@@ -1,0 +1,70 @@
+// FontEngine - fonts for the layer's text: a sans-serif face found through fontconfig
+// (DejaVu Sans, which has Latin and Cyrillic), sized from a LOGFONTW and rendered by
+// FreeType in monochrome with hinting, so that every text pixel is exactly the text colour.
+//
+// Sizing rules: lfHeight > 0 is the cell height (ascent + descent), lfHeight < 0 the
+// character (em) height, 0 the system font's height; lfWidth != 0 is the average character
+// width (the face is scaled horizontally to it); lfWeight >= 600 is bold (the bold face
+// where one is found, else an emboldened outline).
+//
+// Fonts and glyphs are cached for the life of the process: RealiseFont gives the same
+// instance for the same size, and a glyph is rasterised once per instance, so drawing a
+// text again only copies cached bits and allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "wingdi.h"
+
+namespace ce::gdi {
+
+// The system font: a cell height of 13 on screens up to 320 pixels wide, 26 on wider ones.
+LOGFONTW SystemLogFontFor(int screenWidth);
+// The system font of the process's device (its screen width read on the first call).
+const LOGFONTW& SystemLogFont();
+
+// One rasterised glyph: `bits` holds width x height bytes, 1 for ink; (left, top) is the
+// top-left of the bits relative to the pen position on the baseline (top upwards).
+struct Glyph {
+    bool loaded = false;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int advance = 0;
+    std::vector<uint8_t> bits;
+};
+
+struct FontFace;
+
+// One face at one size.
+struct FontInstance {
+    int ascent = 0;    // pixels above the baseline in a line
+    int descent = 0;   // pixels below it
+    int avgWidth = 0;  // the average character width
+    int height() const { return ascent + descent; }
+
+    // The glyph of a code point, rasterised on first use.
+    const Glyph& GlyphOf(char32_t codePoint);
+
+    // Internal state.
+    FontFace* face = nullptr;
+    bool emboldened = false;
+    long charWidth26 = 0;   // FreeType char size, 26.6
+    long charHeight26 = 0;
+    std::vector<Glyph> low;  // code points below kLowGlyphs, indexed directly
+    std::unordered_map<char32_t, Glyph> high;
+    static constexpr char32_t kLowGlyphs = 0x500;  // Latin, Greek and Cyrillic
+};
+
+// The instance for a logical font (never null; a missing face gives an instance whose
+// glyphs are empty boxes of the average width).
+FontInstance* RealiseFont(const LOGFONTW& lf);
+
+// The number of glyphs rasterised so far (a repaint of the same text must not raise it).
+long RasterisedGlyphCount();
+
+}  // namespace ce::gdi

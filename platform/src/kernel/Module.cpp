@@ -1,0 +1,198 @@
+// Module - LoadLibraryW, GetProcAddressW, FreeLibrary, GetModuleFileNameW over dlopen.
+#include "kernel/Module.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "kernel/Device.h"
+#include "kernel/EventLog.h"
+
+namespace ce::kernel {
+namespace {
+
+struct Registry {
+    std::map<std::string, std::unique_ptr<LoadedModule>> byPath;  // Linux path -> module
+    HMODULE processModule = nullptr;
+};
+
+Registry& Modules() {
+    static Registry* registry = new Registry;  // lives to the end, past static destructors
+    return *registry;
+}
+
+HMODULE Handle(LoadedModule* m) { return reinterpret_cast<HMODULE>(m); }
+
+// Opens the module file; a file that is no module of ours fails with ERROR_BAD_FORMAT.
+LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
+    std::string linuxPath;
+    if (!devicePath || !MapDevicePath(devicePath, linuxPath)) {
+        error = ERROR_MOD_NOT_FOUND;
+        detail = "the path does not map onto the device";
+        return nullptr;
+    }
+    struct stat st;
+    if (stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = ERROR_MOD_NOT_FOUND;
+        detail = "no such file";
+        return nullptr;
+    }
+    Registry& r = Modules();
+    auto it = r.byPath.find(linuxPath);
+    if (it != r.byPath.end()) {
+        ++it->second->references;
+        return it->second.get();
+    }
+    void* dl = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!dl) {
+        error = ERROR_BAD_FORMAT;
+        const char* why = dlerror();
+        detail = why ? why : "dlopen failed";
+        return nullptr;
+    }
+    auto* descriptor = static_cast<const CeModuleDescriptor*>(dlsym(dl, CE_MODULE_SYMBOL));
+    if (!descriptor || descriptor->magic != kCeModuleMagic || descriptor->version != kCeModuleVersion) {
+        dlclose(dl);
+        error = ERROR_BAD_FORMAT;
+        detail = "no module descriptor";
+        return nullptr;
+    }
+    auto m = std::make_unique<LoadedModule>();
+    m->dl = dl;
+    m->descriptor = descriptor;
+    m->devicePath = devicePath;
+    m->linuxPath = linuxPath;
+    m->references = 1;
+    LoadedModule* raw = m.get();
+    r.byPath[linuxPath] = std::move(m);
+    return raw;
+}
+
+void Close(LoadedModule* m) {
+    Registry& r = Modules();
+    void* dl = m->dl;
+    if (r.processModule == Handle(m)) r.processModule = nullptr;
+    r.byPath.erase(m->linuxPath);
+    dlclose(dl);
+}
+
+}  // namespace
+
+LoadedModule* FindModule(HMODULE module) {
+    if (!module) return nullptr;
+    for (auto& [path, m] : Modules().byPath)
+        if (Handle(m.get()) == module) return m.get();
+    return nullptr;
+}
+
+void SetProcessModule(HMODULE module) { Modules().processModule = module; }
+HMODULE ProcessModule() { return Modules().processModule; }
+
+bool RunProgram(const std::u16string& devicePath, const std::u16string& commandLine, int& exitCode,
+                std::string& error) {
+    DWORD code = 0;
+    LoadedModule* m = Open(reinterpret_cast<const WCHAR*>(devicePath.c_str()), code, error);
+    if (!m) return false;
+    if (m->descriptor->kind != CeModuleExe || !m->descriptor->exeEntry) {
+        error = "not a program";
+        if (--m->references == 0) Close(m);
+        return false;
+    }
+    HMODULE previous = ProcessModule();
+    SetProcessModule(Handle(m));
+    std::u16string cmd = commandLine;
+    exitCode = m->descriptor->exeEntry(reinterpret_cast<HINSTANCE>(Handle(m)), nullptr,
+                                       reinterpret_cast<LPWSTR>(cmd.data()), SW_SHOW);
+    SetProcessModule(previous);
+    if (--m->references == 0) Close(m);
+    return true;
+}
+
+}  // namespace ce::kernel
+
+using ce::kernel::FindModule;
+using ce::kernel::LoadedModule;
+
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
+    DWORD error = 0;
+    std::string detail;
+    LoadedModule* m = ce::kernel::Open(lpLibFileName, error, detail);
+    if (!m) {
+        if (error == ERROR_BAD_FORMAT)
+            std::fprintf(stderr, "LoadLibraryW %s: %s\n", ce::JsonQuoteWide(lpLibFileName).c_str(), detail.c_str());
+        SetLastError(error);
+        return nullptr;
+    }
+    HMODULE handle = reinterpret_cast<HMODULE>(m);
+    if (m->references == 1 && m->descriptor->kind == CeModuleDll && m->descriptor->dllEntry) {
+        if (!m->descriptor->dllEntry(reinterpret_cast<HANDLE>(handle), DLL_PROCESS_ATTACH, nullptr)) {
+            ce::kernel::Close(m);
+            SetLastError(ERROR_DLL_INIT_FAILED);
+            return nullptr;
+        }
+    }
+    return handle;
+}
+
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+    LoadedModule* m = FindModule(hLibModule);
+    if (!m) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (--m->references > 0) return TRUE;
+    if (m->descriptor->kind == CeModuleDll && m->descriptor->dllEntry)
+        m->descriptor->dllEntry(reinterpret_cast<HANDLE>(hLibModule), DLL_PROCESS_DETACH, nullptr);
+    ce::kernel::Close(m);
+    return TRUE;
+}
+
+FARPROC WINAPI GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName) {
+    LoadedModule* m = FindModule(hModule);
+    if (!m) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const CeModuleDescriptor* d = m->descriptor;
+    if (lpProcName && IS_INTRESOURCE(lpProcName)) {
+        WORD ordinal = WORD(reinterpret_cast<ULONG_PTR>(lpProcName));
+        for (uint32_t i = 0; i < d->exportCount; ++i)
+            if (d->exports[i].ordinal == ordinal) return d->exports[i].proc;
+    } else if (lpProcName) {
+        std::string name = ce::Utf8FromWide(lpProcName);
+        for (uint32_t i = 0; i < d->exportCount; ++i)
+            if (d->exports[i].name && name == d->exports[i].name) return d->exports[i].proc;
+    }
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+}
+
+DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+    std::u16string path;
+    if (!hModule) hModule = ce::kernel::ProcessModule();
+    if (LoadedModule* m = FindModule(hModule)) {
+        path = m->devicePath;
+    } else if (!hModule) {
+        path = u"\\Windows\\shell32.exe";  // the Today screen's own process
+    } else {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (!lpFilename || nSize == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() >= nSize) {
+        // Cut to the buffer with a terminator, as the platform does, and say so.
+        for (DWORD i = 0; i + 1 < nSize; ++i) lpFilename[i] = path[i];
+        lpFilename[nSize - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    for (size_t i = 0; i < path.size(); ++i) lpFilename[i] = path[i];
+    lpFilename[path.size()] = 0;
+    return DWORD(path.size());
+}

@@ -1,0 +1,38 @@
+// Module - the loader's view of a device module, for the host and the rest of the layer.
+//
+// An HMODULE is the address of a LoadedModule. LoadLibraryW maps the device path, dlopens
+// the file (which runs its static initialisers), checks its descriptor (ModuleDescriptor.h)
+// and then calls a DLL's entry with reason 1; FreeLibrary calls it with reason 0 before
+// dlclose. A module loaded twice is opened once and counted. An EXE module is loaded the
+// same way (its entry is not called on load) and started with RunProgram.
+#pragma once
+
+#include <string>
+
+#include "kernel/ModuleDescriptor.h"
+#include "windows.h"
+
+namespace ce::kernel {
+
+struct LoadedModule {
+    void* dl = nullptr;
+    const CeModuleDescriptor* descriptor = nullptr;
+    std::u16string devicePath;  // as the module was asked for, e.g. \Program Files\Korbintal\Korbintal.dll
+    std::string linuxPath;
+    int references = 0;
+};
+
+// The module behind a handle, or null when it is not a loaded module.
+LoadedModule* FindModule(HMODULE module);
+
+// The module whose resources FindResourceW(NULL, ...) uses and whose path
+// GetModuleFileNameW(NULL, ...) gives: the program started by `todayhost start`.
+void SetProcessModule(HMODULE module);
+HMODULE ProcessModule();
+
+// Loads an EXE module and runs its WinMain(instance, NULL, commandLine, SW_SHOW) to its
+// end. Returns false with an error text when the file is missing or is not a program.
+bool RunProgram(const std::u16string& devicePath, const std::u16string& commandLine,
+                int& exitCode, std::string& error);
+
+}  // namespace ce::kernel

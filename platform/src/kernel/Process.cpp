@@ -1,0 +1,191 @@
+// Process - CreateProcessW and CloseHandle (see Process.h).
+#include "kernel/Process.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "kernel/Clock.h"
+#include "kernel/Device.h"
+#include "kernel/EventLog.h"
+#include "windows.h"
+
+namespace ce::kernel {
+namespace {
+
+LaunchConfig& Config() {
+    static LaunchConfig config;
+    return config;
+}
+
+// What a process or thread handle stands for.
+struct ProcessHandle {
+    pid_t pid = -1;
+    bool isThread = false;
+};
+
+std::set<ProcessHandle*>& Handles() {
+    static auto* handles = new std::set<ProcessHandle*>;
+    return *handles;
+}
+
+
+std::string HostPath() {
+    if (!Config().hostPath.empty()) return Config().hostPath;
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "todayhost";
+    buf[n] = 0;
+    return buf;
+}
+
+std::string AbsoluteRoot() {
+    std::string root = Device().root;
+    char buf[PATH_MAX];
+    if (realpath(root.c_str(), buf)) return buf;
+    return root;
+}
+
+// Starts `todayhost start PATH ...`; waits for its end when wait is set.
+pid_t Spawn(const std::string& programUtf8, const std::string& cmdlineUtf8, bool hasCmdline,
+            const std::string& script, bool wait, int& status) {
+    std::vector<std::string> args = {HostPath(), "start", programUtf8, "--root", AbsoluteRoot(),
+                                     "--clock", clock::FormatClockText(clock::LocalTimeNow())};
+    if (hasCmdline) {
+        args.push_back("--cmdline");
+        args.push_back(cmdlineUtf8);
+    }
+    if (Config().headless) args.push_back("--headless");
+    if (!script.empty()) {
+        args.push_back("--script");
+        args.push_back(script);
+    }
+    for (const auto& [name, file] : Config().scriptFor) {
+        args.push_back("--script-for");
+        args.push_back(name + "=" + file);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A child never outlives the device that started it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        if (!wait) {
+            // Its input is not the starter's script.
+            FILE* null = std::freopen("/dev/null", "r", stdin);
+            (void)null;
+        }
+        setenv("CE_DEVICE_ROOT", AbsoluteRoot().c_str(), 1);
+        execv(argv[0], argv.data());
+        std::fprintf(stderr, "cannot start %s: %d\n", argv[0], errno);
+        _exit(127);
+    }
+    if (pid > 0 && wait) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }
+    return pid;
+}
+
+void ReapFinished() {
+    int status;
+    for (ProcessHandle* h : Handles()) {
+        if (h->pid > 0 && !h->isThread) {
+            pid_t r = waitpid(h->pid, &status, WNOHANG);
+            (void)r;
+        }
+    }
+}
+
+}  // namespace
+
+void SetLaunchConfig(const LaunchConfig& config) { Config() = config; }
+const LaunchConfig& CurrentLaunchConfig() { return Config(); }
+
+std::string ProgramKey(const std::string& devicePathUtf8) {
+    size_t cut = devicePathUtf8.find_last_of("\\/");
+    std::string name = cut == std::string::npos ? devicePathUtf8 : devicePathUtf8.substr(cut + 1);
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return name;
+}
+
+}  // namespace ce::kernel
+
+BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES,
+                           LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
+                           LPPROCESS_INFORMATION lpProcessInformation) {
+    using namespace ce::kernel;
+    ce::LogEvent("process start path=" + ce::JsonQuoteWide(lpApplicationName) +
+                 " cmdline=" + ce::JsonQuoteWide(lpCommandLine));
+    if (lpProcessInformation) *lpProcessInformation = PROCESS_INFORMATION{};
+    if (!lpApplicationName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string linuxPath;
+    struct stat st;
+    if (!ce::MapDevicePath(lpApplicationName, linuxPath) || stat(linuxPath.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    ReapFinished();
+    std::string program = ce::Utf8FromWide(lpApplicationName);
+    std::string cmdline = lpCommandLine ? ce::Utf8FromWide(lpCommandLine) : std::string();
+    const LaunchConfig& config = CurrentLaunchConfig();
+    auto script = config.scriptFor.find(ProgramKey(program));
+    pid_t pid = 0;
+    int status = 0;
+    if (config.headless && config.scripted) {
+        if (script != config.scriptFor.end())
+            pid = Spawn(program, cmdline, lpCommandLine != nullptr, script->second, true, status);
+    } else {
+        pid = Spawn(program, cmdline, lpCommandLine != nullptr,
+                    script != config.scriptFor.end() ? script->second : std::string(), false, status);
+    }
+    if (pid < 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    if (lpProcessInformation) {
+        auto* process = new ProcessHandle{pid, false};
+        auto* thread = new ProcessHandle{pid, true};
+        Handles().insert(process);
+        Handles().insert(thread);
+        lpProcessInformation->hProcess = reinterpret_cast<HANDLE>(process);
+        lpProcessInformation->hThread = reinterpret_cast<HANDLE>(thread);
+        lpProcessInformation->dwProcessId = DWORD(pid > 0 ? pid : 0);
+        lpProcessInformation->dwThreadId = DWORD(pid > 0 ? pid : 0);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+    using namespace ce::kernel;
+    auto* h = reinterpret_cast<ProcessHandle*>(hObject);
+    auto it = Handles().find(h);
+    if (!hObject || it == Handles().end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!h->isThread && h->pid > 0) {
+        int status;
+        waitpid(h->pid, &status, WNOHANG);
+    }
+    Handles().erase(it);
+    delete h;
+    return TRUE;
+}

@@ -1,0 +1,84 @@
+// Gesture - SHRecognizeGesture: the tap-and-hold of the stylus.
+//
+// The stylus must stay down, within a few pixels of where it went down, for the hold time;
+// then the gesture is recognised (GN_CONTEXTMENU). Lifted or moved first, it is not (0).
+// While it waits, a ring of dots appears one by one round the stylus and is taken away
+// when the call returns. Under a script the stylus is the script's: a `hold` says how many
+// recognitions it lasts, and each one moves virtual time on by the hold time.
+#include <cstdlib>
+
+#include "aygshell.h"
+#include "display/Screen.h"
+#include "display/ScriptHooks.h"
+#include "kernel/Clock.h"
+#include "kernel/EventLog.h"
+#include "user/MessageQueue.h"
+
+namespace {
+
+constexpr int64_t kHoldTimeMs = 500;
+constexpr int kRingDots = 8;
+
+int MoveTolerance() {
+    int s = GetSystemMetrics(SM_CXSCREEN) / 240;
+    return 5 * (s < 1 ? 1 : s);
+}
+
+void LogResult(const SHRGINFO* info, DWORD result) {
+    ce::LogEvent("gesture hold x=" + std::to_string(info->ptDown.x) + " y=" +
+                 std::to_string(info->ptDown.y) + " result=" + std::to_string(result ? 1 : 0));
+}
+
+// Looks at the input that has arrived: 0 while the stylus stays, -1 when it was lifted or
+// moved away. The events stay queued for the window.
+int StylusVerdict(POINT down) {
+    bool stillDown = ce::user::StylusIsDown();
+    for (const ce::user::InputEvent& e : ce::user::PendingInput()) {
+        using K = ce::user::InputEvent::Kind;
+        if (e.kind == K::StylusUp || e.kind == K::StylusDown) return -1;
+        if (e.kind == K::StylusMove && (std::abs(e.screen.x - down.x) > MoveTolerance() ||
+                                        std::abs(e.screen.y - down.y) > MoveTolerance()))
+            return -1;
+    }
+    return stillDown ? 0 : -1;
+}
+
+}  // namespace
+
+DWORD WINAPI SHRecognizeGesture(SHRGINFO* info) {
+    if (!info) return 0;
+    if (ce::script::Active()) {
+        DWORD result = 0;
+        if (ce::script::HoldsRemaining() > 0) {
+            ce::clock::Advance(kHoldTimeMs);
+            ce::script::ConsumeHold();
+            result = GN_CONTEXTMENU;
+        }
+        LogResult(info, result);
+        return result;
+    }
+    POINT down = info->ptDown;
+    if (info->hwndClient) ClientToScreen(info->hwndClient, &down);
+    const int64_t start = ce::clock::NowMs();
+    DWORD result = 0;
+    int shown = 0;
+    for (;;) {
+        if (StylusVerdict(down) < 0) break;
+        int64_t elapsed = ce::clock::NowMs() - start;
+        if (elapsed >= kHoldTimeMs) {
+            result = GN_CONTEXTMENU;
+            break;
+        }
+        int dots = int(elapsed * kRingDots / kHoldTimeMs) + 1;
+        if (dots != shown) {
+            shown = dots;
+            ce::display::ShowGestureRing(down, dots);
+        }
+        int64_t nextDot = start + (int64_t(dots) * kHoldTimeMs + kRingDots - 1) / kRingDots;
+        int wait = int(nextDot - ce::clock::NowMs());
+        if (!ce::display::WaitForInput(wait < 1 ? 1 : wait)) break;
+    }
+    ce::display::HideGestureRing();
+    LogResult(info, result);
+    return result;
+}

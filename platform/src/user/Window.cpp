@@ -1,0 +1,482 @@
+// Window - the window tree: creation, destruction, geometry, text and window longs.
+#include "user/Window.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "kernel/Device.h"
+#include "user/MessageQueue.h"
+#include "user/WindowClass.h"
+
+namespace ce::user {
+namespace {
+
+struct Tree {
+    std::unordered_map<HWND, std::unique_ptr<Window>> windows;
+    std::vector<Window*> topLevels;  // bottom to top
+    uintptr_t nextHandle = 0x10000;
+    RECT damage{};
+};
+
+Tree& TheTree() {
+    static Tree tree;
+    return tree;
+}
+
+int ScaleUnit() {
+    int s = ce::Device().screenWidth / 240;
+    return s < 1 ? 1 : s;
+}
+
+std::vector<Window*>& SiblingsOf(Window* w) {
+    return w->parent ? w->parent->children : TheTree().topLevels;
+}
+
+void Unlink(Window* w) {
+    auto& list = SiblingsOf(w);
+    list.erase(std::remove(list.begin(), list.end(), w), list.end());
+}
+
+// The order of the tree for WM_PAINT: parents before children, bottom to top.
+Window* FirstNeedingPaint(const std::vector<Window*>& list) {
+    for (Window* w : list) {
+        if (!w->Visible()) continue;
+        if (!RectEmpty(w->update)) return w;
+        if (Window* c = FirstNeedingPaint(w->children)) return c;
+    }
+    return nullptr;
+}
+
+Window* HitTest(const std::vector<Window*>& list, POINT p) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        Window* w = *it;
+        if (!w->Visible()) continue;
+        if (p.x < w->rect.left || p.x >= w->rect.right || p.y < w->rect.top || p.y >= w->rect.bottom)
+            continue;
+        POINT inner{p.x - w->rect.left, p.y - w->rect.top};
+        if (Window* c = HitTest(w->children, inner)) return c;
+        return w;
+    }
+    return nullptr;
+}
+
+void DestroyTree(Window* w);
+
+}  // namespace
+
+Window* FindWindowRecord(HWND handle) {
+    if (!handle) return nullptr;
+    auto& map = TheTree().windows;
+    auto it = map.find(handle);
+    return it == map.end() ? nullptr : it->second.get();
+}
+
+const std::vector<Window*>& TopLevelWindows() { return TheTree().topLevels; }
+int LiveWindowCount() { return int(TheTree().windows.size()); }
+
+Window* WindowNeedingPaint() { return FirstNeedingPaint(TheTree().topLevels); }
+
+bool ReallyVisible(const Window* w) {
+    for (; w; w = w->parent)
+        if (!w->Visible()) return false;
+    return true;
+}
+
+POINT ScreenOrigin(const Window* w) {
+    POINT p{0, 0};
+    for (; w; w = w->parent) {
+        p.x += w->rect.left;
+        p.y += w->rect.top;
+    }
+    return p;
+}
+
+RECT VisibleScreenRect(const Window* w) {
+    POINT o = ScreenOrigin(w);
+    RECT r{o.x, o.y, o.x + w->Width(), o.y + w->Height()};
+    for (const Window* a = w->parent; a; a = a->parent) {
+        POINT ao = ScreenOrigin(a);
+        RECT ar{ao.x, ao.y, ao.x + a->Width(), ao.y + a->Height()};
+        r = RectIntersect(r, ar);
+    }
+    return r;
+}
+
+Window* WindowAtScreenPoint(POINT screen) { return HitTest(TheTree().topLevels, screen); }
+
+RECT RectIntersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (RectEmpty(r)) r = RECT{0, 0, 0, 0};
+    return r;
+}
+
+RECT RectUnion(const RECT& a, const RECT& b) {
+    if (RectEmpty(a)) return RectEmpty(b) ? RECT{0, 0, 0, 0} : b;
+    if (RectEmpty(b)) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+void AddScreenDamage(const RECT& screen) {
+    RECT whole{0, 0, ce::Device().screenWidth, ce::Device().screenHeight};
+    TheTree().damage = RectUnion(TheTree().damage, RectIntersect(screen, whole));
+}
+
+void AddWindowDamage(const Window* w, const RECT& client) {
+    if (!ReallyVisible(w)) return;
+    POINT o = ScreenOrigin(w);
+    RECT r = client;
+    r.left += o.x;
+    r.right += o.x;
+    r.top += o.y;
+    r.bottom += o.y;
+    AddScreenDamage(RectIntersect(r, VisibleScreenRect(w)));
+}
+
+RECT TakeScreenDamage() {
+    RECT r = TheTree().damage;
+    TheTree().damage = RECT{0, 0, 0, 0};
+    return r;
+}
+
+namespace {
+
+void InvalidateWhole(Window* w, bool erase) {
+    w->update = RECT{0, 0, w->Width(), w->Height()};
+    if (RectEmpty(w->update)) w->update = RECT{0, 0, 0, 0};
+    if (erase) w->eraseBackground = true;
+}
+
+void SendDestroy(Window* w) {
+    HWND h = w->handle;
+    w->destroying = true;
+    SendMessageW(h, WM_DESTROY, 0, 0);
+    w = FindWindowRecord(h);
+    if (!w) return;
+    std::vector<HWND> kids;
+    for (Window* c : w->children) kids.push_back(c->handle);
+    for (HWND k : kids)
+        if (Window* c = FindWindowRecord(k)) SendDestroy(c);
+}
+
+void DestroyTree(Window* w) {
+    std::vector<HWND> kids;
+    for (Window* c : w->children) kids.push_back(c->handle);
+    for (HWND k : kids)
+        if (Window* c = FindWindowRecord(k)) DestroyTree(c);
+    HWND h = w->handle;
+    ForgetWindowInput(h);
+    ForgetWindowTimers(h);
+    ForgetWindowMessages(h);
+    Unlink(w);
+    TheTree().windows.erase(h);
+}
+
+}  // namespace
+
+}  // namespace ce::user
+
+using namespace ce::user;
+
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND parentHandle, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+    auto cls = FindWindowClass(className);
+    if (!cls) {
+        SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
+        return nullptr;
+    }
+    Window* parent = nullptr;
+    if (parentHandle) {
+        parent = FindWindowRecord(parentHandle);
+        if (!parent) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+    }
+    if ((style & WS_CHILD) && !parent) return nullptr;
+    if (!(style & WS_CHILD)) parent = nullptr;  // an owned top-level window
+
+    const int s = ScaleUnit();
+    const int screenW = ce::Device().screenWidth, screenH = ce::Device().screenHeight;
+    if (!parent) {
+        // Default top-level windows cover the screen below the title bar, as on the device.
+        if (x == CW_USEDEFAULT) {
+            x = 0;
+            y = 26 * s;
+        }
+        if (width == CW_USEDEFAULT) width = screenW - x;
+        if (height == CW_USEDEFAULT) height = screenH - y;
+    } else {
+        if (x == CW_USEDEFAULT) x = y = 0;
+        if (width == CW_USEDEFAULT) width = height = 0;
+    }
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+
+    Tree& tree = TheTree();
+    auto owned = std::make_unique<Window>();
+    Window* w = owned.get();
+    w->handle = reinterpret_cast<HWND>(tree.nextHandle);
+    tree.nextHandle += 4;
+    w->windowClass = cls;
+    w->proc = cls->proc;
+    w->instance = instance;
+    w->parent = parent;
+    w->style = style;
+    w->exStyle = exStyle;
+    w->id = parent ? int(reinterpret_cast<uintptr_t>(menu)) : 0;
+    if (windowName && !IS_INTRESOURCE(windowName)) w->text = windowName;
+    w->rect = RECT{x, y, x + width, y + height};
+    w->extraBytes.assign(size_t(cls->windowExtra), 0);
+    w->surface.Resize(width, height, false);
+    InvalidateWhole(w, true);
+    HWND handle = w->handle;
+    tree.windows.emplace(handle, std::move(owned));
+    auto& siblings = parent ? parent->children : tree.topLevels;
+    if (!parent && !(exStyle & WS_EX_TOPMOST)) {
+        // Below the topmost windows.
+        auto it = siblings.end();
+        while (it != siblings.begin() && ((*(it - 1))->exStyle & WS_EX_TOPMOST)) --it;
+        siblings.insert(it, w);
+    } else {
+        siblings.push_back(w);
+    }
+
+    CREATESTRUCTW cs{};
+    cs.lpCreateParams = param;
+    cs.hInstance = instance;
+    cs.hMenu = menu;
+    cs.hwndParent = parentHandle;
+    cs.cx = width;
+    cs.cy = height;
+    cs.x = x;
+    cs.y = y;
+    cs.style = LONG(style);
+    cs.lpszName = windowName;
+    cs.lpszClass = className;
+    cs.dwExStyle = exStyle;
+    LRESULT created = SendMessageW(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
+    w = FindWindowRecord(handle);
+    if (!w) return nullptr;
+    if (created == -1) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    if (w->Visible()) AddWindowDamage(w, RECT{0, 0, w->Width(), w->Height()});
+    return handle;
+}
+
+BOOL WINAPI DestroyWindow(HWND handle) {
+    Window* w = FindWindowRecord(handle);
+    if (!w || w->destroying) return w ? TRUE : FALSE;
+    if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
+    SendDestroy(w);
+    w = FindWindowRecord(handle);
+    if (w) DestroyTree(w);
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND handle, int cmd) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    bool was = w->Visible();
+    bool show = cmd != SW_HIDE;
+    if (was == show) return was;
+    if (!show) {
+        if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
+        w->style &= ~DWORD(WS_VISIBLE);
+        SendMessageW(handle, WM_SHOWWINDOW, FALSE, 0);
+    } else {
+        w->style |= WS_VISIBLE;
+        SendMessageW(handle, WM_SHOWWINDOW, TRUE, 0);
+        if ((w = FindWindowRecord(handle))) {
+            AddWindowDamage(w, RECT{0, 0, w->Width(), w->Height()});
+        }
+    }
+    return was;
+}
+
+BOOL WINAPI UpdateWindow(HWND handle) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    if (!RectEmpty(w->update) && ReallyVisible(w)) {
+        MSG m{handle, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
+        DispatchMessageW(&m);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
+    bool resized = width != w->Width() || height != w->Height();
+    bool moved = x != w->rect.left || y != w->rect.top;
+    w->rect = RECT{x, y, x + width, y + height};
+    if (resized) {
+        w->surface.Resize(width, height, false);
+        // The new surface holds nothing yet, so the whole window is painted again.
+        InvalidateWhole(w, true);
+        w->update = RECT{0, 0, width, height};
+        if (RectEmpty(w->update)) w->update = RECT{0, 0, 0, 0};
+    } else if (repaint) {
+        InvalidateWhole(w, true);
+    }
+    AddWindowDamage(w, RECT{0, 0, width, height});
+    if (moved) SendMessageW(handle, WM_MOVE, 0, MAKELPARAM(x, y));
+    if (resized) SendMessageW(handle, WM_SIZE, 0, MAKELPARAM(width, height));
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
+    Window* w = FindWindowRecord(handle);
+    if (!w || !rect) return FALSE;
+    *rect = RECT{0, 0, w->Width(), w->Height()};
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowRect(HWND handle, LPRECT rect) {
+    Window* w = FindWindowRecord(handle);
+    if (!w || !rect) return FALSE;
+    POINT o = ScreenOrigin(w);
+    *rect = RECT{o.x, o.y, o.x + w->Width(), o.y + w->Height()};
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND handle, LPPOINT point) {
+    Window* w = FindWindowRecord(handle);
+    if (!w || !point) return FALSE;
+    POINT o = ScreenOrigin(w);
+    point->x += o.x;
+    point->y += o.y;
+    return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND handle, LPPOINT point) {
+    Window* w = FindWindowRecord(handle);
+    if (!w || !point) return FALSE;
+    POINT o = ScreenOrigin(w);
+    point->x -= o.x;
+    point->y -= o.y;
+    return TRUE;
+}
+
+HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    for (Window* w : TopLevelWindows()) {
+        if (className && !SameNameNoCase(w->windowClass->name, className)) continue;
+        if (windowName && !SameNameNoCase(w->text, windowName)) continue;
+        return w->handle;
+    }
+    return nullptr;
+}
+
+HWND WINAPI GetParent(HWND handle) {
+    Window* w = FindWindowRecord(handle);
+    return w && w->parent ? w->parent->handle : nullptr;
+}
+
+BOOL WINAPI IsWindow(HWND handle) { return FindWindowRecord(handle) ? TRUE : FALSE; }
+
+BOOL WINAPI IsWindowVisible(HWND handle) {
+    Window* w = FindWindowRecord(handle);
+    return w && ReallyVisible(w) ? TRUE : FALSE;
+}
+
+BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return FALSE;
+    BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+    if (enable == !wasDisabled) return wasDisabled;
+    if (enable) w->style &= ~DWORD(WS_DISABLED);
+    else w->style |= WS_DISABLED;
+    if (!enable && GetFocus() == handle) SetFocus(nullptr);
+    SendMessageW(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    if ((w = FindWindowRecord(handle))) InvalidateRect(handle, nullptr, TRUE);
+    return wasDisabled;
+}
+
+HWND WINAPI GetDlgItem(HWND dialog, int id) {
+    Window* w = FindWindowRecord(dialog);
+    if (!w) return nullptr;
+    for (Window* c : w->children)
+        if (c->id == id) return c->handle;
+    return nullptr;
+}
+
+int WINAPI GetDlgCtrlID(HWND handle) {
+    Window* w = FindWindowRecord(handle);
+    return w && w->parent ? w->id : 0;
+}
+
+int WINAPI GetWindowTextW(HWND handle, LPWSTR buffer, int max) {
+    if (!buffer || max <= 0) return 0;
+    buffer[0] = 0;
+    if (!FindWindowRecord(handle)) return 0;
+    return int(SendMessageW(handle, WM_GETTEXT, WPARAM(max), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int WINAPI GetWindowTextLengthW(HWND handle) {
+    if (!FindWindowRecord(handle)) return 0;
+    return int(SendMessageW(handle, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL WINAPI SetWindowTextW(HWND handle, LPCWSTR text) {
+    if (!FindWindowRecord(handle)) return FALSE;
+    return SendMessageW(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+LONG WINAPI GetWindowLongW(HWND handle, int index) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return 0;
+    switch (index) {
+        case GWL_STYLE: return LONG(w->style);
+        case GWL_EXSTYLE: return LONG(w->exStyle);
+        case GWL_ID: return w->id;
+        case GWL_USERDATA: return w->userData;
+    }
+    if (index >= 0 && size_t(index) + 4 <= w->extraBytes.size()) {
+        LONG v;
+        std::copy_n(w->extraBytes.data() + index, 4, reinterpret_cast<uint8_t*>(&v));
+        return v;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+}
+
+LONG WINAPI SetWindowLongW(HWND handle, int index, LONG value) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) return 0;
+    LONG old = GetWindowLongW(handle, index);
+    switch (index) {
+        case GWL_STYLE: {
+            bool wasVisible = w->Visible();
+            w->style = DWORD(value);
+            if (wasVisible != w->Visible()) {
+                if (w->Visible()) AddWindowDamage(w, RECT{0, 0, w->Width(), w->Height()});
+                else AddScreenDamage(VisibleScreenRect(w));
+            }
+            return old;
+        }
+        case GWL_EXSTYLE: w->exStyle = DWORD(value); return old;
+        case GWL_ID: w->id = value; return old;
+        case GWL_USERDATA: w->userData = value; return old;
+    }
+    if (index >= 0 && size_t(index) + 4 <= w->extraBytes.size()) {
+        std::copy_n(reinterpret_cast<const uint8_t*>(&value), 4, w->extraBytes.data() + index);
+        return old;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+}
+
+int WINAPI GetSystemMetrics(int index) {
+    switch (index) {
+        case SM_CXSCREEN: return ce::Device().screenWidth;
+        case SM_CYSCREEN: return ce::Device().screenHeight;
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+// Window - the record behind every HWND, and the window tree of the process.
+//
+// The tree is what user/ and display/ share: windows with their rectangles (relative to the
+// parent's client area; screen coordinates for top-level windows), their own client
+// surface, their update rectangle and their place among their siblings. Windows have no
+// non-client area: the client rectangle is the window rectangle moved to (0, 0).
+//
+// Key rules:
+// - Every window draws into its own surface, so a window never draws over its children or
+//   siblings; the screen composes the surfaces in z-order (display/Screen).
+// - Siblings are kept bottom to top: the last child is the topmost.
+// - A handle stays unique for the life of the process; IsWindow is false once destroyed.
+// - Code that calls a window procedure looks the window up again afterwards: the procedure
+//   may have destroyed it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi/Surface.h"
+#include "windows.h"
+
+namespace ce::user {
+
+struct WindowClass;
+
+// Per-control state of the standard controls (edit, button).
+struct ControlState {
+    virtual ~ControlState() = default;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    std::shared_ptr<WindowClass> windowClass;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    Window* parent = nullptr;
+    std::vector<Window*> children;  // bottom to top
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;  // a child's control id (the hMenu argument)
+    std::u16string text;
+    RECT rect{};  // parent client coordinates (screen for top-level windows)
+    LONG userData = 0;
+    std::vector<uint8_t> extraBytes;
+    gfx::Surface surface;  // the client area
+    RECT update{};         // union of the invalid parts, client coordinates; empty when valid
+    bool eraseBackground = false;
+    bool destroying = false;
+    HFONT font = nullptr;  // WM_SETFONT of the standard controls
+    std::unique_ptr<ControlState> control;
+
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+    bool Visible() const { return (style & WS_VISIBLE) != 0; }
+};
+
+// The window of a handle, or null for a destroyed or unknown handle.
+Window* FindWindowRecord(HWND handle);
+// Top-level windows, bottom to top.
+const std::vector<Window*>& TopLevelWindows();
+int LiveWindowCount();
+
+// True when the window and all its ancestors are visible.
+bool ReallyVisible(const Window* window);
+// The screen position of the window's client (0, 0).
+POINT ScreenOrigin(const Window* window);
+// The part of the screen where the window can show, clipped by its ancestors.
+RECT VisibleScreenRect(const Window* window);
+// The topmost visible window under a screen point, or null.
+Window* WindowAtScreenPoint(POINT screen);
+// The first window, in tree order (parents before children), that needs WM_PAINT.
+Window* WindowNeedingPaint();
+
+// Damage: the screen area that must be recomposed, in screen coordinates.
+void AddScreenDamage(const RECT& screen);
+void AddWindowDamage(const Window* window, const RECT& client);
+RECT TakeScreenDamage();
+
+// Called when a window goes away, so that focus, capture and timers forget it.
+void ForgetWindowInput(HWND handle);
+void ForgetWindowTimers(HWND handle);
+void ForgetWindowMessages(HWND handle);
+
+// Half-open rectangle helpers for the layer's own use.
+inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+RECT RectIntersect(const RECT& a, const RECT& b);
+RECT RectUnion(const RECT& a, const RECT& b);
+
+}  // namespace ce::user

@@ -1,0 +1,108 @@
+// MaskedBlit on tiny images, every pixel checked: where the image has the key colour the
+// target keeps its pixel, elsewhere the image's pixel replaces it; the image is the same
+// afterwards and the call leaves no object behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MaskedBlit.h"
+#include "gdi/GdiInternal.h"
+
+namespace {
+
+using ce::gfx::Surface;
+
+constexpr uint32_t K = 0x000000;  // black, the clock's key colour
+constexpr uint32_t W = 0xFFFFFF;
+constexpr uint32_t G = 0x808080;  // the target's background
+constexpr uint32_t D = 0x010101;  // dark grey: close to the key but not it
+constexpr uint32_t R = 0xFF0000;
+constexpr uint32_t B = 0x0000FF;
+
+Surface Make(int w, int h, const std::vector<uint32_t>& pixels)
+{
+    Surface s(w, h, false);
+    s.pixels = pixels;
+    return s;
+}
+
+struct BlitCase {
+    const char* name;
+    int imageWidth, imageHeight;
+    std::vector<uint32_t> image;
+    int x, y;
+    COLORREF key;
+    std::vector<uint32_t> expected; // the 4 x 3 target, all G before
+};
+
+class MaskedBlitTest : public testing::TestWithParam<BlitCase> {};
+
+TEST_P(MaskedBlitTest, KeepsTheTargetWhereTheImageHasTheKey)
+{
+    const BlitCase& c = GetParam();
+    HBITMAP target = ce::gdi::CreateBitmapFromSurface(Make(4, 3, std::vector<uint32_t>(12, G)));
+    HBITMAP image = ce::gdi::CreateBitmapFromSurface(Make(c.imageWidth, c.imageHeight, c.image));
+    HDC dc = CreateCompatibleDC(NULL);
+    HGDIOBJ old = SelectObject(dc, target);
+    int before = ce::gdi::LiveObjectCount();
+
+    MaskedBlit(dc, image, c.x, c.y, c.key);
+    EXPECT_EQ(ce::gdi::LiveObjectCount(), before) << "every working object is released";
+    EXPECT_EQ(ce::gdi::SurfaceOfBitmap(target)->pixels, c.expected);
+    EXPECT_EQ(ce::gdi::SurfaceOfBitmap(image)->pixels, c.image) << "the image is put back";
+
+    MaskedBlit(dc, image, c.x, c.y, c.key);
+    EXPECT_EQ(ce::gdi::SurfaceOfBitmap(target)->pixels, c.expected) << "a second call is the same";
+
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(image);
+    DeleteObject(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, MaskedBlitTest,
+    testing::ValuesIn(std::vector<BlitCase>{
+        {"WhiteOnBlackShowsOnlyWhite", 2, 2, {W, K, K, W}, 1, 1, RGB(0, 0, 0),
+         {G, G, G, G,
+          G, W, G, G,
+          G, G, W, G}},
+        {"NoKeyPixelIsAPlainCopy", 2, 1, {R, B}, 0, 0, RGB(0, 0, 0),
+         {R, B, G, G,
+          G, G, G, G,
+          G, G, G, G}},
+        {"AllKeyLeavesTheTarget", 2, 2, {K, K, K, K}, 1, 0, RGB(0, 0, 0),
+         {G, G, G, G,
+          G, G, G, G,
+          G, G, G, G}},
+        {"DarkGreyIsNotTheKey", 2, 1, {D, K}, 2, 2, RGB(0, 0, 0),
+         {G, G, G, G,
+          G, G, G, G,
+          G, G, D, G}},
+        {"AnotherKeyColour", 3, 1, {R, K, B}, 0, 1, RGB(255, 0, 0),
+         {G, G, G, G,
+          G, K, B, G,
+          G, G, G, G}},
+        {"ClippedAtTheRightAndBottom", 2, 2, {W, R, B, W}, 3, 2, RGB(0, 0, 0),
+         {G, G, G, G,
+          G, G, G, G,
+          G, G, G, W}},
+    }),
+    [](const testing::TestParamInfo<BlitCase>& info) { return std::string(info.param.name); });
+
+TEST(MaskedBlitEmpty, DrawsAndMakesNothing)
+{
+    HBITMAP target = ce::gdi::CreateBitmapFromSurface(Make(4, 3, std::vector<uint32_t>(12, G)));
+    HDC dc = CreateCompatibleDC(NULL);
+    HGDIOBJ old = SelectObject(dc, target);
+    int before = ce::gdi::LiveObjectCount();
+    MaskedBlit(dc, NULL, 0, 0, RGB(0, 0, 0));
+    EXPECT_EQ(ce::gdi::LiveObjectCount(), before);
+    EXPECT_EQ(ce::gdi::SurfaceOfBitmap(target)->pixels, std::vector<uint32_t>(12, G));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(target);
+}
+
+} // namespace

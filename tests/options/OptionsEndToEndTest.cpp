@@ -1,0 +1,446 @@
+// The options program run for real under `todayhost start ... --headless --script`: what
+// Save writes to the settings key (seen through `todayhost reg export`), what Cancel and
+// the dialogs leave alone, the texts of both languages, the title toggle and the layout.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OptionsRun.h"
+#include "gdi/Png.h"
+
+namespace {
+
+// Client coordinates of the controls (the window does not scale).
+constexpr const char* kTapSeconds = "tap 12 81";
+constexpr const char* kTapUserDays = "tap 12 99";
+constexpr const char* kTapPathBox = "tap 60 60";
+
+std::string Dword(int value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "dword:%08x", unsigned(value));
+    return text;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// ---- Save: the two switches -------------------------------------------------------------
+
+struct SwitchCase {
+    const char* name;
+    int secondsAtStart, userDaysAtStart;
+    bool tapSeconds, tapUserDays;
+    int secondsSaved, userDaysSaved;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveSwitches : public testing::TestWithParam<SwitchCase> {};
+
+TEST_P(SaveSwitches, WritesOneForATickedBoxAndZeroOtherwise)
+{
+    const SwitchCase& c = GetParam();
+    OptionsDevice device(240, true);
+    device.SetValues({"\"Seconds\"=" + Dword(c.secondsAtStart),
+                      "\"UserDays\"=" + Dword(c.userDaysAtStart)});
+    std::vector<std::string> script;
+    if (c.tapSeconds) script.push_back(kTapSeconds);
+    if (c.tapUserDays) script.push_back(kTapUserDays);
+    script.push_back("command 407");
+    kb::test::HostRun r = device.StartOptions(JoinLines(script));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(device.ValueLine("Seconds"), "\"Seconds\"=" + Dword(c.secondsSaved));
+    EXPECT_EQ(device.ValueLine("UserDays"), "\"UserDays\"=" + Dword(c.userDaysSaved));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveSwitches,
+    testing::ValuesIn(std::vector<SwitchCase>{
+        {"BothTicked", 1, 1, false, false, 1, 1},
+        {"BothUnticked", 0, 0, false, false, 0, 0},
+        {"OneOfEach", 1, 0, false, false, 1, 0},
+        {"AnyNonZeroTicks", 5, -1, false, false, 1, 1},
+        {"TickedByTaps", 0, 0, true, true, 1, 1},
+        {"UntickedByTaps", 1, 1, true, true, 0, 0},
+    }),
+    [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+// ---- Save: the colours ---------------------------------------------------------------------
+
+struct ColourCase {
+    const char* name;
+    int command;
+    const char* value;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveColour : public testing::TestWithParam<ColourCase> {};
+
+TEST_P(SaveColour, WritesTheChosenColourAsItsThreeDigitText)
+{
+    const ColourCase& c = GetParam();
+    OptionsDevice device(240, true);
+    const char* names[] = {"ColorToday", "ColorWend", "ColorHol", "ColorUser"};
+    device.SetValues({"\"ColorToday\"=\"001 002 003\"", "\"ColorWend\"=\"004 005 006\"",
+                      "\"ColorHol\"=\"007 008 009\"", "\"ColorUser\"=\"011 012 013\""});
+    std::vector<std::string> before;
+    for (const char* n : names) before.push_back(device.ValueLine(n));
+
+    kb::test::HostRun r = device.StartOptions("answer color 10 20 30\ncommand " +
+                                       std::to_string(c.command) + "\ncommand 407\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Has("dialog color result=0A141E")) << r.out;
+    for (int i = 0; i < 4; ++i) {
+        // "name"="text" in the export is a REG_SZ of exactly those characters, without a
+        // terminator: 11 characters, 22 bytes.
+        if (std::string(names[i]) == c.value) {
+            EXPECT_EQ(device.ValueLine(names[i]), std::string("\"") + c.value + "\"=\"010 020 030\"");
+        } else {
+            EXPECT_EQ(device.ValueLine(names[i]), before[size_t(i)]) << names[i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveColour,
+    testing::ValuesIn(std::vector<ColourCase>{
+        {"Today", 402, "ColorToday"},
+        {"Weekend", 403, "ColorWend"},
+        {"Holiday", 404, "ColorHol"},
+        {"UserDays", 405, "ColorUser"},
+    }),
+    [](const testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+
+// ---- What is not saved ---------------------------------------------------------------------
+
+struct UntouchedCase {
+    const char* name;
+    const char* script;
+    const char* event;  // a line the run must show, so that the dialog is known to have run
+};
+
+void PrintTo(const UntouchedCase& c, std::ostream* os) { *os << c.name; }
+
+class LeavesTheKeyAlone : public testing::TestWithParam<UntouchedCase> {};
+
+TEST_P(LeavesTheKeyAlone, WhenTheUserCancels)
+{
+    const UntouchedCase& c = GetParam();
+    OptionsDevice device(240, true);
+    device.SetValues({"\"Seconds\"=dword:00000005"});
+    const std::string before = device.Export();
+    kb::test::HostRun r = device.StartOptions(c.script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (*c.event) {
+        EXPECT_TRUE(r.Has(c.event)) << r.out;
+    }
+    EXPECT_EQ(device.Export(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeavesTheKeyAlone,
+    testing::ValuesIn(std::vector<UntouchedCase>{
+        {"ColourChosenThenCancel", "answer color 10 20 30\ncommand 402\ncommand 406\n",
+         "dialog color result=0A141E"},
+        {"PathChosenThenCancel",
+         "answer file \"\\\\Windows\\\\other.exe\"\ncommand 401\ncommand 406\n",
+         "dialog file path=\"\\\\Windows\\\\other.exe\""},
+        {"BoxesTickedThenCancel", "tap 12 81\ntap 12 99\ncommand 406\n", ""},
+    }),
+    [](const testing::TestParamInfo<UntouchedCase>& info) { return std::string(info.param.name); });
+
+TEST(CancelledDialog, KeepsTheColourAndThePath)
+{
+    OptionsDevice device(240, true);
+    device.SetValues({"\"ColorWend\"=\"200 000 000\"", "\"Clock\"=\"\\\\Windows\\\\clock.exe\""});
+    kb::test::HostRun r = device.StartOptions(
+        "answer cancel\ncommand 403\nanswer cancel\ncommand 401\ncommand 407\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.Starting("dialog cancel").size(), 2u) << r.out;
+    EXPECT_EQ(device.ValueLine("ColorWend"), "\"ColorWend\"=\"200 000 000\"");
+    EXPECT_EQ(device.ValueLine("Clock"), "\"Clock\"=\"\\\\Windows\\\\clock.exe\"");
+}
+
+// ---- The clock program's path ----------------------------------------------------------------
+
+struct PathCase {
+    const char* name;
+    const char* clockAtStart;  // .reg form
+    std::string script;
+    std::string clockSaved;    // .reg form
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class SavePath : public testing::TestWithParam<PathCase> {};
+
+TEST_P(SavePath, WritesWhatThePathBoxShows)
+{
+    const PathCase& c = GetParam();
+    OptionsDevice device(240, true);
+    device.SetValues({std::string("\"Clock\"=") + c.clockAtStart});
+    kb::test::HostRun r = device.StartOptions(c.script + "command 407\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(device.ValueLine("Clock"), "\"Clock\"=" + c.clockSaved)
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavePath,
+    testing::ValuesIn(std::vector<PathCase>{
+        {"Unchanged", "\"\\\\Windows\\\\clock.exe\"", "", "\"\\\\Windows\\\\clock.exe\""},
+        {"Typed", "\"\"", std::string(kTapPathBox) + "\ntype \\Windows\\mine.exe\n",
+         "\"\\\\Windows\\\\mine.exe\""},
+        {"ChosenInTheDialog", "\"\\\\Windows\\\\clock.exe\"",
+         "answer file \"\\\\Program Files\\\\Korbintal\\\\Options.exe\"\ncommand 401\n",
+         "\"\\\\Program Files\\\\Korbintal\\\\Options.exe\""},
+        {"DialogCancelled", "\"\\\\Windows\\\\clock.exe\"", "answer cancel\ncommand 401\n",
+         "\"\\\\Windows\\\\clock.exe\""},
+        {"TooLongForTheBuffer", "\"\\\\Windows\\\\clock.exe\"",
+         "answer file \\" + std::string(260, 'x') + "\ncommand 401\n", "\"\\\\Windows\\\\clock.exe\""},
+        {"LongestThatFits", "\"\\\\Windows\\\\clock.exe\"",
+         "answer file \\" + std::string(258, 'x') + "\ncommand 401\n",
+         "\"\\\\" + std::string(258, 'x') + "\""},
+    }),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST(SavePath, TooLongAPathIsRefusedByTheDialog)
+{
+    OptionsDevice device(240, true);
+    kb::test::HostRun r = device.StartOptions("answer file \\" + std::string(259, 'x') +
+                                       "\ncommand 401\ncommand 406\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.Starting("dialog refused ").size(), 1u) << r.out;
+    EXPECT_TRUE(r.Starting("dialog file ").empty());
+}
+
+// ---- Both languages ------------------------------------------------------------------------
+
+struct LanguageCase {
+    const char* name;
+    bool english;
+    const char* fileDialog;  // the start of its `dialog open` line
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class Language : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(Language, NamesTheOpenFileDialogAndItsFilters)
+{
+    const LanguageCase& c = GetParam();
+    OptionsDevice device(240, c.english);
+    kb::test::HostRun r = device.StartOptions("answer cancel\ncommand 401\ncommand 406\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.Starting(c.fileDialog).size(), 1u) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Language,
+    testing::ValuesIn(std::vector<LanguageCase>{
+        {"English", true,
+         "dialog open kind=file title=\"Running application\" "
+         "filter=\"Applications|*.exe|Links|*.lnk\""},
+        {"Russian", false,
+         "dialog open kind=file title=\"Вызываемое приложение\" "
+         "filter=\"Приложения|*.exe|Ярлыки|*.lnk\""},
+    }),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+
+// The whole screen against a reference image; KB_UPDATE_GOLDEN=1 writes the reference.
+TEST_P(Language, LooksLikeItsReferenceImage)
+{
+    const LanguageCase& c = GetParam();
+    OptionsDevice device(240, c.english);
+    device.SetValues({"\"Seconds\"=dword:00000001", "\"UserDays\"=dword:00000000",
+                      "\"Clock\"=\"\\\\Windows\\\\clock.exe\"", "\"ColorToday\"=\"255 000 000\"",
+                      "\"ColorWend\"=\"200 000 000\"", "\"ColorHol\"=\"000 128 000\"",
+                      "\"ColorUser\"=\"000 000 255\""});
+    const std::string shot = device.root() + "/shot.png";
+    kb::test::HostRun r = device.StartOptions("wait 250ms\nshot " + shot + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string reference = std::string(KB_OPTIONS_GOLDEN_DIR) + "/options-" +
+                                  (c.english ? "english" : "russian") + "-240.png";
+    if (std::getenv("KB_UPDATE_GOLDEN")) {
+        std::filesystem::copy_file(shot, reference,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ce::gfx::Surface expected, actual;
+    ASSERT_TRUE(ce::gfx::ReadPng(reference, expected)) << "no reference " << reference;
+    ASSERT_TRUE(ce::gfx::ReadPng(shot, actual));
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    for (int y = 0; y < actual.height; ++y) {
+        for (int x = 0; x < actual.width; ++x) {
+            if ((actual.at(x, y) & 0xFFFFFF) != (expected.at(x, y) & 0xFFFFFF)) {
+                const std::string err = reference.substr(0, reference.size() - 4) + "_err.png";
+                std::filesystem::copy_file(shot, err,
+                                           std::filesystem::copy_options::overwrite_existing);
+                FAIL() << "first difference at (" << x << ", " << y << "): expected " << std::hex
+                       << (expected.at(x, y) & 0xFFFFFF) << ", got " << (actual.at(x, y) & 0xFFFFFF)
+                       << "; the shot is in " << err;
+            }
+        }
+    }
+}
+
+// ---- The title line toggle -------------------------------------------------------------------
+
+struct ToggleCase {
+    const char* name;
+    std::vector<std::string> taps;
+    bool changes;
+};
+
+void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.name; }
+
+class TitleToggle : public testing::TestWithParam<ToggleCase> {};
+
+TEST_P(TitleToggle, FlipsOnlyInsideItsRectangle)
+{
+    const ToggleCase& c = GetParam();
+    OptionsDevice device(240, true);
+    const std::string before = device.root() + "/before.png", after = device.root() + "/after.png";
+    std::string script = "wait 250ms\nshot " + before + "\n";
+    for (const auto& tap : c.taps) script += tap + "\nwait 250ms\n";
+    script += "shot " + after + "\n";
+    kb::test::HostRun r = device.StartOptions(script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string a = ReadBytes(before), b = ReadBytes(after);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(a != b, c.changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleToggle,
+    testing::ValuesIn(std::vector<ToggleCase>{
+        {"TopLeftCorner", {"tap 5 10"}, true},
+        {"BottomRightCorner", {"tap 99 24"}, true},
+        {"RightEdgeExcluded", {"tap 100 10"}, false},
+        {"BottomEdgeExcluded", {"tap 50 25"}, false},
+        {"LeftOfIt", {"tap 4 10"}, false},
+        {"AboveIt", {"tap 5 9"}, false},
+        {"TwiceIsBack", {"tap 5 10", "tap 50 20"}, false},
+    }),
+    [](const testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.name); });
+
+// ---- Layout ------------------------------------------------------------------------------------
+
+struct LayoutCase {
+    const char* name;
+    int width;
+    int setButtonLeft;  // W - 85
+    int swatchLeft;     // W - 75
+    int swatchRight;    // W - 5, excluded
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, PlacesTheSetButtonAndTheSwatchesFromTheRightEdge)
+{
+    const LayoutCase& c = GetParam();
+    OptionsDevice device(c.width, true);
+    const char* texts[] = {"010 020 030", "040 050 060", "070 080 090", "100 110 120"};
+    const char* hex[] = {"0A141E", "28323C", "46505A", "646E78"};
+    device.SetValues({std::string("\"ColorToday\"=\"") + texts[0] + "\"",
+                      std::string("\"ColorWend\"=\"") + texts[1] + "\"",
+                      std::string("\"ColorHol\"=\"") + texts[2] + "\"",
+                      std::string("\"ColorUser\"=\"") + texts[3] + "\""});
+    const int tops[] = {122, 157, 192, 227};
+    struct Probe {
+        int x, y;
+        std::string colour;  // "" for anything but the background
+    };
+    std::vector<Probe> probes;
+    const std::string back = "DDDDDD";
+    const int mid = (c.swatchLeft + c.swatchRight) / 2;
+    for (int i = 0; i < 4; ++i) {
+        int t = tops[i];
+        probes.push_back({c.swatchLeft - 1, t + 12, back});
+        probes.push_back({c.swatchLeft, t + 12, hex[i]});
+        probes.push_back({c.swatchRight - 1, t + 12, hex[i]});
+        probes.push_back({c.swatchRight, t + 12, back});
+        probes.push_back({mid, t - 1, back});
+        probes.push_back({mid, t, hex[i]});
+        probes.push_back({mid, t + 24, hex[i]});
+        probes.push_back({mid, t + 25, back});
+    }
+    probes.push_back({c.setButtonLeft - 1, 60, back});
+    probes.push_back({c.setButtonLeft, 60, ""});
+    probes.push_back({c.setButtonLeft + 79, 60, ""});
+    probes.push_back({c.setButtonLeft + 80, 60, back});
+    std::string script = "wait 250ms\n";
+    for (const auto& p : probes) script += "pixel " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+    kb::test::HostRun r = device.StartOptions(script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> pixels = r.Starting("pixel ");
+    ASSERT_EQ(pixels.size(), probes.size()) << r.out << r.err;
+    for (size_t i = 0; i < probes.size(); ++i) {
+        const Probe& p = probes[i];
+        const std::string prefix = "pixel " + std::to_string(p.x) + " " + std::to_string(p.y) + " ";
+        ASSERT_EQ(pixels[i].rfind(prefix, 0), 0u) << pixels[i];
+        const std::string got = pixels[i].substr(prefix.size());
+        if (p.colour.empty()) {
+            EXPECT_NE(got, back) << "at (" << p.x << ", " << p.y << ")";
+        } else {
+            EXPECT_EQ(got, p.colour) << "at (" << p.x << ", " << p.y << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Layout,
+    testing::ValuesIn(std::vector<LayoutCase>{
+        {"Width240", 240, 155, 165, 235},
+        {"Width480", 480, 395, 405, 475},
+    }),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// ---- The soft keys ---------------------------------------------------------------------------
+
+struct SoftKeyCase {
+    const char* name;
+    const char* tap;  // client coordinates of the main window; the bar lies below it
+    const char* secondsAfter;
+};
+
+void PrintTo(const SoftKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class SoftKeys : public testing::TestWithParam<SoftKeyCase> {};
+
+TEST_P(SoftKeys, CancelOnTheLeftSaveOnTheRight)
+{
+    const SoftKeyCase& c = GetParam();
+    OptionsDevice device(240, true);
+    device.SetValues({"\"Seconds\"=dword:00000005"});
+    kb::test::HostRun r = device.StartOptions(std::string(c.tap) + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(device.ValueLine("Seconds"), std::string("\"Seconds\"=") + c.secondsAfter);
+}
+
+// The window's client area spans screen rows 26..293; the bar takes rows 294..319.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoftKeys,
+    testing::ValuesIn(std::vector<SoftKeyCase>{
+        {"LeftKeyCancels", "tap 40 280", "dword:00000005"},
+        {"RightKeySaves", "tap 200 280", "dword:00000001"},
+    }),
+    [](const testing::TestParamInfo<SoftKeyCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

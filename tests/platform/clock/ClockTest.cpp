@@ -1,0 +1,75 @@
+// The emulated clock: reading the --clock text, and virtual time that moves only when told.
+#include <gtest/gtest.h>
+
+#include "kernel/Clock.h"
+
+namespace {
+
+struct ClockTextCase {
+    const char* name;
+    std::string text;
+    bool valid;
+    WORD dayOfWeek;  // 0 = Sunday
+};
+
+const ClockTextCase kTexts[] = {
+    {"Friday", "2024-03-15 10:15:37", true, 5},
+    {"LeapDay", "2024-02-29 00:00:00", true, 4},
+    {"CenturyWithoutLeapDay", "2100-02-29 00:00:00", false, 0},
+    {"MonthThirteen", "2024-13-01 00:00:00", false, 0},
+    {"HourTwentyFour", "2024-03-15 24:00:00", false, 0},
+    {"SlashesInsteadOfDashes", "2024/03/15 10:15:37", false, 0},
+    {"SecondsMissing", "2024-03-15 10:15", false, 0},
+    {"TrailingText", "2024-03-15 10:15:37x", false, 0},
+    {"SignInsideAField", "2024-+3-15 10:15:37", false, 0},
+};
+
+class ClockText : public ::testing::TestWithParam<ClockTextCase> {};
+
+TEST_P(ClockText, ParsesOnlyWholeValidTimes) {
+    const ClockTextCase& c = GetParam();
+    SYSTEMTIME t{};
+    ASSERT_EQ(ce::clock::ParseClockText(c.text, t), c.valid);
+    if (!c.valid) return;
+    EXPECT_EQ(t.wDayOfWeek, c.dayOfWeek);
+    EXPECT_EQ(ce::clock::FormatClockText(t), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, ClockText, ::testing::ValuesIn(kTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VirtualClock, MovesOnlyThroughAdvanceAcrossDaysAndYears) {
+    SYSTEMTIME start{};
+    ASSERT_TRUE(ce::clock::ParseClockText("2023-12-31 23:59:59", start));
+    ce::clock::UseVirtual(start);
+    const int64_t t0 = ce::clock::NowMs();
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    EXPECT_EQ(ce::clock::FormatClockText(now), "2023-12-31 23:59:59");
+    ce::clock::Advance(1500);
+    GetLocalTime(&now);
+    EXPECT_EQ(ce::clock::FormatClockText(now), "2024-01-01 00:00:00");
+    EXPECT_EQ(now.wMilliseconds, 500);
+    EXPECT_EQ(now.wDayOfWeek, 1);  // a Monday
+    EXPECT_EQ(ce::clock::NowMs() - t0, 1500);
+    Sleep(60 * 60 * 1000);  // sleeping is time passing, at once
+    GetLocalTime(&now);
+    EXPECT_EQ(ce::clock::FormatClockText(now), "2024-01-01 01:00:00");
+    EXPECT_EQ(GetTickCount(), DWORD(t0 + 1500 + 3600000));
+}
+
+TEST(SetStartClock, RunsOnFromTheStart) {
+    SYSTEMTIME start{};
+    ASSERT_TRUE(ce::clock::ParseClockText("2024-03-15 10:15:37", start));
+    ce::clock::UseSetStart(start);
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    // Real time runs on; this is read at once, so it is still within the first seconds.
+    EXPECT_EQ(ce::clock::FormatClockText(now).substr(0, 17), "2024-03-15 10:15:");
+    ce::clock::Advance(3600000);  // has no effect outside virtual time
+    GetLocalTime(&now);
+    EXPECT_EQ(now.wHour, 10);
+    ce::clock::UseRealTime();
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// End to end: the small program of tests/layerapp run under scripts (headless, virtual
+// time), and once in a real SDL2 window under Xvfb.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "gdi/Png.h"
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::vector<std::string> out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class LayerApp : public ::testing::Test {
+public:
+    std::string dir;
+    void SetUp() override {
+        char pattern[] = "/tmp/layerapp-XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+
+    // Runs layerapp with the script (or the given arguments) in the test's folder.
+    RunResult Run(const std::string& script, const std::string& args = "--script s.txt",
+                  const std::string& prefix = "") {
+        Write("s.txt", script);
+        std::string command = "cd '" + dir + "' && CE_DEVICE_ROOT='" + dir + "' " + prefix + " '" +
+                              LAYERAPP_PATH + "' " + args + " > out.txt 2> err.txt";
+        RunResult r;
+        int status = std::system(command.c_str());
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = Lines(ReadAll(dir + "/out.txt"));
+        r.err = ReadAll(dir + "/err.txt");
+        return r;
+    }
+};
+
+struct ScriptCase {
+    const char* name;
+    std::string script;
+    std::vector<std::string> lines;  // standard output between "create" and "end"
+};
+
+const ScriptCase kScripts[] = {
+    {"TimersFallInsideTheirWait",
+     "wait 2999ms\nwait 1ms\n",
+     {"layerapp timer n=1", "layerapp timer n=2", "layerapp timer n=3"}},
+    {"TapOnTheButtonClicksIt", "tap 20 140\n", {"layerapp command id=11 code=0 checked=0 text=\"\""}},
+    {"CheckBoxTicksOnTap",
+     "tap 85 135\ntap 20 140\n",
+     {"layerapp command id=12 code=0 checked=1 text=\"\"", "layerapp command id=11 code=0 checked=1 text=\"\""}},
+    {"TypingGoesToTheTappedEdit",
+     "tap 50 110\ntype Hello Мир\nkey left\ntype !\ncommand 11\n",
+     {"layerapp command id=11 code=0 checked=0 text=\"Hello Ми!р\""}},
+    {"CommandWithoutAControlGoesToTheWindow", "command 99\n",
+     {"layerapp command id=99 code=0 checked=0 text=\"\""}},
+    {"KeysGoToTheKeyWindow", "key left\nkey action\n", {"layerapp key vk=37", "layerapp key vk=13"}},
+    {"TapIsNoHoldHoldIs",
+     "tap 200 200\nhold 200 210 1\n",
+     {"layerapp tap x=200 y=200", "gesture hold x=200 y=200 result=0", "layerapp gesture result=0",
+      "layerapp tap x=200 y=210", "gesture hold x=200 y=210 result=1", "layerapp gesture result=1000"}},
+    {"HoldOnAButtonLastsOneHoldTimeThenClicks",
+     "hold 20 140 2\nwait 499ms\nwait 1ms\n",
+     {"layerapp command id=11 code=0 checked=0 text=\"\"", "layerapp timer n=1"}},
+    {"EachRecognisedHoldMovesTimeByTheHoldTime",
+     "hold 200 200 1\nhold 200 200 1\nwait 0ms\n",
+     {"layerapp tap x=200 y=200", "gesture hold x=200 y=200 result=1", "layerapp gesture result=1000",
+      "layerapp tap x=200 y=200", "gesture hold x=200 y=200 result=1", "layerapp gesture result=1000",
+      "layerapp timer n=1"}},
+    {"PixelsOfTheComposedScreen",
+     "pixel 5 5\npixel 30 45\npixel 200 200\npixel 10 130\npixel 11 131\n",
+     {"pixel 5 5 C82828", "pixel 30 45 000000", "pixel 200 200 FFFFFF", "pixel 10 130 000000",
+      "pixel 11 131 C0C0C0"}},
+    {"StatsCountWhatLives", "stats\n", {"stats paints=4 gdi_objects=1 windows=4 timers=1"}},
+    {"QuitEndsTheRun", "quit\nwait 5s\n", {}},
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class Scripts : public LayerApp, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(Scripts, GiveTheirEvents) {
+    RunResult r = Run(GetParam().script);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> expected{"layerapp create"};
+    expected.insert(expected.end(), GetParam().lines.begin(), GetParam().lines.end());
+    expected.push_back("layerapp end");
+    EXPECT_EQ(r.out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(LayerApp, Scripts, ::testing::ValuesIn(kScripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LayerApp, BadLineFailsBeforeAnythingRuns) {
+    RunResult r = Run("wait 1s\njump 1 2\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "script line 2: unknown command 'jump'\n");
+    EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(LayerApp, ScriptFromStandardInput) {
+    Write("in.txt", "wait 1s\n");
+    RunResult r = Run("", "--script - < in.txt");
+    EXPECT_EQ(r.out, (std::vector<std::string>{"layerapp create", "layerapp timer n=1", "layerapp end"}));
+}
+
+TEST_F(LayerApp, SameScriptSamePixelsAndEvents) {
+    const std::string script = "tap 50 110\ntype abc\nwait 2500ms\ntap 85 135\nshot a.png\n";
+    RunResult first = Run(script);
+    std::string firstPng = ReadAll(dir + "/a.png");
+    RunResult second = Run(script);
+    std::string secondPng = ReadAll(dir + "/a.png");
+    EXPECT_EQ(first.out, second.out);
+    ASSERT_FALSE(firstPng.empty());
+    EXPECT_EQ(firstPng, secondPng);
+    ce::gfx::Surface shot;
+    ASSERT_TRUE(ce::gfx::ReadPng(dir + "/a.png", shot));
+    EXPECT_EQ(shot.width, 240);
+    EXPECT_EQ(shot.height, 320);
+    EXPECT_EQ(shot.at(5, 5), 0xC82828u);
+}
+
+TEST_F(LayerApp, WriteFileReplacesTheDeviceFile) {
+    Write("notes.txt", "old text that is longer");
+    RunResult r = Run("write-file \"\\\\notes.txt\" \"h\\u00e9llo\\n\"\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadAll(dir + "/notes.txt"), "h\xC3\xA9llo\n");
+}
+
+// Runs layerapp in an SDL2 window under Xvfb with the given xdotool steps ($w is the
+// window); returns its standard output.
+std::vector<std::string> RunInXvfb(LayerApp& t, const std::string& appArgs, const std::string& steps) {
+    t.Write("x.sh",
+            "\"$1\" --sdl " + appArgs + " > out.txt 2> err.txt &\n"
+            "app=$!\n"
+            "for i in $(seq 100); do w=$(xdotool search --name '^layerapp$' 2>/dev/null | head -1);"
+            " [ -n \"$w\" ] && break; sleep 0.1; done\n"
+            "sleep 0.3\n" + steps + "\n"
+            "for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
+            "kill $app 2>/dev/null\n"
+            "wait $app\n");
+    std::string command = "cd '" + t.dir + "' && CE_DEVICE_ROOT='" + t.dir + "' timeout 60 xvfb-run -a bash x.sh '" +
+                          LAYERAPP_PATH + "' > /dev/null 2>&1";
+    std::system(command.c_str());
+    return Lines(ReadAll(t.dir + "/out.txt"));
+}
+
+bool XvfbMissing() {
+    return std::system("command -v xvfb-run > /dev/null 2>&1") != 0 ||
+           std::system("command -v xdotool > /dev/null 2>&1") != 0;
+}
+
+TEST_F(LayerApp, SdlWindowTakesARealClick) {
+    if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    // The screen is 240 wide, so the window is zoomed twice: (100, 60) in the window is
+    // (50, 30) on the screen and in the main window.
+    auto out = RunInXvfb(*this, "--quit-on-tap", "xdotool mousemove --window \"$w\" 100 60 click 1");
+    EXPECT_EQ(out, (std::vector<std::string>{"layerapp create", "layerapp tap x=50 y=30", "layerapp end"}))
+        << ReadAll(dir + "/err.txt");
+}
+
+TEST_F(LayerApp, SdlWindowTakesKeysAndAHeldStylus) {
+    if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    // The stylus stays down for well over the hold time, so the gesture is recognised.
+    auto out = RunInXvfb(*this, "--quit-after-gesture",
+                         "xdotool windowfocus --sync \"$w\"; xdotool key Left; sleep 0.2;"
+                         " xdotool mousemove --window \"$w\" 100 60 mousedown 1; sleep 1.5; xdotool mouseup 1");
+    EXPECT_EQ(out, (std::vector<std::string>{"layerapp create", "layerapp key vk=37", "layerapp tap x=50 y=30",
+                                             "gesture hold x=50 y=30 result=1", "layerapp gesture result=1000",
+                                             "layerapp end"}))
+        << ReadAll(dir + "/err.txt");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// FillRect, Rectangle and Ellipse: which pixels each one covers, pixel by pixel on tiny
+// images, plus golden images of ellipses at the sizes the item draws.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GdiTestSupport.h"
+
+using gditest::Canvas;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
+
+// Draws the map of a canvas: '.' white, 'R' red, 'B' blue, '?' anything else.
+std::string Map(const Canvas& c) {
+    std::string out;
+    const ce::gfx::Surface& s = c.surface();
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const uint32_t p = s.at(x, y);
+            out += p == kWhite ? '.' : p == kRed ? 'R' : p == kBlue ? 'B' : '?';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+struct FillCase {
+    const char* name;
+    RECT rect;
+    const char* expected;  // 5 x 4 map
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class FillRectCases : public testing::TestWithParam<FillCase> {};
+
+TEST_P(FillRectCases, CoversTheHalfOpenRectangle) {
+    const FillCase& c = GetParam();
+    Canvas canvas(5, 4);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    EXPECT_NE(FillRect(canvas.dc, &c.rect, red), 0);
+    EXPECT_EQ(Map(canvas), c.expected);
+    DeleteObject(red);
+}
+
+const FillCase kFills[] = {
+    {"Inside", {1, 1, 3, 3}, ".....\n.RR..\n.RR..\n.....\n"},
+    {"OnePixel", {4, 3, 5, 4}, ".....\n.....\n.....\n....R\n"},
+    {"Empty", {2, 2, 2, 3}, ".....\n.....\n.....\n.....\n"},
+    {"Inverted", {3, 3, 1, 1}, ".....\n.....\n.....\n.....\n"},
+    {"ClippedAtEveryEdge", {-2, -2, 9, 9}, "RRRRR\nRRRRR\nRRRRR\nRRRRR\n"},
+    {"PastTheRightEdge", {3, 0, 40, 1}, "...RR\n.....\n.....\n.....\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gdi, FillRectCases, testing::ValuesIn(kFills),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FillRect, HollowBrushDrawsNothingAndMonochromeTakesTheNearerOfBlackAndWhite) {
+    Canvas canvas(2, 1);
+    RECT r{0, 0, 2, 1};
+    FillRect(canvas.dc, &r, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+    EXPECT_EQ(Map(canvas), "..\n");
+    Canvas mono(3, 1, true);
+    struct {
+        COLORREF colour;
+        uint32_t bit;
+    } cases[] = {{RGB(255, 255, 255), 1}, {RGB(200, 200, 200), 1}, {RGB(100, 100, 100), 0}, {RGB(0, 0, 0), 0}};
+    for (const auto& c : cases) {
+        HBRUSH b = CreateSolidBrush(c.colour);
+        FillRect(mono.dc, &r, b);
+        EXPECT_EQ(mono.at(0, 0), c.bit) << std::hex << c.colour;
+        DeleteObject(b);
+    }
+}
+
+TEST(Rectangle, OutlineWithThePenInsideWithTheBrush) {
+    Canvas canvas(6, 5);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ op = SelectObject(canvas.dc, pen), ob = SelectObject(canvas.dc, brush);
+    EXPECT_TRUE(Rectangle(canvas.dc, 1, 0, 5, 4));
+    EXPECT_EQ(Map(canvas), ".BBBB.\n.BRRB.\n.BRRB.\n.BBBB.\n......\n");
+    SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
+    DeleteObject(pen), DeleteObject(brush);
+}
+
+// The ellipse of a 7 x 5 box: centred, symmetric, the right column and bottom row left out.
+TEST(Ellipse, SmallBoxPixelByPixel) {
+    Canvas canvas(9, 7);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ op = SelectObject(canvas.dc, pen), ob = SelectObject(canvas.dc, brush);
+    EXPECT_TRUE(Ellipse(canvas.dc, 1, 1, 8, 6));
+    EXPECT_EQ(Map(canvas),
+              ".........\n"
+              "..BBBBB..\n"
+              ".BBRRRBB.\n"
+              ".BRRRRRB.\n"
+              ".BBRRRBB.\n"
+              "..BBBBB..\n"
+              ".........\n");
+    SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
+    DeleteObject(pen), DeleteObject(brush);
+}
+
+struct EllipseCase {
+    const char* name;
+    int w, h, penWidth;
+    bool hollow;
+};
+
+void PrintTo(const EllipseCase& c, std::ostream* os) { *os << c.name; }
+
+class EllipseShapes : public testing::TestWithParam<EllipseCase> {};
+
+// Every ellipse stays inside its box, is symmetric about both axes, touches all four sides
+// of the box, and a hollow brush leaves the inside as it was.
+TEST_P(EllipseShapes, StaysInItsBoxAndIsSymmetric) {
+    const EllipseCase& c = GetParam();
+    Canvas canvas(c.w + 4, c.h + 4);
+    HPEN pen = CreatePen(PS_SOLID, c.penWidth, RGB(0, 0, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ op = SelectObject(canvas.dc, pen);
+    HGDIOBJ ob = SelectObject(canvas.dc, c.hollow ? GetStockObject(NULL_BRUSH) : brush);
+    EXPECT_TRUE(Ellipse(canvas.dc, 2, 2, 2 + c.w, 2 + c.h));
+    const ce::gfx::Surface& s = canvas.surface();
+    bool top = false, bottom = false, left = false, right = false;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const uint32_t p = s.at(x, y);
+            const bool inBox = x >= 2 && x < 2 + c.w && y >= 2 && y < 2 + c.h;
+            if (!inBox) {
+                EXPECT_EQ(p, kWhite) << "outside the box at " << x << "," << y;
+                continue;
+            }
+            EXPECT_EQ(p, s.at(2 + c.w - 1 - (x - 2), y)) << "mirror x at " << x << "," << y;
+            EXPECT_EQ(p, s.at(x, 2 + c.h - 1 - (y - 2))) << "mirror y at " << x << "," << y;
+            if (c.hollow) {
+                EXPECT_NE(p, kRed);
+            }
+            if (p == kBlue) {
+                top |= y == 2, bottom |= y == 1 + c.h, left |= x == 2, right |= x == 1 + c.w;
+            }
+        }
+    EXPECT_TRUE(top && bottom && left && right);
+    // The centre is filled (or left white with the hollow brush) unless the pen covers it.
+    const uint32_t centre = s.at(2 + c.w / 2, 2 + c.h / 2);
+    if (c.w > 2 * c.penWidth + 1 && c.h > 2 * c.penWidth + 1) {
+        EXPECT_EQ(centre, c.hollow ? kWhite : kRed);
+    }
+    SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
+    DeleteObject(pen), DeleteObject(brush);
+}
+
+const EllipseCase kEllipses[] = {
+    {"ItemMarkAtScale1", 14, 11, 1, false},   {"ItemMarkHollow", 14, 11, 1, true},
+    {"ItemMarkAtScale2", 28, 22, 2, false},   {"Circle", 9, 9, 1, false},
+    {"Tall", 5, 12, 1, true},                 {"Thin", 2, 9, 1, false},
+    {"ThickPen", 20, 16, 3, true},            {"Large", 101, 63, 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gdi, EllipseShapes, testing::ValuesIn(kEllipses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Ellipse, EmptyBoxDrawsNothingAndClipsAtTheImageEdge) {
+    Canvas canvas(6, 4);
+    EXPECT_TRUE(Ellipse(canvas.dc, 2, 2, 2, 5));
+    EXPECT_EQ(Map(canvas), "......\n......\n......\n......\n");
+    EXPECT_TRUE(Ellipse(canvas.dc, 3, 1, 12, 9));
+    EXPECT_EQ(canvas.at(0, 0), kWhite);
+}
+
+// The marks the item draws, at both scales, as golden images.
+TEST(Ellipse, GoldenItemMarks) {
+    Canvas canvas(60, 30, false, RGB(0xEE, 0xEE, 0xDD));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0xC0, 0, 0));
+    HPEN pen2 = CreatePen(PS_SOLID, 2, RGB(0xC0, 0, 0));
+    HBRUSH text = CreateSolidBrush(RGB(0, 0, 0x80));
+    HGDIOBJ op = SelectObject(canvas.dc, pen);
+    HGDIOBJ ob = SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+    Ellipse(canvas.dc, 1, 1, 15, 12);
+    SelectObject(canvas.dc, text);
+    Ellipse(canvas.dc, 16, 1, 30, 12);
+    SelectObject(canvas.dc, pen2);
+    Ellipse(canvas.dc, 31, 1, 59, 23);
+    gditest::ExpectGolden(canvas.surface(), "ellipses");
+    SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
+    DeleteObject(pen), DeleteObject(pen2), DeleteObject(text);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Update rectangles, BeginPaint/EndPaint clipping, background erase, UpdateWindow, and the
+// screen composed from the windows' own surfaces.
+#include "LayerFixture.h"
+#include "display/Screen.h"
+
+using namespace layertest;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
+
+RECT lastPaint{};
+COLORREF fillColor = RGB(0, 0, 0);
+
+// Paints the whole client area in fillColor; BeginPaint clips it to the update rectangle.
+LRESULT CALLBACK FillingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        lastPaint = ps.rcPaint;
+        RECT all;
+        GetClientRect(hwnd, &all);
+        HBRUSH b = CreateSolidBrush(fillColor);
+        FillRect(dc, &all, b);
+        DeleteObject(b);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return RecordingProc(hwnd, message, wParam, lParam);
+}
+
+class Paint : public LayerTest {
+protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        RegisterTestClass(TEXT("Filling"), FillingProc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    void TearDown() override {
+        LayerTest::TearDown();
+        UnregisterClassW(TEXT("Filling"), nullptr);
+    }
+    HWND Filling(HWND parent, int x, int y, int w, int h, COLORREF c) {
+        fillColor = c;
+        HWND hwnd = parent ? Child(parent, x, y, w, h, 0, WS_CHILD | WS_VISIBLE, TEXT("Filling"))
+                           : TopLevel(x, y, w, h, WS_VISIBLE, TEXT("Filling"));
+        UpdateWindow(hwnd);
+        return hwnd;
+    }
+};
+
+TEST_F(Paint, UpdateRectangleIsTheUnionClippedToTheClient) {
+    HWND w = Filling(nullptr, 0, 0, 40, 20, RGB(0, 0, 0));
+    RECT a{0, 0, 10, 10}, b{20, 5, 60, 15};
+    InvalidateRect(w, &a, FALSE);
+    InvalidateRect(w, &b, FALSE);
+    Pump();
+    EXPECT_EQ(lastPaint, (RECT{0, 0, 40, 15}));
+    lastPaint = RECT{};
+    InvalidateRect(w, &a, FALSE);
+    ValidateRect(w, nullptr);
+    Pump();
+    EXPECT_EQ(lastPaint, (RECT{}));
+}
+
+TEST_F(Paint, BeginPaintDrawsOnlyInsideTheUpdateRectangle) {
+    HWND w = Filling(nullptr, 0, 0, 8, 6, RGB(255, 255, 255));
+    fillColor = RGB(0, 0, 0);
+    RECT part{2, 1, 5, 4};
+    InvalidateRect(w, &part, FALSE);
+    Pump();
+    const ce::gfx::Surface& s = ce::user::FindWindowRecord(w)->surface;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool inside = x >= 2 && x < 5 && y >= 1 && y < 4;
+            EXPECT_EQ(s.at(x, y), inside ? kBlack : kWhite) << "at " << x << "," << y;
+        }
+}
+
+TEST_F(Paint, EraseFillsWithTheClassBrushOnlyWhenAsked) {
+    HWND w = TopLevel(0, 0, 4, 4, WS_VISIBLE, TEXT("TestWindow"));
+    Log().clear();
+    UpdateWindow(w);  // a new window is erased
+    InvalidateRect(w, nullptr, FALSE);
+    UpdateWindow(w);
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    std::vector<UINT> got = MessagesTo(w);
+    EXPECT_EQ(got, (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND, WM_PAINT, WM_PAINT, WM_ERASEBKGND}));
+}
+
+TEST_F(Paint, UpdateWindowPaintsAtOnceOnlyWhenSomethingIsInvalid) {
+    HWND w = TopLevel(0, 0, 4, 4);
+    long before = ce::user::PaintCount();
+    UpdateWindow(w);
+    EXPECT_EQ(ce::user::PaintCount(), before + 1);
+    UpdateWindow(w);
+    EXPECT_EQ(ce::user::PaintCount(), before + 1);
+}
+
+TEST_F(Paint, ScreenComposesChildrenOverParentsAndLaterSiblingsOnTop) {
+    HWND top = Filling(nullptr, 0, 0, 20, 10, RGB(255, 255, 255));
+    Filling(top, 2, 2, 6, 6, RGB(255, 0, 0));
+    Filling(top, 5, 2, 6, 6, RGB(0, 0, 255));
+    HWND hidden = Filling(top, 14, 2, 4, 4, RGB(0, 255, 0));
+    ShowWindow(hidden, SW_HIDE);
+    const ce::gfx::Surface& screen = ce::display::ScreenImage();
+    struct Probe {
+        int x, y;
+        uint32_t pixel;
+    } probes[] = {{0, 0, kWhite}, {3, 3, 0xFF0000}, {5, 3, 0x0000FF}, {10, 7, 0x0000FF},
+                  {11, 3, kWhite}, {15, 3, kWhite}, {25, 3, 0x000000}};
+    for (const Probe& p : probes) EXPECT_EQ(screen.at(p.x, p.y), p.pixel) << p.x << "," << p.y;
+}
+
+TEST_F(Paint, OnlyTheDamagedPartOfTheScreenIsComposedAgain) {
+    HWND w = Filling(nullptr, 0, 0, 10, 10, RGB(255, 255, 255));
+    ce::display::ScreenImage();
+    // Pixels changed behind the layer's back show only where something is damaged.
+    ce::gfx::Surface& s = ce::user::FindWindowRecord(w)->surface;
+    for (uint32_t& p : s.pixels) p = 0x00FF00;
+    ce::user::AddScreenDamage(RECT{2, 2, 4, 3});
+    const ce::gfx::Surface& screen = ce::display::ScreenImage();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            bool damaged = x >= 2 && x < 4 && y == 2;
+            EXPECT_EQ(screen.at(x, y), damaged ? 0x00FF00u : kWhite) << x << "," << y;
+        }
+}
+
+TEST_F(Paint, ClientDcDrawsTheWholeClient) {
+    HWND w = Filling(nullptr, 0, 0, 3, 3, RGB(255, 255, 255));
+    HDC dc = GetDC(w);
+    RECT all{0, 0, 3, 3};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(ReleaseDC(w, dc), 1);
+    EXPECT_EQ(ce::display::ScreenImage().at(2, 2), kBlack);
+}
+
+}  // namespace

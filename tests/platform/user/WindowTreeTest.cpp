@@ -1,0 +1,156 @@
+// The window tree: creation and destruction, geometry, lookup, text and window longs.
+#include <algorithm>
+
+#include "LayerFixture.h"
+
+using namespace layertest;
+
+namespace {
+
+struct CreateSeen {
+    bool existed = false;
+    RECT client{};
+    CREATESTRUCTW cs{};
+    std::u16string name;
+};
+CreateSeen seen;
+LRESULT createResult = 0;
+
+LRESULT CALLBACK CreateProbe(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) {
+        seen.existed = IsWindow(hwnd);
+        GetClientRect(hwnd, &seen.client);
+        seen.cs = *reinterpret_cast<CREATESTRUCTW*>(lParam);
+        seen.name = seen.cs.lpszName;
+        return createResult;
+    }
+    return RecordingProc(hwnd, message, wParam, lParam);
+}
+
+class WindowTree : public LayerTest {};
+
+TEST_F(WindowTree, CreateHandlesCreateBeforeItReturns) {
+    RegisterTestClass(TEXT("Probe"), CreateProbe);
+    createResult = 0;
+    int param = 7;
+    HWND parent = TopLevel();
+    HWND w = CreateWindowExW(0, TEXT("probe"), TEXT("Korbintal"), WS_CHILD | WS_VISIBLE, 4, 5, 60, 30,
+                             parent, reinterpret_cast<HMENU>(42), nullptr, &param);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(seen.existed);
+    EXPECT_EQ(seen.client, (RECT{0, 0, 60, 30}));
+    EXPECT_EQ(seen.cs.lpCreateParams, &param);
+    EXPECT_EQ(seen.cs.hwndParent, parent);
+    EXPECT_EQ(seen.cs.x, 4);
+    EXPECT_EQ(seen.cs.y, 5);
+    EXPECT_EQ(seen.cs.cx, 60);
+    EXPECT_EQ(seen.cs.cy, 30);
+    EXPECT_EQ(DWORD(seen.cs.style), DWORD(WS_CHILD | WS_VISIBLE));
+    EXPECT_EQ(seen.name, u"Korbintal");
+    EXPECT_EQ(GetDlgCtrlID(w), 42);
+    EXPECT_EQ(GetDlgItem(parent, 42), w);
+    EXPECT_EQ(GetParent(w), parent);
+    UnregisterClassW(TEXT("Probe"), nullptr);
+}
+
+TEST_F(WindowTree, CreateFailsWhenCreateRefusesOrClassIsUnknown) {
+    RegisterTestClass(TEXT("Probe"), CreateProbe);
+    createResult = -1;
+    int before = ce::user::LiveWindowCount();
+    EXPECT_EQ(TopLevel(0, 0, 10, 10, WS_VISIBLE, TEXT("Probe")), nullptr);
+    EXPECT_EQ(TopLevel(0, 0, 10, 10, WS_VISIBLE, TEXT("NoSuchClass")), nullptr);
+    EXPECT_EQ(ce::user::LiveWindowCount(), before);
+    createResult = 0;
+    UnregisterClassW(TEXT("Probe"), nullptr);
+}
+
+TEST_F(WindowTree, DestroySendsDestroyToTheWindowThenItsChildren) {
+    HWND top = TopLevel();
+    HWND a = Child(top, 0, 0, 10, 10);
+    HWND a1 = Child(a, 0, 0, 5, 5);
+    HWND b = Child(top, 20, 0, 10, 10);
+    int before = ce::user::LiveWindowCount();
+    Log().clear();
+    EXPECT_TRUE(DestroyWindow(top));
+    std::vector<HWND> order;
+    for (const Received& r : Log())
+        if (r.message == WM_DESTROY) order.push_back(r.window);
+    EXPECT_EQ(order, (std::vector<HWND>{top, a, a1, b}));
+    for (HWND h : {top, a, a1, b}) EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(ce::user::LiveWindowCount(), before - 4);
+    EXPECT_FALSE(DestroyWindow(top));
+}
+
+TEST_F(WindowTree, RectanglesAndPointsInScreenCoordinates) {
+    HWND top = TopLevel(5, 7, 200, 300);
+    HWND child = Child(top, 10, 20, 50, 40);
+    HWND inner = Child(child, 3, 4, 10, 10);
+    RECT r;
+    GetWindowRect(inner, &r);
+    EXPECT_EQ(r, (RECT{18, 31, 28, 41}));
+    GetClientRect(inner, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 10, 10}));
+    POINT p{1, 2};
+    ClientToScreen(inner, &p);
+    EXPECT_EQ(p.x, 19);
+    EXPECT_EQ(p.y, 33);
+    ScreenToClient(child, &p);
+    EXPECT_EQ(p.x, 4);
+    EXPECT_EQ(p.y, 6);
+    MoveWindow(child, 0, 0, 80, 60, FALSE);
+    GetWindowRect(inner, &r);
+    EXPECT_EQ(r, (RECT{8, 11, 18, 21}));
+    GetClientRect(child, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 80, 60}));
+}
+
+TEST_F(WindowTree, DefaultTopLevelWindowLiesBelowTheTitleBar) {
+    HWND w = CreateWindowExW(0, TEXT("TestWindow"), TEXT("x"), WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, 268, nullptr, nullptr, nullptr, nullptr);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r, (RECT{0, 26, GetSystemMetrics(SM_CXSCREEN), 26 + 268}));
+}
+
+TEST_F(WindowTree, FindWindowSeesTopLevelWindowsOnly) {
+    HWND host = TopLevel(0, 0, 240, 320, WS_VISIBLE, TEXT("TestWindow"), TEXT("Host"));
+    HWND item = Child(host, 0, 0, 240, 78, 0, WS_CHILD | WS_VISIBLE, TEXT("TestWindow"), TEXT("Korbintal"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FindWindowW(TEXT("testwindow"), TEXT("Host")), host);
+    EXPECT_EQ(FindWindowW(nullptr, TEXT("Host")), host);
+    EXPECT_EQ(FindWindowW(TEXT("TestWindow"), TEXT("Korbintal")), nullptr);
+    EXPECT_EQ(FindWindowW(TEXT("Other"), nullptr), nullptr);
+}
+
+TEST_F(WindowTree, WindowTextIsCutToTheBuffer) {
+    HWND w = TopLevel(0, 0, 10, 10, WS_VISIBLE, TEXT("TestWindow"), TEXT("Korbintal"));
+    WCHAR buffer[4] = {1, 1, 1, 1};
+    EXPECT_EQ(GetWindowTextW(w, buffer, 4), 3);
+    EXPECT_EQ(std::u16string(buffer), u"Kor");
+    EXPECT_TRUE(SetWindowTextW(w, TEXT("Опции")));
+    WCHAR whole[32];
+    EXPECT_EQ(GetWindowTextW(w, whole, 32), 5);
+    EXPECT_EQ(std::u16string(whole), u"Опции");
+    EXPECT_EQ(GetWindowTextLengthW(w), 5);
+}
+
+TEST_F(WindowTree, WindowLongs) {
+    HWND w = TopLevel();
+    EXPECT_EQ(SetWindowLongW(w, GWL_USERDATA, 1234), 0);
+    EXPECT_EQ(GetWindowLongW(w, GWL_USERDATA), 1234);
+    EXPECT_EQ(DWORD(GetWindowLongW(w, GWL_STYLE)), DWORD(WS_VISIBLE));
+    HWND c = Child(w, 0, 0, 5, 5, 9);
+    EXPECT_EQ(GetWindowLongW(c, GWL_ID), 9);
+}
+
+TEST_F(WindowTree, ShowAndHideChangeVisibility) {
+    HWND top = TopLevel(0, 0, 100, 100, 0);
+    HWND child = Child(top, 0, 0, 5, 5);
+    EXPECT_FALSE(IsWindowVisible(child));
+    EXPECT_FALSE(ShowWindow(top, SW_SHOWNORMAL));
+    EXPECT_TRUE(IsWindowVisible(child));
+    EXPECT_TRUE(ShowWindow(top, SW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(top));
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// Bad input seen by the running item: an install folder that is missing or read-only, an
+// `Installation` of 259 characters, broken and oversized digit images, a huge Days.txt.
+// Each case runs the item under a script that paints, saves a mark in the editor and taps
+// the options corner, and checks that the item keeps running and what became of the files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "Child.h"
+#include "Device.h"
+
+namespace kbrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]";
+
+std::string RegEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string SetInstallation(const std::string& devicePath) {
+    return std::string("Windows Registry Editor Version 5.00\n\n") + kKey + "\n\"Installation\"=\"" +
+           RegEscaped(devicePath) + "\"\n";
+}
+
+// Paints, waits past a reload, saves a mark for tomorrow (15 March) and taps the options
+// corner.
+std::string EditorScript() {
+    const Point tomorrow = DayCellPoint(2024, 3, 15);
+    std::ostringstream s;
+    s << "wait 2s\nstats\n"
+      << "hold " << tomorrow.x << " " << tomorrow.y << " 2\ntype bad input\ncommand 161\nwait 2s\n"
+      << "tap 110 10\nwait 12s\nstats\nquit\n";
+    return s.str();
+}
+
+size_t Count(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+class BadInputItem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(InstallDevice(root(), "", error)) << error;
+        WriteFile(root() + "/editor.txt", EditorScript());
+    }
+    const std::string& root() const { return dir.path(); }
+    RunResult RunItem(bool unprivileged = false) {
+        return RunProcess({TodayHost(), "run", "--root", root(), "--headless", "--clock", "2024-03-14 10:00:00",
+                    "--script", root() + "/editor.txt"},
+                   "", unprivileged);
+    }
+    TempDir dir{"bad"};
+};
+
+TEST_F(BadInputItem, MissingInstallFolderIsNeitherReadNorCreated) {
+    std::string error;
+    ASSERT_TRUE(ImportReg(root(), SetInstallation("\\Nowhere\\Korbintal"), error)) << error;
+    RunResult r = RunItem();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(root() + "/Nowhere")) << "the item made the missing folder";
+    EXPECT_EQ(Count(r.out, "process start path=\"\\\\Nowhere\\\\Korbintal\\\\Options.exe\""), 1u) << r.out;
+    EXPECT_EQ(Count(r.out, "stats "), 2u);
+    std::printf("[ observed ] missing install folder: editor Ok reports %s\n",
+                Count(r.out, "notify add id=40 ") ? "a status notification" : "nothing");
+}
+
+TEST_F(BadInputItem, ReadOnlyInstallFolderKeepsDaysFileWhole) {
+    const std::string before = "20.03.2024 keep me\n25.12.0000 yearly\n";
+    WriteFile(DaysFile(root()), before);
+    OpenToEveryone(root());
+    ASSERT_EQ(chmod(InstallFolder(root()).c_str(), 0555), 0);
+    RunResult r = RunItem(/*unprivileged=*/true);
+    chmod(InstallFolder(root()).c_str(), 0777);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string after;
+    ASSERT_TRUE(ReadFile(DaysFile(root()), after));
+    EXPECT_EQ(after, before);
+    std::printf("[ observed ] read-only install folder: Days.txt unchanged; status lines: %zu\n",
+                Count(r.out, "notify add id=40 "));
+}
+
+TEST_F(BadInputItem, InstallationOf259CharactersBuildsNoPathThatDoesNotFit) {
+    // Three folders of 85 characters and the separators: 259 characters in all, so that
+    // "\Days.txt", "\Options.exe" and "\Digit0.bmp" cannot be added within 260.
+    std::string device, folder = root();
+    for (int k = 0; k < 3; ++k) {
+        std::string name(85, char('a' + k));
+        device += "\\" + name;
+        folder += "/" + name;
+    }
+    device += "\\k";
+    folder += "/k";
+    ASSERT_EQ(device.size(), 259u);
+    fs::create_directories(folder);
+    const std::string marks = "20.03.2024 never read\n";
+    WriteFile(folder + "/Days.txt", marks);
+    std::string error;
+    ASSERT_TRUE(ImportReg(root(), SetInstallation(device), error)) << error;
+    RunResult r = RunItem();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string after;
+    ASSERT_TRUE(ReadFile(folder + "/Days.txt", after));
+    EXPECT_EQ(after, marks);
+    EXPECT_EQ(Count(r.out, "process start"), 0u) << "a path that does not fit was used:\n" << r.out;
+}
+
+// A BMP image of w x h at 24 bits a pixel, all white (white digits are drawn; black is
+// transparent).
+std::string WhiteBmp(int w, int h) {
+    const int stride = (w * 3 + 3) / 4 * 4;
+    const uint32_t dataSize = uint32_t(stride) * uint32_t(h);
+    std::string b = "BM";
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF); };
+    auto put16 = [&](uint16_t v) { b += char(v & 0xFF); b += char(v >> 8); };
+    put32(54 + dataSize); put32(0); put32(54);
+    put32(40); put32(uint32_t(w)); put32(uint32_t(h)); put16(1); put16(24); put32(0); put32(dataSize);
+    put32(2835); put32(2835); put32(0); put32(0);
+    b += std::string(dataSize, char(0xFF));
+    return b;
+}
+
+struct DigitCase {
+    const char* name;
+    std::string bytes;  // what Digit1.bmp becomes
+};
+
+class BadDigitImage : public ::testing::TestWithParam<DigitCase> {};
+
+TEST_P(BadDigitImage, ItemPaintsOnWithoutLeaking) {
+    TempDir dir("digit");
+    std::string error;
+    ASSERT_TRUE(InstallDevice(dir.path(), "", error)) << error;
+    WriteFile(InstallFolder(dir.path()) + "/Digit1.bmp", GetParam().bytes);
+    // 11:11 shows the image four times; an hour later the counts must be as they were.
+    WriteFile(dir.path() + "/s.txt", "wait 1m\nstats\nwait 1h\nstats\nshot " + dir.path() + "/shot.png\nquit\n");
+    RunResult r = RunProcess({TodayHost(), "run", "--root", dir.path(), "--headless", "--clock", "2024-03-14 11:11:00",
+                       "--script", dir.path() + "/s.txt"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> stats;
+    for (const std::string& line : Lines(r.out))
+        if (line.rfind("stats ", 0) == 0) stats.push_back(line.substr(line.find(" gdi_objects")));
+    ASSERT_EQ(stats.size(), 2u) << r.out;
+    EXPECT_EQ(stats[0], stats[1]);
+    std::printf("[ observed ] %s: ran %.2f s, peak %ld KiB\n", GetParam().name, r.seconds, r.peakRssKiB);
+}
+
+std::vector<DigitCase> DigitCases() {
+    const std::string good = WhiteBmp(20, 33);
+    std::string claimsHuge = good.substr(0, 200);
+    // Width and height of 60000 in a file of 200 bytes.
+    for (int at : {18, 22}) {
+        claimsHuge[size_t(at)] = char(0x60);
+        claimsHuge[size_t(at) + 1] = char(0xEA);
+        claimsHuge[size_t(at) + 2] = 0;
+        claimsHuge[size_t(at) + 3] = 0;
+    }
+    return {
+        {"truncated_to_half", good.substr(0, good.size() / 2)},
+        {"header_only", good.substr(0, 54)},
+        {"claims_60000_square", claimsHuge},
+        {"oversized_1500_square", WhiteBmp(1500, 1500)},
+        {"empty_file", ""},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Digit1, BadDigitImage, ::testing::ValuesIn(DigitCases()),
+                         [](const ::testing::TestParamInfo<DigitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kbrel

@@ -1,0 +1,207 @@
+#include "Child.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kbrel {
+
+const char* TodayHost() { return KB_TODAYHOST_PATH; }
+
+TempDir::TempDir(const char* tag) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("kb-") + tag + "-XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Folders the tests made read-only must become writable again to be removed.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+std::vector<char*> ArgvOf(const std::vector<std::string>& argv) {
+    std::vector<char*> out;
+    for (const auto& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+void Redirect(const std::string& path, int fd, int flags) {
+    int opened = open(path.c_str(), flags, 0644);
+    if (opened < 0) _exit(126);
+    dup2(opened, fd);
+    close(opened);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& stdoutPath,
+            const std::string& stderrPath, const std::string& stdinPath, bool unprivileged) {
+    auto args = ArgvOf(argv);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (unprivileged && getuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+        }
+        Redirect(stdinPath, 0, O_RDONLY);
+        Redirect(stdoutPath, 1, O_WRONLY | O_CREAT | O_TRUNC);
+        Redirect(stderrPath, 2, O_WRONLY | O_CREAT | O_TRUNC);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid, struct rusage* usage) {
+    int status = 0;
+    struct rusage local {};
+    while (wait4(pid, &status, 0, usage ? usage : &local) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+RunResult RunProcess(const std::vector<std::string>& argv, const std::string& stdinText, bool unprivileged) {
+    TempDir io("run");
+    if (unprivileged) OpenToEveryone(io.path());
+    const std::string in = io.path() + "/in", out = io.path() + "/out", err = io.path() + "/err";
+    WriteFile(in, stdinText);
+    RunResult result;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = Spawn(argv, out, err, in, unprivileged);
+    struct rusage usage {};
+    result.exitCode = Wait(pid, &usage);
+    result.seconds = SecondsSince(start);
+    result.peakRssKiB = usage.ru_maxrss;
+    ReadFile(out, result.out);
+    ReadFile(err, result.err);
+    return result;
+}
+
+RunResult RunWatched(const std::vector<std::string>& argv,
+                     const std::function<void(const std::string& line, pid_t pid)>& onLine) {
+    TempDir io("watch");
+    const std::string err = io.path() + "/err";
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    auto args = ArgvOf(argv);
+    RunResult result;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        Redirect("/dev/null", 0, O_RDONLY);
+        dup2(pipeFds[1], 1);
+        close(pipeFds[1]);
+        Redirect(err, 2, O_WRONLY | O_CREAT | O_TRUNC);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buffer, size_t(n));
+        size_t newline;
+        while ((newline = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            result.out += line;
+            result.out += '\n';
+            onLine(line, pid);
+        }
+    }
+    close(pipeFds[0]);
+    if (!pending.empty()) {
+        result.out += pending;
+        onLine(pending, pid);
+    }
+    struct rusage usage {};
+    result.exitCode = Wait(pid, &usage);
+    result.seconds = SecondsSince(start);
+    result.peakRssKiB = usage.ru_maxrss;
+    ReadFile(err, result.err);
+    return result;
+}
+
+void OpenToEveryone(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const auto all = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
+    fs::permissions(path, all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored))
+        fs::permissions(it->path(), all, fs::perm_options::add, ignored);
+}
+
+long ProcStatusKiB(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    bytes = s.str();
+    return true;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace kbrel

@@ -1,0 +1,80 @@
+// HostRun - runs the real `todayhost` for end-to-end tests and collects what it printed.
+//
+//   kb::test::TempDir dir("kb-item");                   // removed again at the end
+//   kb::test::HostRun r = kb::test::Run({"install", "--root", dir.path()});
+//   r = kb::test::Run({"run", "--root", dir.path(), "--headless", "--script", "-"},
+//                     "tap 10 10\nquit\n");
+//   EXPECT_TRUE(r.Has("host selection item=Korbintal"));
+//
+// The todayhost path comes from the build (KB_TODAYHOST_PATH); the environment variable
+// KB_TODAYHOST overrides it. A run that has not ended after kRunLimitSeconds is killed
+// (exitCode then -9) so that a hang fails one test instead of stopping the suite.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kb::test {
+
+constexpr int kRunLimitSeconds = 240;
+
+struct HostRun {
+    int exitCode = -1;               // the exit status, or minus the signal number
+    std::vector<std::string> lines;  // standard output, one line each, without "\n"
+    std::string out;                 // standard output as it came
+    std::string err;                 // standard error
+
+    bool Has(const std::string& line) const;
+    // The lines that begin with prefix, in order ("notify ", "pixel ", "process start ").
+    std::vector<std::string> Starting(const std::string& prefix) const;
+    // The event lines: the kinds other programs print (process, notify, sip, host).
+    std::vector<std::string> Events() const;
+};
+
+std::string TodayHostPath();
+
+// Runs todayhost with args, stdinText on its standard input (then closed).
+HostRun Run(const std::vector<std::string>& args, const std::string& stdinText = "");
+
+// Runs any program (argv[0] is the path) with extra "NAME=value" environment entries.
+HostRun RunProgram(const std::vector<std::string>& argv, const std::string& stdinText,
+                   const std::vector<std::string>& extraEnv = {});
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "kb-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Path of name inside the folder.
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Whole-file helpers for fixtures (binary, exact bytes). ReadFile gives "" when missing.
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// A device laid out by `todayhost install --root DIR args...` in a TempDir. Install
+// failures are reported through `install` (check install.exitCode in the test).
+class TempDevice {
+public:
+    explicit TempDevice(const std::vector<std::string>& installArgs = {});
+    const std::string& root() const { return dir_.path(); }
+    // The Linux path of a device path such as "\\Program Files\\Korbintal\\Days.txt".
+    std::string Map(const std::string& devicePath) const;
+    // `todayhost run --root ROOT --headless --clock CLOCK --script - extra...` with script.
+    HostRun RunScript(const std::string& script, const std::string& clock = "2024-03-16 10:00:00",
+                      const std::vector<std::string>& extra = {}) const;
+    HostRun install;
+
+private:
+    TempDir dir_;
+};
+
+}  // namespace kb::test
