@@ -65,6 +65,8 @@ function(kb_device_module target)
   endif()
   target_link_libraries(${target} PRIVATE ceplatform ${KBM_LIBS})
   # Every symbol the module uses must be there when it is linked, as on the device.
-  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined"
+                      "LINKER:--version-script=${KB_MODULE_VERSION_SCRIPT}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KB_MODULE_VERSION_SCRIPT})
   set_property(GLOBAL APPEND PROPERTY KB_DEVICE_MODULES ${target})
 endfunction()

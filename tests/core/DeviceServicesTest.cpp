@@ -274,6 +274,9 @@ TEST(Files, OpenMoveDeleteAndAttributes) {
     EXPECT_FALSE(DeleteFileW(u"\\Folder\\b.txt"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetFileAttributesW(u"\\Folder\\b.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetFileAttributesW(u"\\Nowhere\\b.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
 
 TEST(Device, IniGivesScreenAndCodePage) {

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MarkedDays.h"
+#include "TempDevice.h"
+#include "TestText.h"
+
+namespace {
+
+struct Mark {
+    int year, month, day;
+    std::u16string text;
+    bool operator==(const Mark&) const = default;
+};
+
+void PrintTo(const Mark& m, std::ostream* os) {
+    *os << "(" << m.year << ", " << m.month << ", " << m.day << ", \"" << Utf8(m.text) << "\")";
+}
+
+std::unique_ptr<MarkedDayTable> NewTable() {
+    auto table = std::make_unique<MarkedDayTable>();
+    *table = MarkedDayTable{};
+    return table;
+}
+
+std::vector<Mark> Marks(const MarkedDayTable& table) {
+    std::vector<Mark> out;
+    for (int i = 0; i < MarkedDayCount(table); ++i) {
+        const MarkedDay& r = Record(table, i);
+        out.push_back({r.year, r.month, r.day, std::u16string(r.text)});
+    }
+    return out;
+}
+
+bool SlotClear(const MarkedDay& r) {
+    return r.year == 0 && r.month == 0 && r.day == 0 && r.text[0] == 0;
+}
+
+std::string FixtureBytes(const std::string& name) {
+    std::ifstream in(std::string(KB_CORE_TEST_DATA) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+SYSTEMTIME Today(int year, int month1, int day) {
+    SYSTEMTIME t{};
+    t.wYear = WORD(year);
+    t.wMonth = WORD(month1);
+    t.wDay = WORD(day);
+    return t;
+}
+
+const WCHAR kInstallation[] = TEXT("\\Program Files\\Korbintal");
+const char kDaysFile[] = "Program Files/Korbintal/Days.txt";
+
+// A device with an install folder, and one table.
+class MarksOnDevice : public testing::Test {
+protected:
+    explicit MarksOnDevice(ce::CodePage page = ce::CodePage::Utf8) : device_(page), table_(NewTable()) {
+        std::filesystem::create_directories(device_.Path("Program Files/Korbintal"));
+    }
+    ~MarksOnDevice() override { FreeMarkedDayRest(*table_); }
+
+    void ReadFrom(const std::string& bytes) {
+        device_.WriteFile(kDaysFile, bytes);
+        ReadMarkedDays(*table_, kInstallation);
+    }
+    void Write(const SYSTEMTIME& today) { WriteMarkedDays(*table_, kInstallation, today, nullptr); }
+    std::string FileBytes() const { return device_.ReadFile(kDaysFile); }
+
+    TempDevice device_;
+    std::unique_ptr<MarkedDayTable> table_;
+};
+
+struct ReadCase {
+    const char* label;
+    std::string bytes;
+    std::vector<Mark> marks;
+};
+
+std::string LongLine() {
+    return "01.02.2003 " + std::string(300, 'x') + "\n04.05.2006 after\n";
+}
+
+const ReadCase kReadCases[] = {
+    {"Example", "25.12.0000 Christmas\n09.05.2009 Victory\n", {{0, 11, 25, u"Christmas"}, {2009, 4, 9, u"Victory"}}},
+    {"LastLineWithoutLineFeed", "01.02.2003 end", {{2003, 1, 1, u"end"}}},
+    {"OneDigitDaysAreNoMarks", "1.1.2009 a\n2.3.2010 b\n", {}},
+    {"TimeInsideALine", "Meet at 10.30\n", {{0, 29, 10, u""}}},
+    {"MonthNotRead", "05.xx.2009 t\n", {{0, -1, 5, u""}}},
+    {"SignsAndSpaces", "01.+2. -3 t\n", {{-3, 1, 1, u"t"}}},
+    {"LeadingSpacesLostCarriageReturnKept", "01.01.2000    text \r\n", {{2000, 0, 1, u"text \r"}}},
+    {"CrLfLines", "01.01.2000 a\r\n02.02.2000 b\r\n", {{2000, 0, 1, u"a\r"}, {2000, 1, 2, u"b\r"}}},
+    {"NulEndsALineAndTheScanGoesOn", std::string("01.01.2000 a\0" "02.02.2000 b\n", 26),
+     {{2000, 0, 1, u"a"}, {2000, 1, 2, u"b"}}},
+    {"ByteOrderMarkPassedOver", "\xEF\xBB\xBF" "01.01.2000 a\n", {{2000, 0, 1, u"a"}}},
+    {"BadByteSpoilsOneCharacter", "01.01.2000 a\xFF" "b\n02.02.2000 ok\n",
+     {{2000, 0, 1, u"a\uFFFDb"}, {2000, 1, 2, u"ok"}}},
+    // The record starts at the "0" (a full stop two places on) and only its day is read.
+    {"BadByteInANumberLine", "0\xFF.01.2000 a\n02.02.2000 ok\n", {{0, -1, 0, u""}, {2000, 1, 2, u"ok"}}},
+    {"NoText", "03.04.2005\n03.04.2006   \n", {{2005, 3, 3, u""}, {2006, 3, 3, u""}}},
+    {"RecordInsideJunk", "xx12.05.2009 y\n", {{2009, 4, 12, u"y"}}},
+    {"YearOfFiveDigits", "01.01.12345 big\n", {{12345, 0, 1, u"big"}}},
+    {"Cyrillic", "07.01.0000 Рождество\n", {{0, 0, 7, u"Рождество"}}},
+    {"LongLineKeeps259", LongLine(), {{2003, 1, 1, std::u16string(259, u'x')}, {2006, 4, 4, u"after"}}},
+    {"Empty", "", {}},
+};
+
+class ReadMarks : public MarksOnDevice, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadMarks, ScanLikeTheFormattedScan) {
+    const ReadCase& c = GetParam();
+    ReadFrom(c.bytes);
+    EXPECT_EQ(Marks(*table_), c.marks);
+    for (int i = MarkedDayCount(*table_); i < MaxMarkedDays; ++i) EXPECT_TRUE(SlotClear(table_->days[i])) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadMarks, testing::ValuesIn(kReadCases),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
+
+const std::vector<Mark> kFixtureMarks = {
+    {0, 0, 1, u"Новый год"},
+    {0, 2, 8, u"Международный женский день"},
+    {2009, 4, 9, u"День Победы — парад в 10.00"},
+    {2010, 5, 12, u"День России «выходной» №1\r"},
+    {2030, 11, 31, u"Ёлка"},
+};
+
+class Cp1251Device : public MarksOnDevice {
+protected:
+    Cp1251Device() : MarksOnDevice(ce::CodePage::Cp1251) {}
+};
+
+TEST_F(Cp1251Device, ReadsADeviceFile) {
+    ReadFrom(FixtureBytes("device-cp1251.txt"));
+    EXPECT_EQ(Marks(*table_), kFixtureMarks);
+}
+
+TEST_F(Cp1251Device, WritesCyrillicAsSingleBytesAndUnencodableAsQuestionMarks) {
+    AppendMark(*table_, 0, 0, 7, u"Рождество");
+    AppendMark(*table_, 2030, 0, 1, u"Café ☺ \U0001F600");
+    Write(Today(2025, 1, 1));
+    EXPECT_EQ(FileBytes(), "07.01.0000 \xD0\xEE\xE6\xE4\xE5\xF1\xF2\xE2\xEE\n01.01.2030 Caf? ? ?\n");
+    ReadMarkedDays(*table_, kInstallation);
+    EXPECT_EQ(Marks(*table_), (std::vector<Mark>{{0, 0, 7, u"Рождество"}, {2030, 0, 1, u"Caf? ? ?"}}));
+}
+
+TEST_F(MarksOnDevice, ReadsTheUtf8FileAsTheCp1251OneOnItsDevice) {
+    ReadFrom(FixtureBytes("device-utf8.txt"));
+    EXPECT_EQ(Marks(*table_), kFixtureMarks);
+}
+
+TEST_F(MarksOnDevice, ACp1251FileOnAUtf8DeviceKeepsEveryDate) {
+    // Every Cyrillic byte is invalid UTF-8: the texts are spoilt, the marks are not lost.
+    ReadFrom(FixtureBytes("device-cp1251.txt"));
+    std::vector<Mark> marks = Marks(*table_);
+    ASSERT_EQ(marks.size(), kFixtureMarks.size());
+    for (size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(marks[i].year, kFixtureMarks[i].year);
+        EXPECT_EQ(marks[i].month, kFixtureMarks[i].month);
+        EXPECT_EQ(marks[i].day, kFixtureMarks[i].day);
+        EXPECT_FALSE(marks[i].text.empty()) << i;
+    }
+    EXPECT_EQ(Utf8(marks[0].text), "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD");
+}
+
+std::string NumberedLines(int first, int count) {
+    std::string out;
+    for (int i = first; i < first + count; ++i) {
+        char line[64];
+        snprintf(line, sizeof line, "%02d.%02d.%04d mark %d\n", 1 + i % 28, 1 + i % 12, 2030 + i, i);
+        out += line;
+    }
+    return out;
+}
+
+TEST_F(MarksOnDevice, LinesAfterThe80thRecordAreKeptAndWrittenBackUnchanged) {
+    const std::string rest = "05.05.2100 eighty-one\njunk 1.1.2009 line\r\n06.06.2100 no line feed";
+    ReadFrom(NumberedLines(0, 80) + rest);
+    ASSERT_EQ(MarkedDayCount(*table_), MaxMarkedDays);
+    EXPECT_EQ(Utf8(Record(*table_, 79).text), "mark 79");
+
+    Write(Today(2025, 1, 1));
+    EXPECT_EQ(FileBytes(), NumberedLines(0, 80) + rest);
+
+    // With a record gone, the next read takes the first remembered line into the table.
+    ClearMarkDate(*table_, 0);
+    Write(Today(2025, 1, 1));
+    EXPECT_EQ(FileBytes(), NumberedLines(1, 79) + rest);
+    ReadMarkedDays(*table_, kInstallation);
+    ASSERT_EQ(MarkedDayCount(*table_), MaxMarkedDays);
+    EXPECT_EQ(Utf8(Record(*table_, 79).text), "eighty-one");
+    Write(Today(2025, 1, 1));
+    EXPECT_EQ(FileBytes(), NumberedLines(1, 79) + "05.05.2100 eighty-one\n" + "junk 1.1.2009 line\r\n06.06.2100 no line feed");
+}
+
+TEST_F(MarksOnDevice, EightyFiveLinesGiveEighty) {
+    ReadFrom(NumberedLines(0, 85));
+    EXPECT_EQ(MarkedDayCount(*table_), MaxMarkedDays);
+    EXPECT_EQ(Utf8(Record(*table_, 0).text), "mark 0");
+    AppendMark(*table_, 2030, 0, 1, u"one more");
+    EXPECT_EQ(MarkedDayCount(*table_), MaxMarkedDays);
+}
+
+TEST_F(MarksOnDevice, ReadingAgainReplacesTheTable) {
+    ReadFrom(NumberedLines(0, 5));
+    std::vector<Mark> first = Marks(*table_);
+    ReadMarkedDays(*table_, kInstallation);
+    EXPECT_EQ(Marks(*table_), first);
+    ReadFrom(NumberedLines(0, 3));
+    EXPECT_EQ(MarkedDayCount(*table_), 3);
+    EXPECT_TRUE(SlotClear(table_->days[3]));
+    EXPECT_TRUE(SlotClear(table_->days[4]));
+}
+
+TEST_F(MarksOnDevice, MissingFileIsCreatedEmpty) {
+    ReadFrom("01.01.2000 a\n");
+    std::filesystem::remove(device_.Path(kDaysFile));
+    ReadMarkedDays(*table_, kInstallation);
+    EXPECT_EQ(MarkedDayCount(*table_), 0);
+    ASSERT_TRUE(device_.Exists(kDaysFile));
+    EXPECT_EQ(FileBytes(), "");
+}
+
+TEST_F(MarksOnDevice, MissingFolderCreatesNothing) {
+    AppendMark(*table_, 2030, 0, 1, u"x");
+    ReadMarkedDays(*table_, TEXT("\\No Such Folder"));
+    EXPECT_EQ(MarkedDayCount(*table_), 0);
+    EXPECT_FALSE(device_.Exists("No Such Folder"));
+    int repaints = 0;
+    static int* counter;
+    counter = &repaints;
+    AppendMark(*table_, 2030, 0, 1, u"x");
+    WriteMarkedDays(*table_, TEXT("\\No Such Folder"), Today(2025, 1, 1), [] { ++*counter; });
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(MarkedDayCount(*table_), 1);
+    EXPECT_FALSE(device_.Exists("No Such Folder"));
+}
+
+TEST_F(MarksOnDevice, EmptyInstallationMeansTheRoot) {
+    device_.WriteFile("Days.txt", "01.01.2000 at the root\n");
+    ReadMarkedDays(*table_, TEXT(""));
+    EXPECT_EQ(Marks(*table_), (std::vector<Mark>{{2000, 0, 1, u"at the root"}}));
+}
+
+TEST_F(MarksOnDevice, WritesTheLineForms) {
+    AppendMark(*table_, 0, 11, 25, u"Christmas");
+    AppendMark(*table_, 2009, 4, 9, u"Victory");
+    AppendMark(*table_, 12345, 0, 1, u"");
+    Write(Today(2009, 1, 1));
+    EXPECT_EQ(FileBytes(), "25.12.0000 Christmas\n09.05.2009 Victory\n01.01.12345 \n");
+}
+
+TEST_F(MarksOnDevice, EmptyTableGivesAnEmptyFile) {
+    ReadFrom("01.01.2000 old\n");
+    ClearMarkDate(*table_, 0);
+    Write(Today(2025, 1, 1));
+    EXPECT_EQ(FileBytes(), "");
+    EXPECT_FALSE(device_.Exists(std::string(kDaysFile) + ".new"));
+}
+
+TEST_F(MarksOnDevice, PurgeComparesFieldByField) {
+    // Today 15 June 2009.
+    AppendMark(*table_, 2009, 5, 15, u"today");
+    AppendMark(*table_, 2009, 5, 14, u"yesterday");
+    AppendMark(*table_, 2008, 11, 1, u"december last year");
+    AppendMark(*table_, 2009, 0, 20, u"twentieth of january");
+    AppendMark(*table_, 2008, 4, 1, u"may last year");
+    AppendMark(*table_, 0, 0, 1, u"yearly");
+    AppendMark(*table_, 2010, 0, 0, u"no day");
+    AppendMark(*table_, 2010, 1, 1, u"next year");
+    WriteMarkedDays(*table_, kInstallation, Today(2009, 6, 15), nullptr);
+    EXPECT_EQ(Marks(*table_), (std::vector<Mark>{{2009, 5, 15, u"today"},
+                                                 {2008, 11, 1, u"december last year"},
+                                                 {2009, 0, 20, u"twentieth of january"},
+                                                 {0, 0, 1, u"yearly"},
+                                                 {2010, 1, 1, u"next year"}}));
+    for (int i = 5; i < MaxMarkedDays; ++i) EXPECT_TRUE(SlotClear(table_->days[i])) << i;
+    EXPECT_EQ(FileBytes(),
+              "15.06.2009 today\n01.12.2008 december last year\n20.01.2009 twentieth of january\n"
+              "01.01.0000 yearly\n01.02.2010 next year\n");
+}
+
+TEST_F(MarksOnDevice, RepaintRunsAfterTheFileIsInPlace) {
+    static std::string seen;
+    static TempDevice* device;
+    device = &device_;
+    seen = "not called";
+    AppendMark(*table_, 2030, 0, 1, u"new");
+    WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), [] { seen = device->ReadFile(kDaysFile); });
+    EXPECT_EQ(seen, "01.01.2030 new\n");
+}
+
+TEST_F(MarksOnDevice, EveryWrittenLineReadsBack) {
+    std::vector<std::u16string> texts = {u"", u"a", u"trailing spaces  ", u"Пятница, 13-е", u"emoji \U0001F600",
+                                         u"tab\tinside", u"10.30 a time", std::u16string(259, u'ж')};
+    for (size_t i = 0; i < texts.size(); ++i) AppendMark(*table_, int(2030 + i), int(i % 12), int(1 + i), texts[i].c_str());
+    AppendMark(*table_, 0, 11, 31, u"yearly");
+    std::vector<Mark> written = Marks(*table_);
+    Write(Today(2025, 1, 1));
+    ReadMarkedDays(*table_, kInstallation);
+    EXPECT_EQ(Marks(*table_), written);
+}
+
+TEST_F(MarksOnDevice, LeadingWhiteSpaceOfATextIsLost) {
+    AppendMark(*table_, 2030, 0, 1, u"  indented");
+    Write(Today(2025, 1, 1));
+    ReadMarkedDays(*table_, kInstallation);
+    EXPECT_EQ(Utf8(Record(*table_, 0).text), "indented");
+}
+
+// A write that fails leaves the old file whole: the new content goes to a file beside it.
+class FailedWrite : public MarksOnDevice {
+protected:
+    void SetUp() override {
+        ReadFrom(kOld);
+        ASSERT_EQ(MarkedDayCount(*table_), 2);
+        AppendMark(*table_, 2040, 0, 1, std::u16string(200, u'n').c_str());
+    }
+    static constexpr const char* kOld = "01.01.2030 first\n02.02.2030 second\n";
+};
+
+TEST_F(FailedWrite, FolderInTheWayOfTheNewFile) {
+    std::filesystem::create_directories(device_.Path(std::string(kDaysFile) + ".new"));
+    static int repaints;
+    repaints = 0;
+    WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), [] { ++repaints; });
+    EXPECT_EQ(FileBytes(), kOld);
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(MarkedDayCount(*table_), 3);
+}
+
+TEST_F(FailedWrite, StorageFullPartWay) {
+    // The file size limit stands in for full storage: the new file cannot grow past 40
+    // bytes, so the write fails in the middle.
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 40;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Write(Today(2025, 1, 1));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(FileBytes(), kOld);
+    EXPECT_FALSE(device_.Exists(std::string(kDaysFile) + ".new"));
+    // Once there is room, the same table is written whole.
+    Write(Today(2025, 1, 1));
+    EXPECT_EQ(FileBytes(), std::string(kOld) + "01.01.2040 " + std::string(200, 'n') + "\n");
+}
+
+TEST_F(FailedWrite, ReadOnlyFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    std::filesystem::permissions(device_.Path("Program Files/Korbintal"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    Write(Today(2025, 1, 1));
+    std::filesystem::permissions(device_.Path("Program Files/Korbintal"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(FileBytes(), kOld);
+}
+
+TEST_F(FailedWrite, ReadOnlyFileIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    std::filesystem::permissions(device_.Path(kDaysFile), std::filesystem::perms::owner_read);
+    Write(Today(2025, 1, 1));
+    EXPECT_EQ(FileBytes(), kOld);
+}
+
+TEST(MarkedDayTable, LookupTakesTheFirstMatch) {
+    auto table = NewTable();
+    AppendMark(*table, 0, 4, 9, u"yearly first");
+    AppendMark(*table, 2009, 4, 9, u"dated");
+    AppendMark(*table, 2010, 6, 1, u"dated first");
+    AppendMark(*table, 0, 6, 1, u"yearly");
+    EXPECT_EQ(LookupMarkedDay(*table, 2009, 4, 9), MarkYearly);
+    EXPECT_EQ(LookupMarkedDay(*table, 2010, 6, 1), MarkDated);
+    EXPECT_EQ(LookupMarkedDay(*table, 2011, 6, 1), MarkYearly);
+    EXPECT_EQ(LookupMarkedDay(*table, 2010, 4, 10), MarkNone);
+    EXPECT_EQ(LookupMarkedDay(*table, 2010, 5, 9), MarkNone);
+    // Records past the count do not exist for the lookup.
+    table->days[10] = MarkedDay{2020, 1, 1, {}};
+    EXPECT_EQ(LookupMarkedDay(*table, 2020, 1, 1), MarkNone);
+}
+
+TEST(MarkedDayTable, FindDatedMarkFirstOrLastExactly) {
+    auto table = NewTable();
+    AppendMark(*table, 2030, 2, 3, u"a");
+    AppendMark(*table, 0, 2, 3, u"yearly");
+    AppendMark(*table, 2030, 2, 3, u"b");
+    AppendMark(*table, 2031, 2, 3, u"c");
+    EXPECT_EQ(FindDatedMark(*table, 2030, 2, 3, FindFirst), 0);
+    EXPECT_EQ(FindDatedMark(*table, 2030, 2, 3, FindLast), 2);
+    EXPECT_EQ(FindDatedMark(*table, 0, 2, 3, FindFirst), 1);
+    EXPECT_EQ(FindDatedMark(*table, 2032, 2, 3, FindLast), -1);
+    ClearMarkDate(*table, 0);
+    EXPECT_EQ(FindDatedMark(*table, 2030, 2, 3, FindFirst), 2);
+    EXPECT_EQ(Utf8(Record(*table, 0).text), "a");
+    EXPECT_EQ(LookupMarkedDay(*table, 2030, 2, 3), MarkYearly);
+}
+
+TEST(MarkedDayTable, AppendAndSetTextCutTo259AndStopAt80) {
+    auto table = NewTable();
+    const std::u16string longText(400, u'q');
+    EXPECT_EQ(AppendMark(*table, 2030, 0, 1, longText.c_str()), 0);
+    EXPECT_EQ(lstrlenW(Record(*table, 0).text), 259);
+    SetMarkText(*table, 0, u"short");
+    EXPECT_EQ(Utf8(Record(*table, 0).text), "short");
+    SetMarkText(*table, 0, longText.c_str());
+    EXPECT_EQ(lstrlenW(Record(*table, 0).text), 259);
+    for (int i = 1; i < MaxMarkedDays; ++i) EXPECT_EQ(AppendMark(*table, 2030, 0, i % 28 + 1, u"x"), i);
+    EXPECT_EQ(AppendMark(*table, 2031, 0, 1, u"full"), -1);
+    EXPECT_EQ(MarkedDayCount(*table), MaxMarkedDays);
+    EXPECT_EQ(Record(*table, MaxMarkedDays - 1).year, 2030);
+}
+
+}  // namespace

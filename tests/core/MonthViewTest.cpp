@@ -5,6 +5,10 @@
 #include "MonthView.h"
 #include "TestText.h"
 
+void PrintTo(const ClockReading& r, std::ostream* os) {
+    *os << r.Year << "-" << (r.Month + 1) << "-" << r.Day << " weekday " << r.Weekday;
+}
+
 namespace {
 
 namespace chr = std::chrono;

@@ -6,13 +6,16 @@
 //                         declaration of the same name has exactly our type, spelled in
 //                         the platform's type names (LPCWSTR, DWORD, ...).
 //   layer_values.cpp      a Linux program that, compiled against our headers, prints
-//                         static_asserts of every record's size and field offsets and of
-//                         every plain constant's value, as our layer has them.
+//                         static_asserts of every record's size and field offsets, every
+//                         plain type's size and signedness and every plain constant's
+//                         value, as our layer has them.
 //
 // Both are then compiled by the desktop cross compiler against its own headers (check.sh),
-// so that a constant, a record or a declaration of ours that differs from the desktop's
-// fails there. Names the desktop does not have are not checked; the few places where the
-// handheld itself differs from the desktop are listed in kPlatformDifferences.
+// so that a declaration, record, type or constant of ours that differs from the desktop's
+// fails there. Every function, record and type of ours must exist there: the handheld's
+// own come from tests/devicebuild/include/handheld.h, and the few places where the
+// handheld itself differs from the desktop are listed in kPlatformDifferences. A constant
+// the desktop lacks is left out.
 //
 //   LayerScan OUTPUT_DIR HEADER...
 #include <cstdio>

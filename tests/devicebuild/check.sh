@@ -9,8 +9,8 @@
 #   tests/devicebuild/check.sh [SOURCE_TOP [PROBE_DIR]]
 #
 # With PROBE_DIR (the build's tests/devicebuild/probe, written by LayerScan and LayerValues)
-# it also compiles LayerAgreement.cpp: our layer's declarations, record layouts and
-# constants must be the desktop's wherever the desktop has the same name.
+# it also compiles LayerAgreement.cpp: our layer's declarations, record layouts, type sizes
+# and constants must be the desktop's wherever the handheld does not differ from it.
 #
 # DEVICE_CXX names the compiler (default x86_64-w64-mingw32-g++), DEVICE_CXXFLAGS adds
 # flags (the self-test uses it). Warnings are printed and, as on the Linux build, do not
@@ -102,6 +102,10 @@ for n in "${!joblist[@]}"; do
     if [ "$rc" != 0 ]; then
         echo "FAIL $label"
         failed=$((failed + 1))
+        case $extra in
+            -I*) echo "    (a name of ours that the desktop lacks belongs in $here/include/handheld.h" \
+                      "when the handheld has it, or in LayerScan.cpp's kPlatformDifferences)" ;;
+        esac
     elif [ -s "$tmp/$n.log" ]; then
         echo "warn $label"
         warned=$((warned + 1))

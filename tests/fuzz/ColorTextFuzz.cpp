@@ -20,7 +20,7 @@ int Place(const std::vector<WCHAR>& text, size_t length, size_t at) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly the input's characters and a terminator, so a read past them is caught.
     std::vector<WCHAR> text(size / 2 + 1, 0);
-    std::memcpy(text.data(), data, (size / 2) * sizeof(WCHAR));
+    if (size >= 2) std::memcpy(text.data(), data, (size / 2) * sizeof(WCHAR));
     size_t length = 0;
     while (text[length] != 0) ++length;
 

@@ -1,6 +1,7 @@
 // The item's decisions as tables: each row one case, named for what it shows.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct LayoutCase {
     int calendarLeftAtClient; // for a client as wide as the screen
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LayoutTest : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTest, ScalesEveryValueWithTheUnit)
@@ -84,6 +90,11 @@ struct TickCase {
     TickKind expected;
 };
 
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TickTest : public testing::TestWithParam<TickCase> {};
 
 TEST_P(TickTest, Decides)
@@ -120,6 +131,11 @@ struct NavigationCase {
     BOOL taken;
     LONG after;
 };
+
+void PrintTo(const NavigationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NavigationTest : public testing::TestWithParam<NavigationCase> {};
 
@@ -181,6 +197,11 @@ struct TapCase {
     int x, y, width, s;
     TapRegion expected;
 };
+
+void PrintTo(const TapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TapRegionTest : public testing::TestWithParam<TapCase> {};
 
@@ -270,6 +291,11 @@ struct HoldCase {
     HoldOutcome expected;
 };
 
+void PrintTo(const HoldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HoldTest : public testing::TestWithParam<HoldCase> {};
 
 TEST_P(HoldTest, Decides)
@@ -321,6 +347,11 @@ struct RefusalCase {
     BOOL refused;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalTest, RefusesTodayAndEarlier)
@@ -354,6 +385,11 @@ struct CommandCase {
     DWORD duration;
     const char* text; // UTF-8
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CommandTest : public testing::TestWithParam<CommandCase> {};
 
@@ -421,6 +457,11 @@ struct StyleCase {
     NumberColor color;
 };
 
+void PrintTo(const StyleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DayStyleTest : public testing::TestWithParam<StyleCase> {};
 
 TEST_P(DayStyleTest, DrawsTheKind)
@@ -455,6 +496,11 @@ struct DueCase {
     int year, month, day, hour;
     BOOL due;
 };
+
+void PrintTo(const DueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReminderDueTest : public testing::TestWithParam<DueCase> {};
 

@@ -3,6 +3,7 @@
 // two builds share a behaviour, one test runs against both.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -71,6 +72,11 @@ struct BuildCase {
     bool viewOnly;
 };
 
+void PrintTo(const BuildCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const std::vector<BuildCase> kBuilds = {{"Full", false}, {"ViewOnly", true}};
 
 std::string BuildName(const testing::TestParamInfo<BuildCase>& info)
@@ -88,6 +94,11 @@ struct ClockCase {
     int glyphs[5];
     bool seconds;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ClockTest : public testing::TestWithParam<ClockCase> {};
 
@@ -361,12 +372,17 @@ TEST(Navigation, BothLimits)
 struct EditorCase {
     const char* name;
     bool english;
-    const char* daysBefore;
+    std::string daysBefore;
     std::vector<std::string> script;   // after the hold on 16 March
     std::vector<std::string> expected; // event lines in this order
     std::vector<std::string> absent;   // event lines that must not occur
-    const char* daysAfter;
+    std::string daysAfter;
 };
+
+void PrintTo(const EditorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string Eighty2030()
 {
@@ -424,8 +440,8 @@ INSTANTIATE_TEST_SUITE_P(
          {}, ""},
         {"DeleteRemovesTheLine", true, "01.01.0000 New year\n16.03.2024 Old\n", {"command 163"},
          {"sip on", "sip off", kDeleted}, {}, "01.01.0000 New year\n"},
-        {"FullTableStaysOpenThenCancel", true, Eighty2030().c_str(), {"type x", "command 161", "command 162"},
-         {"sip on", kFull, "sip off", kCancelled}, {kSaved}, Eighty2030().c_str()},
+        {"FullTableStaysOpenThenCancel", true, Eighty2030(), {"type x", "command 161", "command 162"},
+         {"sip on", kFull, "sip off", kCancelled}, {kSaved}, Eighty2030()},
         {"TapsDroppedWhileOpen", true, "", {"tap 50 40", "tap 110 10", "command 162"},
          {"sip on", "sip off", kCancelled},
          {"process start path=\"\\\\Windows\\\\clock.exe\" cmdline=none"}, ""},

@@ -1,71 +1,19 @@
-// ItemRun.cpp - see ItemRun.h.
+// ItemRun.cpp - see ItemRun.h. Runs go through the shared HostRun helper.
 #include "ItemRun.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "HostRun.h"
+
+struct DeviceFolder {
+    kb::test::TempDir dir{"kb-item"};
+};
+
 namespace {
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// Runs argv with stdout and stderr caught in files; returns the exit code.
-int RunProgram(const std::vector<std::string>& argv, std::string& out, std::string& err)
-{
-    char outName[] = "/tmp/kbitem-out-XXXXXX";
-    char errName[] = "/tmp/kbitem-err-XXXXXX";
-    int outFd = mkstemp(outName);
-    int errFd = mkstemp(errName);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(outFd);
-    close(errFd);
-    out = ReadWhole(outName);
-    err = ReadWhole(errName);
-    unlink(outName);
-    unlink(errName);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::stringstream ss(text);
-    std::string line;
-    while (std::getline(ss, line))
-        lines.push_back(line);
-    return lines;
-}
 
 bool StartsWith(const std::string& s, const char* prefix)
 {
@@ -73,11 +21,6 @@ bool StartsWith(const std::string& s, const char* prefix)
 }
 
 } // namespace
-
-std::string TodayHostPath()
-{
-    return KB_TODAYHOST_PATH;
-}
 
 std::vector<std::string> RunResult::Events() const
 {
@@ -97,27 +40,25 @@ bool RunResult::Has(const std::string& line) const
     return false;
 }
 
-Device::Device(const DeviceOptions& options) : options_(options)
+Device::Device(const DeviceOptions& options)
+    : options_(options), folder_(std::make_unique<DeviceFolder>())
 {
-    char name[] = "/tmp/kbitem-device-XXXXXX";
-    if (!mkdtemp(name))
-        throw std::runtime_error("no temporary folder");
-    root_ = name;
-    std::vector<std::string> argv = {TodayHostPath(), "install", "--root", root_, "--width",
+    std::vector<std::string> args = {"install", "--root", root(), "--width",
                                      std::to_string(options.width)};
     if (options.english)
-        argv.push_back("--english");
+        args.push_back("--english");
     if (options.viewOnly)
-        argv.push_back("--view-only");
-    std::string out, err;
-    if (RunProgram(argv, out, err) != 0)
-        throw std::runtime_error("install failed: " + err);
+        args.push_back("--view-only");
+    kb::test::HostRun r = kb::test::Run(args);
+    if (r.exitCode != 0)
+        throw std::runtime_error("install failed: " + r.err);
 }
 
-Device::~Device()
+Device::~Device() = default;
+
+const std::string& Device::root() const
 {
-    std::string out, err;
-    RunProgram({"/bin/rm", "-rf", root_}, out, err);
+    return folder_->dir.path();
 }
 
 void Device::SetValues(const std::vector<std::string>& regLines)
@@ -126,34 +67,29 @@ void Device::SetValues(const std::vector<std::string>& regLines)
                        "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n";
     for (const std::string& l : regLines)
         text += l + "\n";
-    std::string file = root_ + "/../" + root_.substr(root_.rfind('/') + 1) + ".reg";
-    WriteWhole(file, text);
-    std::string out, err;
-    int rc = RunProgram({TodayHostPath(), "reg", "import", file, "--root", root_}, out, err);
-    unlink(file.c_str());
-    if (rc != 0)
-        throw std::runtime_error("reg import failed: " + err);
+    kb::test::HostRun r = kb::test::Run({"reg", "import", "-", "--root", root()}, text);
+    if (r.exitCode != 0)
+        throw std::runtime_error("reg import failed: " + r.err);
 }
 
 std::string Device::InstallFolder() const
 {
-    return root_ + "/Program Files/Korbintal";
+    return root() + "/Program Files/Korbintal";
 }
 
 void Device::WriteDays(const std::string& bytes)
 {
-    WriteWhole(InstallFolder() + "/Days.txt", bytes);
+    kb::test::WriteFile(InstallFolder() + "/Days.txt", bytes);
 }
 
 std::string Device::ReadDays() const
 {
-    return ReadWhole(InstallFolder() + "/Days.txt");
+    return kb::test::ReadFile(InstallFolder() + "/Days.txt");
 }
 
 bool Device::DaysExists() const
 {
-    struct stat st;
-    return stat((InstallFolder() + "/Days.txt").c_str(), &st) == 0;
+    return kb::test::FileExists(InstallFolder() + "/Days.txt");
 }
 
 long long Device::DaysModifiedNanoseconds() const
@@ -167,16 +103,14 @@ long long Device::DaysModifiedNanoseconds() const
 RunResult Device::Run(const std::string& clock, const std::string& script,
                       const std::vector<std::string>& extraArgs) const
 {
-    std::string scriptFile = root_ + ".script.txt";
-    WriteWhole(scriptFile, script + "\nquit\n");
-    std::vector<std::string> argv = {TodayHostPath(), "run",      "--root",  root_, "--headless",
-                                     "--clock",       clock,      "--script", scriptFile};
-    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<std::string> args = {"run",   "--root", root(),     "--headless",
+                                     "--clock", clock,  "--script", "-"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    kb::test::HostRun r = kb::test::Run(args, script + "\nquit\n");
     RunResult result;
-    std::string out;
-    result.exitCode = RunProgram(argv, out, result.errors);
-    unlink(scriptFile.c_str());
-    result.lines = SplitLines(out);
+    result.exitCode = r.exitCode;
+    result.errors = r.err;
+    result.lines = r.lines;
     for (const std::string& l : result.lines) {
         int x, y;
         unsigned rgb;
@@ -221,7 +155,7 @@ CellOrigin DayCellOrigin(int year, int month1to12, int day, int clientWidth, int
     using namespace std::chrono;
     year_month_day first{std::chrono::year(year), std::chrono::month(unsigned(month1to12)),
                          std::chrono::day(1)};
-    int firstColumn = (weekday(sys_days(first)).iso_encoding() + 6) % 7; // Monday 0
+    int firstColumn = int(weekday(sys_days(first)).iso_encoding()) - 1; // Monday 0
     int cell = firstColumn + day - 1;
     int row = 1 + cell / 7;
     int column = cell % 7;
@@ -230,7 +164,7 @@ CellOrigin DayCellOrigin(int year, int month1to12, int day, int clientWidth, int
 
 std::vector<std::vector<Rgb>> ReadBmp(const std::string& path)
 {
-    std::string b = ReadWhole(path);
+    std::string b = kb::test::ReadFile(path);
     auto u32 = [&](size_t at) {
         return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
                uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,12 +53,12 @@ public:
     RunResult Run(const std::string& clock, const std::string& script,
                   const std::vector<std::string>& extraArgs = {}) const;
 
-    const std::string& root() const { return root_; }
+    const std::string& root() const;
     int scale() const { return options_.width / 240; }
 
 private:
     DeviceOptions options_;
-    std::string root_;
+    std::unique_ptr<struct DeviceFolder> folder_;
 };
 
 // A script under construction. Region() adds `pixel` lines for every point of
@@ -83,5 +84,3 @@ CellOrigin DayCellOrigin(int year, int month1to12, int day, int clientWidth, int
 
 // A 24-bit BMP as rows of colours, top row first (the digit images).
 std::vector<std::vector<Rgb>> ReadBmp(const std::string& path);
-
-std::string TodayHostPath();

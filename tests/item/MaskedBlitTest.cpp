@@ -3,6 +3,7 @@
 // afterwards and the call leaves no object behind.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct BlitCase {
     COLORREF key;
     std::vector<uint32_t> expected; // the 4 x 3 target, all G before
 };
+
+void PrintTo(const BlitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MaskedBlitTest : public testing::TestWithParam<BlitCase> {};
 

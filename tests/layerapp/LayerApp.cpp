@@ -11,7 +11,7 @@
 //   layerapp end
 //
 //   layerapp [--sdl] [--script FILE|-] [--width W --height H] [--clock "YYYY-MM-DD HH:MM:SS"]
-//            [--quit-on-tap] [--quit-after-gesture]
+//            [--quit-on-tap] [--quit-after-gesture] [--no-timer]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,6 +34,7 @@ struct AppState {
     int ticks = 0;
     bool quitOnTap = false;
     bool quitAfterGesture = false;
+    bool timer = true;
     HBRUSH band = nullptr;
 };
 AppState app;
@@ -64,7 +65,7 @@ LRESULT OnCreate(HWND hwnd) {
                                  hwnd, reinterpret_cast<HMENU>(kButtonId), instance, nullptr);
     app.check = CreateWindowExW(0, TEXT("Button"), TEXT(""), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
                                 80, 130, 15, 15, hwnd, reinterpret_cast<HMENU>(kCheckId), instance, nullptr);
-    SetTimer(hwnd, kTimerId, 1000, nullptr);
+    if (app.timer) SetTimer(hwnd, kTimerId, 1000, nullptr);
     Log("create");
     return 0;
 }
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
         else if (a == "--height") ce::Device().screenHeight = std::atoi(value().c_str());
         else if (a == "--quit-on-tap") app.quitOnTap = true;
         else if (a == "--quit-after-gesture") app.quitAfterGesture = true;
+        else if (a == "--no-timer") app.timer = false;
         else if (a == "--clock") {
             SYSTEMTIME start;
             if (!ce::clock::ParseClockText(value(), start)) {

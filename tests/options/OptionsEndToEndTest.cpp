@@ -444,3 +444,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SoftKeyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Dialogs come and go without leaving a window or a drawing object behind.
+TEST(Dialogs, LeaveNothingBehind)
+{
+    OptionsDevice device(240, true);
+    kb::test::HostRun r = device.StartOptions(
+        "wait 250ms\nstats\n"
+        "answer color 1 2 3\ncommand 402\nwait 250ms\n"
+        "answer cancel\ncommand 403\nwait 250ms\n"
+        "command 404\nwait 250ms\nshot " + device.root() + "/open.png\nanswer cancel\nwait 250ms\n"
+        "answer file \"\\\\Windows\\\\clock.exe\"\ncommand 401\nwait 250ms\n"
+        "command 401\nwait 250ms\nanswer cancel\nwait 250ms\n"
+        "stats\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> stats = r.Starting("stats ");
+    ASSERT_EQ(stats.size(), 2u) << r.out;
+    // paints= grows; what follows it must not.
+    auto rest = [](const std::string& line) { return line.substr(line.find(" gdi_objects=")); };
+    EXPECT_EQ(rest(stats[1]), rest(stats[0]));
+    // The two dialogs that waited for their answer took it when it came.
+    EXPECT_EQ(r.Starting("dialog cancel").size(), 3u) << r.out;
+}
+
+}  // namespace

@@ -95,11 +95,11 @@ TEST_F(BadInputItem, ReadOnlyInstallFolderKeepsDaysFileWhole) {
 }
 
 TEST_F(BadInputItem, InstallationOf259CharactersBuildsNoPathThatDoesNotFit) {
-    // Three folders of 85 characters and the separators: 259 characters in all, so that
+    // Folders of 85, 85 and 84 characters, \\k and the separators: 259 characters in all, so that
     // "\Days.txt", "\Options.exe" and "\Digit0.bmp" cannot be added within 260.
     std::string device, folder = root();
     for (int k = 0; k < 3; ++k) {
-        std::string name(85, char('a' + k));
+        std::string name(k < 2 ? 85 : 84, char('a' + k));
         device += "\\" + name;
         folder += "/" + name;
     }

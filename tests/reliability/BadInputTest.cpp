@@ -4,7 +4,7 @@
 // it; BAD_INPUT.md lists the same cases with what these tests saw.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -52,11 +52,14 @@ private:
     TempDir dir_{"badin"};
 };
 
-long PeakRssKiB() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+// Starts a new peak: the kernel sets this process's peak resident size to its current one.
+void ResetPeak() { WriteFile("/proc/self/clear_refs", "5"); }
+// Peak resident size since the last ResetPeak, above the size then.
+struct PeakMeter {
+    PeakMeter() { ResetPeak(); base = ProcStatusKiB(getpid(), "VmRSS"); }
+    long Extra() const { return ProcStatusKiB(getpid(), "VmHWM") - base; }
+    long base = 0;
+};
 
 // ---- Days.txt -------------------------------------------------------------------------------
 
@@ -106,7 +109,11 @@ std::vector<DaysCase> DaysCases() {
          },
          [](W w) { EXPECT_EQ(w, "15.06.2030 a\xEF\xBF\xBD\xEF\xBF\xBD" "b\n16.06.2030 fine\n"); }},
         {"nul_bytes", ce::CodePage::Utf8,
-         [] { return std::string("15.06.2030 before\0after 16.06.2030 x\n17.06.2030 y\n", 48); }, 3,
+         [] {
+             const char bytes[] = "15.06.2030 before\0after 16.06.2030 x\n17.06.2030 y\n";
+             return std::string(bytes, sizeof bytes - 1);
+         },
+         3,
          [](T t) {
              EXPECT_EQ(TextOf(t.days[0]), u"before");
              EXPECT_EQ(TextOf(t.days[1]), u"x");
@@ -137,7 +144,7 @@ std::vector<DaysCase> DaysCases() {
          80, [](T t) { EXPECT_EQ(TextOf(t.days[79]), u"mark 79"); },
          [](W w) {
              EXPECT_EQ(LineCount(w), 1000u);
-             EXPECT_NE(w.find("\n28.04.2030 mark 999\n"), std::string::npos);
+             EXPECT_EQ(w.substr(w.size() - 21), "\n20.04.2030 mark 999\n");
          }},
         {"cp1251_undefined_byte", ce::CodePage::Cp1251,
          [] { return std::string("15.06.2030 \x98x \xC4\xE5\xED\xFC\n"); }, 1,
@@ -160,7 +167,7 @@ TEST_P(BadDaysFile, IsReadSafelyAndWrittenBackSoundly) {
     auto table = std::make_unique<MarkedDayTable>();
     std::memset(table.get(), 0, sizeof *table);
 
-    const long peakBefore = PeakRssKiB();
+    const PeakMeter peak;
     const auto start = std::chrono::steady_clock::now();
     ReadMarkedDays(*table, kInstallation);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -178,7 +185,7 @@ TEST_P(BadDaysFile, IsReadSafelyAndWrittenBackSoundly) {
         c.afterWrite(written);
     }
     FreeMarkedDayRest(*table);
-    std::printf("[ observed ] %s: read in %.3f s, peak memory +%ld KiB\n", c.name, seconds, PeakRssKiB() - peakBefore);
+    std::printf("[ observed ] %s: read in %.3f s, peak memory +%ld KiB\n", c.name, seconds, peak.Extra());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadDaysFile, ::testing::ValuesIn(DaysCases()),
@@ -212,7 +219,7 @@ TEST(BadInstallFolder, InstallationOf259CharactersReadsAndWritesNothing) {
     DeviceTest device(ce::CodePage::Utf8);
     std::string devicePath, folder = device.root();
     for (int k = 0; k < 3; ++k) {
-        std::string name(85, char('a' + k));
+        std::string name(k < 2 ? 85 : 84, char('a' + k));
         devicePath += "\\" + name;
         folder += "/" + name;
     }
@@ -401,7 +408,7 @@ TEST_P(BadBmp, DecodesOrRefusesWithoutOverreach) {
     const BmpCase& c = GetParam();
     const std::string bytes = c.bytes();
     ce::gfx::Surface picture;
-    const long peakBefore = PeakRssKiB();
+    const PeakMeter peak;
     const bool decoded = ce::gfx::DecodeBmp(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture);
     EXPECT_EQ(decoded, c.decoded);
     EXPECT_EQ(picture.width, c.width);
@@ -416,7 +423,7 @@ TEST_P(BadBmp, DecodesOrRefusesWithoutOverreach) {
     if (bitmap) DeleteObject(bitmap);
     EXPECT_EQ(ce::gdi::LiveObjectCount(), objects);
     std::printf("[ observed ] %s (%zu bytes): %s, peak memory +%ld KiB\n", c.name, bytes.size(),
-                decoded ? "decoded" : "refused", PeakRssKiB() - peakBefore);
+                decoded ? "decoded" : "refused", peak.Extra());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadBmp, ::testing::ValuesIn(BmpCases()),

@@ -2,9 +2,13 @@
 // it in an SDL2 window, or keeps it in memory (headless); and the entry points the host
 // uses to start and stop it.
 //
-// How to use: the host calls StartScreen once, before it creates its first window, then
-// runs its message loop (GetMessageW returns 0 when the run is over: the script ended or
-// said `quit`, or the SDL window was closed), then calls StopScreen.
+// How to use: the host reads its device (InitDevice: the screen's size), calls StartScreen
+// once, before it creates its first window, then runs its message loop (GetMessageW
+// returns 0 when the run is over: the script ended or said `quit`, or the SDL window was
+// closed), then calls StopScreen. Under a script, `tap`, `hold` and `pixel` use the client
+// coordinates of the window given to script::SetTargetWindow (by default the first
+// top-level window), and `key` goes to the focus, else to script::SetKeyWindow's window;
+// the action key is VK_RETURN.
 //
 // Key rules:
 // - Only the damaged area (what was painted, moved, shown or hidden) is recomposed and

@@ -64,7 +64,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
         sdx = long(x1) + src->origin.x - (long(x) + dst->origin.x);
         sdy = long(y1) + src->origin.y - (long(y) + dst->origin.y);
         // Only destination pixels whose source lies inside the source's area are drawn.
-        const RECT& sc = src->clip;
+        const RECT sc = ClipOf(*src);
         d.left = LONG(std::max<long>(d.left, sc.left - sdx));
         d.top = LONG(std::max<long>(d.top, sc.top - sdy));
         d.right = LONG(std::min<long>(d.right, sc.right - sdx));

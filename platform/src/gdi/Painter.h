@@ -12,14 +12,26 @@
 
 namespace ce::gdi {
 
+// The context's clip in surface coordinates, also kept inside the surface as it is now (a
+// window's surface may have been resized since its context was made).
+inline RECT ClipOf(const DcObject& dc) {
+    if (!dc.target) return RECT{0, 0, 0, 0};
+    RECT c{std::max<LONG>(dc.clip.left, 0), std::max<LONG>(dc.clip.top, 0),
+           std::min<LONG>(dc.clip.right, dc.target->width),
+           std::min<LONG>(dc.clip.bottom, dc.target->height)};
+    if (c.left >= c.right || c.top >= c.bottom) c = RECT{0, 0, 0, 0};
+    return c;
+}
+
 // The logical rectangle (l, t, r, b) in surface coordinates, clipped; false when empty.
 inline bool DeviceRect(const DcObject& dc, long l, long t, long r, long b, RECT& out) {
     if (!dc.target) return false;
+    const RECT clip = ClipOf(dc);
     const long ox = dc.origin.x, oy = dc.origin.y;
-    out.left = LONG(std::max<long>(l + ox, dc.clip.left));
-    out.top = LONG(std::max<long>(t + oy, dc.clip.top));
-    out.right = LONG(std::min<long>(r + ox, dc.clip.right));
-    out.bottom = LONG(std::min<long>(b + oy, dc.clip.bottom));
+    out.left = LONG(std::max<long>(l + ox, clip.left));
+    out.top = LONG(std::max<long>(t + oy, clip.top));
+    out.right = LONG(std::min<long>(r + ox, clip.right));
+    out.bottom = LONG(std::min<long>(b + oy, clip.bottom));
     return out.left < out.right && out.top < out.bottom;
 }
 

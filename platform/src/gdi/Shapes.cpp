@@ -11,6 +11,9 @@ namespace ce::gdi {
 
 namespace {
 
+// Ellipses larger than this are not drawn (far beyond any screen; it bounds the arithmetic).
+constexpr long kMaxEllipseSide = 1L << 20;
+
 long FloorDiv2(long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 long CeilDiv2(long v) { return -FloorDiv2(-v); }
 
@@ -28,11 +31,12 @@ int64_t ISqrt(int64_t v) {
 // Sets [x0, x1) relative to the box's left; false when the row holds none.
 bool EllipseRow(long boxW, long boxH, long w, long h, long y, long& x0, long& x1) {
     if (w <= 0 || h <= 0) return false;
-    const int64_t dy2 = 2 * y + 1 - boxH;
-    const int64_t W2 = int64_t(w) * w, H2 = int64_t(h) * h;
-    const int64_t limit = W2 * H2 - dy2 * dy2 * W2;
+    using Wide = __int128;  // w and h up to kMaxEllipseSide: their squares' product needs 80 bits
+    const Wide dy2 = 2 * y + 1 - boxH;
+    const Wide W2 = Wide(w) * w, H2 = Wide(h) * h;
+    const Wide limit = W2 * H2 - dy2 * dy2 * W2;
     if (limit < 0) return false;
-    const int64_t m = ISqrt(limit / H2);
+    const int64_t m = ISqrt(int64_t(limit / H2));
     // 2x + 1 - boxW lies in [-m, m].
     x0 = CeilDiv2(long(boxW - 1 - m));
     x1 = FloorDiv2(long(boxW - 1 + m)) + 1;
@@ -114,6 +118,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     const Box box = Normalised(left, top, right, bottom);
     const long w = box.r - box.l, h = box.b - box.t;
     if (w <= 0 || h <= 0) return TRUE;
+    if (w > kMaxEllipseSide || h > kMaxEllipseSide) return FALSE;
     const PenObject* pen = PenOf(dc->pen);
     const BrushObject* brush = BrushOf(dc->brush);
     const bool outline = pen && pen->style != PS_NULL;
@@ -123,7 +128,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     const uint32_t brushValue = fill ? PixelFor(s, brush->color) : 0;
     const long pw = outline ? pen->width : 0;
     const long ox = box.l + dc->origin.x, oy = box.t + dc->origin.y;
-    const RECT& clip = dc->clip;
+    const RECT clip = ClipOf(*dc);
     const long y0 = std::max<long>(0, clip.top - oy), y1 = std::min<long>(h, clip.bottom - oy);
     for (long y = y0; y < y1; ++y) {
         long a0, a1, b0 = 0, b1 = 0;

@@ -87,10 +87,10 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
             const long y0 = std::max<long>(gy, clip.top), y1 = std::min<long>(gy + g.height, clip.bottom);
             const long x0 = std::max<long>(gx, clip.left), x1 = std::min<long>(gx + g.width, clip.right);
             for (long y = y0; y < y1; ++y) {
-                const uint8_t* bits = g.bits.data() + size_t(y - gy) * size_t(g.width) - gx;
+                const uint8_t* bits = g.bits.data() + size_t(y - gy) * size_t(g.width);
                 uint32_t* row = s.scanline(int(y));
                 for (long xx = x0; xx < x1; ++xx)
-                    if (bits[xx]) row[xx] = colour;
+                    if (bits[xx - gx]) row[xx] = colour;
             }
             if (c[i].underline) {
                 const long uy = baseline + 1;
@@ -196,7 +196,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     }
 
     gfx::Surface& s = *dc->target;
-    RECT clip = dc->clip;
+    RECT clip = ClipOf(*dc);
     if (!(format & DT_NOCLIP)) {
         const RECT box{LONG(rc.left + dc->origin.x), LONG(rc.top + dc->origin.y),
                        LONG(rc.right + dc->origin.x), LONG(rc.bottom + dc->origin.y)};
@@ -247,7 +247,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     if (lprect && (options & ETO_OPAQUE) &&
         DeviceRect(*dc, lprect->left, lprect->top, lprect->right, lprect->bottom, d))
         FillDeviceRect(s, d, PixelFor(s, dc->bkColor));
-    RECT clip = dc->clip;
+    RECT clip = ClipOf(*dc);
     if (lprect && (options & ETO_CLIPPED)) {
         if (!DeviceRect(*dc, lprect->left, lprect->top, lprect->right, lprect->bottom, d)) return TRUE;
         clip = d;

@@ -36,6 +36,19 @@ DWORD ErrorFromErrno(int e) {
     }
 }
 
+// A missing file is ERROR_FILE_NOT_FOUND, a missing folder on the way ERROR_PATH_NOT_FOUND.
+DWORD MissingError(const std::string& linuxPath) {
+    size_t slash = linuxPath.rfind('/');
+    if (slash == std::string::npos || slash == 0) return ERROR_FILE_NOT_FOUND;
+    struct stat st{};
+    std::string folder = linuxPath.substr(0, slash);
+    return (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+DWORD ErrorFor(int e, const std::string& linuxPath) {
+    return e == ENOENT ? MissingError(linuxPath) : ErrorFromErrno(e);
+}
+
 bool Map(LPCWSTR path, std::string& linuxPath) {
     if (!path || !ce::MapDevicePath(path, linuxPath)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -61,7 +74,7 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     if (narrowMode.find('b') == std::string::npos) narrowMode += 'b';
     FILE* f = fopen(linuxPath.c_str(), narrowMode.c_str());
     if (!f) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(ErrorFor(errno, linuxPath));
         return nullptr;
     }
     // A folder opens for reading on Linux; on the device it is not a file.
@@ -83,7 +96,7 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
         return FALSE;
     }
     if (unlink(linuxPath.c_str()) != 0) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(ErrorFor(errno, linuxPath));
         return FALSE;
     }
     return TRUE;
@@ -94,7 +107,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
     if (!Map(lpExistingFileName, from) || !Map(lpNewFileName, to)) return FALSE;
     struct stat st{};
     if (lstat(from.c_str(), &st) != 0) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(ErrorFor(errno, from));
         return FALSE;
     }
     struct stat target{};
@@ -121,7 +134,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     if (!Map(lpFileName, linuxPath)) return INVALID_FILE_ATTRIBUTES;
     struct stat st{};
     if (stat(linuxPath.c_str(), &st) != 0) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(ErrorFor(errno, linuxPath));
         return INVALID_FILE_ATTRIBUTES;
     }
     return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
@@ -131,7 +144,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecur
     std::string linuxPath;
     if (!Map(lpPathName, linuxPath)) return FALSE;
     if (mkdir(linuxPath.c_str(), 0777) != 0) {
-        SetLastError(ErrorFromErrno(errno));
+        SetLastError(ErrorFor(errno, linuxPath));
         return FALSE;
     }
     return TRUE;

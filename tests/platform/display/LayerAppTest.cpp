@@ -196,4 +196,23 @@ TEST_F(LayerApp, SdlWindowTakesKeysAndAHeldStylus) {
         << ReadAll(dir + "/err.txt");
 }
 
+TEST_F(LayerApp, SdlWindowShowsTheSamePictureAsAHeadlessShot) {
+    if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (std::system("command -v import > /dev/null 2>&1") != 0) GTEST_SKIP() << "import (ImageMagick) is missing";
+    RunResult headless = Run("shot h.png\n", "--no-timer --script s.txt");
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    RunInXvfb(*this, "--no-timer --quit-on-tap",
+              "sleep 0.5; import -window \"$w\" -depth 8 PNG24:x.png;"
+              " xdotool mousemove --window \"$w\" 300 500 click 1");
+    ce::gfx::Surface shot, window;
+    ASSERT_TRUE(ce::gfx::ReadPng(dir + "/h.png", shot));
+    ASSERT_TRUE(ce::gfx::ReadPng(dir + "/x.png", window)) << "no capture of the window";
+    // The window shows the screen zoomed twice, each pixel as a 2 x 2 block.
+    ASSERT_EQ(window.width, 2 * shot.width);
+    ASSERT_EQ(window.height, 2 * shot.height);
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x)
+            ASSERT_EQ(window.at(x, y), shot.at(x / 2, y / 2)) << "first difference at " << x << "," << y;
+}
+
 }  // namespace

@@ -164,12 +164,39 @@ const EllipseCase kEllipses[] = {
 INSTANTIATE_TEST_SUITE_P(Gdi, EllipseShapes, testing::ValuesIn(kEllipses),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Without a pen the brush fills the whole shape: the pixels the pen would have drawn too.
+TEST(Ellipse, WithoutAPenTheBrushFillsTheWholeShape) {
+    Canvas withPen(18, 14), without(18, 14);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    SelectObject(withPen.dc, pen), SelectObject(withPen.dc, brush);
+    SelectObject(without.dc, GetStockObject(NULL_PEN)), SelectObject(without.dc, brush);
+    Ellipse(withPen.dc, 2, 1, 16, 12);
+    Ellipse(without.dc, 2, 1, 16, 12);
+    std::string expected = Map(withPen);
+    for (char& c : expected)
+        if (c == 'B') c = 'R';
+    EXPECT_EQ(Map(without), expected);
+    SelectObject(withPen.dc, GetStockObject(BLACK_PEN)), SelectObject(withPen.dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(without.dc, GetStockObject(BLACK_PEN)), SelectObject(without.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen), DeleteObject(brush);
+}
+
 TEST(Ellipse, EmptyBoxDrawsNothingAndClipsAtTheImageEdge) {
     Canvas canvas(6, 4);
     EXPECT_TRUE(Ellipse(canvas.dc, 2, 2, 2, 5));
     EXPECT_EQ(Map(canvas), "......\n......\n......\n......\n");
     EXPECT_TRUE(Ellipse(canvas.dc, 3, 1, 12, 9));
     EXPECT_EQ(canvas.at(0, 0), kWhite);
+    // A huge box around the image covers it with the brush; an absurd one draws nothing.
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    SelectObject(canvas.dc, red);
+    EXPECT_FALSE(Ellipse(canvas.dc, -2000000000, -2000000000, 2000000000, 2000000000));
+    EXPECT_EQ(canvas.at(0, 0), kWhite);
+    EXPECT_TRUE(Ellipse(canvas.dc, -100000, -100000, 100006, 100004));
+    EXPECT_EQ(Map(canvas), "RRRRRR\nRRRRRR\nRRRRRR\nRRRRRR\n");
+    SelectObject(canvas.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
 }
 
 // The marks the item draws, at both scales, as golden images.

@@ -1,0 +1,30 @@
+// TodayScreen - the Today screen of `todayhost run`: the host window, its own date and
+// owner line, and the custom items registered under HKLM\Software\Microsoft\Today\Items.
+//
+// The host plays the platform's side of the item protocol:
+// - each enabled item's module is loaded, ordinal 240 is called with a TODAYLISTITEM
+//   (fEnabled, hinstDLL, cyp 0 at first) and the host window;
+// - WM_TODAYCUSTOM_QUERYREFRESHCACHE at start and every two seconds; the items are laid
+//   out from the top in order, each as high as its cyp;
+// - TODAYM_GETCOLOR answers the theme (text 000000, highlight 316AC5, highlighted text
+//   FFFFFF), TODAYM_DRAWWATERMARK paints the light background;
+// - TODAYM_TOOKSELECTION moves the selection to the item (`host took-selection`);
+//   every move prints `host selection item=NAME` and sends LOSTSELECTION to the item
+//   that had it and RECEIVEDSELECTION to the item that gets it;
+// - keys: the selected custom item gets WM_TODAYCUSTOM_USERNAVIGATION first; when it
+//   answers 0 the host moves the selection. The action key is WM_TODAYCUSTOM_ACTION;
+// - the script command `restart` destroys each item window and calls ordinal 240 again.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Runs the Today screen until the script ends or the window is closed; the process's exit
+// code. The device, clock and screen are set up by the caller.
+int RunTodayScreen(std::string& error);
+
+// The background the host draws (also what TODAYM_DRAWWATERMARK paints), as COLORREF.
+constexpr unsigned kWatermarkColor = 0x00F8F0E8;  // RGB(232, 240, 248)
+
+}  // namespace host

@@ -1,0 +1,148 @@
+// todayhost - the Today host emulator: install a device, run its Today screen, start one
+// of its programs, or move its registry in and out as .reg text. See CommandLine.h.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "CommandLine.h"
+#include "Install.h"
+#include "TodayScreen.h"
+#include "display/Screen.h"
+#include "kernel/Clock.h"
+#include "kernel/Device.h"
+#include "kernel/EventLog.h"
+#include "kernel/Module.h"
+#include "kernel/Process.h"
+#include "registry/RegText.h"
+#include "shell/Notification.h"
+
+namespace {
+
+int Fail(const std::string& message, int code = 1) {
+    std::fprintf(stderr, "todayhost: %s\n", message.c_str());
+    return code;
+}
+
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path == "-" || path[0] == '/') return path;
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) return path;
+    return std::string(buf) + "/" + path;
+}
+
+bool OpenDevice(const host::Options& o, std::string& error) {
+    if (!ce::InitDevice(o.root)) {
+        error = "no device at " + o.root + " (run `todayhost install --root " + o.root + "` first)";
+        return false;
+    }
+    ce::Device().root = Absolute(o.root);
+    setenv("CE_DEVICE_ROOT", ce::Device().root.c_str(), 1);
+    return true;
+}
+
+// The clock, the started programs' set-up and the screen, shared by run and start.
+bool StartEmulation(const host::Options& o, std::string& error) {
+    ce::Device().headless = o.headless;
+    if (o.clock) {
+        SYSTEMTIME t;
+        ce::clock::ParseClockText(*o.clock, t);
+        ce::clock::UseSetStart(t);
+    } else {
+        ce::clock::UseRealTime();
+    }
+    ce::kernel::LaunchConfig launch;
+    launch.headless = o.headless;
+    launch.scripted = !o.script.empty();
+    for (const auto& [program, script] : o.scriptFor) launch.scriptFor[ce::kernel::ProgramKey(program)] = Absolute(script);
+    ce::kernel::SetLaunchConfig(launch);
+    ce::shell::RegisterNotificationCommands();
+    ce::display::ScreenOptions screen;
+    screen.headless = o.headless;
+    screen.scriptPath = o.script;
+    return ce::display::StartScreen(screen, error);
+}
+
+int RunCommand(const host::Options& o) {
+    std::string error;
+    if (!OpenDevice(o, error)) return Fail(error);
+    if (!StartEmulation(o, error)) return Fail(error, 2);
+    int code = host::RunTodayScreen(error);
+    bool failed = ce::display::ScriptRunFailed();
+    ce::display::StopScreen();
+    if (code != 0) return Fail(error, code);
+    return failed ? 1 : 0;
+}
+
+int StartCommand(const host::Options& o) {
+    std::string error;
+    if (!OpenDevice(o, error)) return Fail(error);
+    if (!StartEmulation(o, error)) return Fail(error, 2);
+    std::u16string program = ce::WideFromUtf8(o.program);
+    std::u16string cmdline = o.cmdline ? ce::WideFromUtf8(*o.cmdline) : std::u16string();
+    int exitCode = 0;
+    bool ran = ce::kernel::RunProgram(program, cmdline, exitCode, error);
+    bool failed = ce::display::ScriptRunFailed();
+    ce::display::StopScreen();
+    if (!ran) return Fail(o.program + ": " + error);
+    if (failed) return 1;
+    return exitCode;
+}
+
+int RegCommand(const host::Options& o) {
+    std::string error;
+    if (!OpenDevice(o, error)) return Fail(error);
+    if (o.verb == host::Verb::RegExport) {
+        std::string text = ce::registry::ExportRegText();
+        if (o.file == "-") {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+            return 0;
+        }
+        std::ofstream out(o.file, std::ios::binary | std::ios::trunc);
+        out << text;
+        return out ? 0 : Fail("cannot write " + o.file);
+    }
+    std::string bytes;
+    if (o.file == "-") {
+        std::ostringstream all;
+        all << std::cin.rdbuf();
+        bytes = all.str();
+    } else {
+        std::ifstream in(o.file, std::ios::binary);
+        if (!in) return Fail("cannot read " + o.file);
+        std::ostringstream all;
+        all << in.rdbuf();
+        bytes = all.str();
+    }
+    if (!ce::registry::ImportRegText(bytes, error)) return Fail((o.file == "-" ? std::string("<stdin>") : o.file) + ": " + error);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    host::ParseResult parsed = host::ParseCommandLine(args);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "todayhost: %s\n%s", parsed.error.c_str(), host::UsageText());
+        return 2;
+    }
+    const host::Options& o = parsed.options;
+    switch (o.verb) {
+        case host::Verb::Install: {
+            std::string error;
+            if (!host::Install(o, error)) return Fail(error);
+            return 0;
+        }
+        case host::Verb::Run: return RunCommand(o);
+        case host::Verb::Start: return StartCommand(o);
+        case host::Verb::RegExport:
+        case host::Verb::RegImport: return RegCommand(o);
+    }
+    return 2;
+}

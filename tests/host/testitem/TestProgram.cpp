@@ -1,0 +1,40 @@
+// TestProgram - a device program for the host's tests: prints its command line, shows a
+// window and runs until its script ends, then prints its exit.
+#include <cstdio>
+#include <string>
+
+#include "kernel/EventLog.h"
+#include "windows.h"
+
+namespace {
+
+LRESULT CALLBACK ProgramProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN) {
+        ce::LogEvent("testprog tap x=" + std::to_string(short(LOWORD(lParam))));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdline, int) {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond);
+    ce::LogEvent("testprog start cmdline=" + ce::JsonQuoteWide(cmdline) + " clock=" + clock);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ProgramProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = u"TestProgram";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, u"TestProgram", u"TestProgram", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                             nullptr, instance, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    DestroyWindow(w);
+    ce::LogEvent("testprog end");
+    return 3;
+}
