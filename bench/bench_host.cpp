@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,7 +46,7 @@ ChildUse RunChild(const std::vector<std::string>& args, int killAfter,
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        int devnull = open("/dev/null", 1);
+        int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 2);
         close(in[1]);
         close(out[0]);

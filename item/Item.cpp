@@ -211,6 +211,8 @@ static LRESULT OnRefreshQuery(HWND window, WPARAM wParam)
     GetClientRect(window, &client);
     g_state.itemWidth = client.right;
     TODAYLISTITEM* item = (TODAYLISTITEM*)wParam;
+    if (!item)
+        return FALSE;
     RefreshQuery q;
     q.cyp = item->cyp;
     q.itemHeight = g_state.itemHeight;
@@ -313,7 +315,7 @@ extern "C" HWND APIENTRY InitializeCustomItem(TODAYLISTITEM* item, HWND parent)
     g_state.itemWidth = host.right;
     int s = CurrentScaleUnit();
     g_state.itemHeight = 78 * s;
-    MakeStartResources(g_layout.s);
+    MakeStartResources(s);
 #ifdef KB_VIEW_ONLY
     PrepareFromSettings();
 #endif

@@ -19,6 +19,9 @@ TEST(HostProtocol, StartsRefreshesAndUnloadsTheItemInOrder) {
     const Lines expected = {
         "testitem entry reason=1 static=1",  // after the module's static set-up
         "testitem init enabled=1 hinst=module cyp=0",
+        // Ordinal 240 only, by number; the resources by name (any case), by number and "#N".
+        "testitem exports ordinal=1 name=0 path=\"\\\\Windows\\\\testitem.dll\" length=21",
+        "testitem resources hires=1 size=2 numbered=8 hash=1 missing-name=1814 missing-type=1813 icon=null",
         "testitem colors text=000000 highlight=316AC5 highlighted=FFFFFF",
         "testitem query cyp=0",   // at start
         "testitem query cyp=40",  // two seconds later, with the height it set
@@ -82,7 +85,7 @@ TEST(HostProtocol, KeysGoToTheSelectedItemFirstAndMoveTheSelection) {
     };
     Lines got = Only(r, kProtocol);
     ASSERT_GE(got.size(), 3u);
-    got.erase(got.begin(), got.begin() + 4);  // entry, init, colors, query
+    got.erase(got.begin(), got.begin() + 6);  // entry, init, exports, resources, colors, query
     got.resize(std::min(got.size(), expected.size()));
     EXPECT_EQ(got, expected) << Dump(r);
 }

@@ -447,6 +447,38 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     NameOf<CommandCase>);
 
+struct EditorTextCase {
+    const char* name;
+    LPCWSTR (*text)(BOOL english);
+    BOOL english;
+    const char* expected;
+};
+
+void PrintTo(const EditorTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EditorTextTest : public testing::TestWithParam<EditorTextCase> {};
+
+TEST_P(EditorTextTest, InTheLanguage)
+{
+    EXPECT_EQ(Utf8(Text(GetParam().text(GetParam().english))), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, EditorTextTest,
+                         testing::ValuesIn(std::vector<EditorTextCase>{
+                             {"RefusedEnglish", RefusedText, TRUE, "You can't mark now day or before"},
+                             {"RefusedRussian", RefusedText, FALSE, "Сегодняшний день и ранее отмечать нельзя"},
+                             {"OkEnglish", OkButtonText, TRUE, "Ok"},
+                             {"OkRussian", OkButtonText, FALSE, "Готово"},
+                             {"CancelEnglish", CancelButtonText, TRUE, "Cancel"},
+                             {"CancelRussian", CancelButtonText, FALSE, "Отмена"},
+                             {"DeleteEnglish", DeleteButtonText, TRUE, "Delete"},
+                             {"DeleteRussian", DeleteButtonText, FALSE, "Удалить"},
+                         }),
+                         NameOf<EditorTextCase>);
+
 // ---- Day styles ---------------------------------------------------------------------------
 
 struct StyleCase {

@@ -341,6 +341,22 @@ TEST_P(HostTest, HoldOnADay)
     }
 }
 
+// An install folder too long for the paths built from it: the options program is not
+// started and the digit images are not loaded, and nothing else breaks.
+TEST_P(HostTest, InstallFolderTooLongForItsPaths)
+{
+    Device device({240, true, GetParam().viewOnly});
+    device.SetValues({"\"Installation\"=\"\\\\" + std::string(250, 'a') + "\""});
+    Script script;
+    script.Line("wait 100ms").Line("tap 110 10").Line("wait 300ms");
+    int digits = script.Region(3, 27, 94, 60);
+    RunResult run = device.Run("2024-03-15 10:05:07", script.text());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(CountStarting(run.lines, "process start"), 0u) << Str(run.Events());
+    EXPECT_FALSE(run.Has("host took-selection")) << "the tap was in the options corner";
+    EXPECT_FALSE(Any(script.Colors(run, digits), [](const Rgb& c) { return IsExactly(c, 255, 255, 255); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, HostTest, testing::ValuesIn(kBuilds), BuildName);
 
 // The right and left keys move the displayed month to +1080 and -1080 and no further; the
@@ -442,11 +458,30 @@ INSTANTIATE_TEST_SUITE_P(
          {"sip on", "sip off", kDeleted}, {}, "01.01.0000 New year\n"},
         {"FullTableStaysOpenThenCancel", true, Eighty2030(), {"type x", "command 161", "command 162"},
          {"sip on", kFull, "sip off", kCancelled}, {kSaved}, Eighty2030()},
+        {"RestartClosesTheEditor", true, "", {"restart", "wait 500ms", "tap 50 40"},
+         {"sip on", "sip off", "process start path=\"\\\\Windows\\\\clock.exe\" cmdline=none"}, {kCancelled},
+         ""},
         {"TapsDroppedWhileOpen", true, "", {"tap 50 40", "tap 110 10", "command 162"},
          {"sip on", "sip off", kCancelled},
          {"process start path=\"\\\\Windows\\\\clock.exe\" cmdline=none"}, ""},
     }),
     [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
+
+// With user days off a hold on a future day starts the calendar program, however long it
+// is held: the editor never opens.
+TEST(EditorUserDaysOff, HoldStartsTheCalendar)
+{
+    Device device({240, true, false});
+    device.SetValues({"\"UserDays\"=dword:00000000"});
+    CellOrigin day16 = DayCellOrigin(2024, 3, 16, 240, 1);
+    RunResult run = device.Run("2024-03-15 12:00:01",
+                               "wait 100ms\nhold " + std::to_string(day16.x + 3) + " " +
+                                   std::to_string(day16.y + 3) + " 2\nwait 300ms\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(run.Has("process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar -d20240316\""))
+        << Str(run.Events());
+    EXPECT_FALSE(run.Has("sip on"));
+}
 
 // Today and earlier days are refused, in either language, and the editor does not open.
 TEST(EditorRefusal, TodayIsRefused)
@@ -475,12 +510,16 @@ TEST(Reminder, AtEightThenGone)
     EXPECT_EQ(CountStarting(before.lines, "notify add"), 0u) << Str(before.Events());
     EXPECT_EQ(device.ReadDays(), "15.03.2024 Dentist <3\n20.03.2024 Later\n");
 
-    RunResult at = device.Run("2024-03-15 07:59:58", "wait 1m");
+    RunResult at = device.Run("2024-03-15 07:59:58", "wait 1m\ndismiss 0\nwait 100ms");
     ASSERT_EQ(at.exitCode, 0) << at.errors;
     EXPECT_EQ(CountStarting(at.lines, "notify add"), 1u) << Str(at.Events());
     EXPECT_TRUE(at.Has("notify add id=0 duration=9999 title=\"Korbintal\" html=\"<b>Reminder</b>:<br/>Dentist &lt;3\""))
         << Str(at.Events());
     EXPECT_EQ(device.ReadDays(), "20.03.2024 Later\n");
+    EXPECT_TRUE(InOrder(at.Events(), {"notify add id=0 duration=9999 title=\"Korbintal\" "
+                                      "html=\"<b>Reminder</b>:<br/>Dentist &lt;3\"",
+                                      "notify remove id=0"}))
+        << "a dismissed reminder is removed by its id\n" << Str(at.Events());
 }
 
 // The full build reads Days.txt again at each second that is a multiple of ten; the

@@ -159,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
          "answer file \"\\\\Windows\\\\other.exe\"\ncommand 401\ncommand 406\n",
          "dialog file path=\"\\\\Windows\\\\other.exe\""},
         {"BoxesTickedThenCancel", "tap 12 81\ntap 12 99\ncommand 406\n", ""},
+        // The soft keys belong to the window, which waits while its dialog is open.
+        {"SaveKeyWhileADialogIsOpen",
+         "command 401\nwait 250ms\ncommand 407\nwait 250ms\nanswer cancel\nwait 250ms\n",
+         "dialog cancel"},
     }),
     [](const testing::TestParamInfo<UntouchedCase>& info) { return std::string(info.param.name); });
 
@@ -206,6 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
          "\"\\\\Windows\\\\mine.exe\""},
         {"ChosenInTheDialog", "\"\\\\Windows\\\\clock.exe\"",
          "answer file \"\\\\Program Files\\\\Korbintal\\\\Options.exe\"\ncommand 401\n",
+         "\"\\\\Program Files\\\\Korbintal\\\\Options.exe\""},
+        // Rows of the file list are 18 pixels high from y 40. From "Korbintal" up to
+        // "Program Files", into "Korbintal" again, then Options.exe tapped twice.
+        {"ChosenByTaps", "\"\\\\Program Files\\\\Korbintal\\\\Clock.exe\"",
+         "command 401\nwait 250ms\ntap 50 49\nwait 250ms\ntap 50 67\nwait 250ms\n"
+         "tap 50 67\nwait 250ms\ntap 50 67\nwait 250ms\n",
          "\"\\\\Program Files\\\\Korbintal\\\\Options.exe\""},
         {"DialogCancelled", "\"\\\\Windows\\\\clock.exe\"", "answer cancel\ncommand 401\n",
          "\"\\\\Windows\\\\clock.exe\""},

@@ -416,6 +416,11 @@ BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn)
 
     HWND owner = IsWindow(lpofn->hwndOwner) ? lpofn->hwndOwner : nullptr;
     const int s = st.s;
+    if (s > 1) {
+        LOGFONTW font = {};
+        font.lfHeight = -12 * s;
+        st.font = CreateFontIndirectW(&font);
+    }
     FileDialogState* outer = g_current;
     HWND outerDialog = OpenDialog();
     g_current = &st;
@@ -425,6 +430,7 @@ BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn)
                                   nullptr);
     if (!window) {
         g_current = outer;
+        if (st.font) DeleteObject(st.font);
         return FALSE;
     }
     if (owner) EnableWindow(owner, FALSE);
@@ -435,6 +441,7 @@ BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn)
     DestroyWindow(window);
     SetOpenDialog(outerDialog);
     g_current = outer;
+    if (st.font) DeleteObject(st.font);
 
     if (!st.accepted) {
         ce::LogEvent("dialog cancel");

@@ -148,9 +148,11 @@ LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_COMMAND: {
-        // A key was pressed: the owner gets the menu item's id as a menu choice.
+        // A key was pressed: the owner gets the menu item's id as a menu choice. While the
+        // owner is disabled (a modal dialog of it is open) the keys do nothing.
         const BarState* state = StateOf(bar);
-        if (state && IsWindow(state->owner))
+        if (state && IsWindow(state->owner) &&
+            !(DWORD(GetWindowLongW(state->owner, GWL_STYLE)) & WS_DISABLED))
             SendMessageW(state->owner, WM_COMMAND, MAKEWPARAM(LOWORD(wParam), 0), 0);
         return 0;
     }

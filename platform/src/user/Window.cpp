@@ -148,6 +148,15 @@ void InvalidateWhole(Window* w, bool erase) {
     if (erase) w->eraseBackground = true;
 }
 
+// A visible child that goes away, is hidden or moves uncovers part of its parent, which
+// then paints that part again (the parent's own surface there holds what it painted
+// before the child covered it).
+void ExposeInParent(Window* w) {
+    if (!w->parent || w->parent->destroying || !ReallyVisible(w)) return;
+    RECT uncovered = w->rect;
+    InvalidateRect(w->parent->handle, &uncovered, TRUE);
+}
+
 void SendDestroy(Window* w) {
     HWND h = w->handle;
     w->destroying = true;
@@ -272,6 +281,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     Window* w = FindWindowRecord(handle);
     if (!w || w->destroying) return w ? TRUE : FALSE;
     if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
+    ExposeInParent(w);
     SendDestroy(w);
     w = FindWindowRecord(handle);
     if (w) DestroyTree(w);
@@ -286,6 +296,7 @@ BOOL WINAPI ShowWindow(HWND handle, int cmd) {
     if (was == show) return was;
     if (!show) {
         if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
+        ExposeInParent(w);
         w->style &= ~DWORD(WS_VISIBLE);
         SendMessageW(handle, WM_SHOWWINDOW, FALSE, 0);
     } else {
@@ -316,6 +327,7 @@ BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL re
     if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
     bool resized = width != w->Width() || height != w->Height();
     bool moved = x != w->rect.left || y != w->rect.top;
+    if (resized || moved) ExposeInParent(w);
     w->rect = RECT{x, y, x + width, y + height};
     if (resized) {
         w->surface.Resize(width, height, false);
@@ -456,8 +468,14 @@ LONG WINAPI SetWindowLongW(HWND handle, int index, LONG value) {
             bool wasVisible = w->Visible();
             w->style = DWORD(value);
             if (wasVisible != w->Visible()) {
-                if (w->Visible()) AddWindowDamage(w, RECT{0, 0, w->Width(), w->Height()});
-                else AddScreenDamage(VisibleScreenRect(w));
+                if (w->Visible()) {
+                    AddWindowDamage(w, RECT{0, 0, w->Width(), w->Height()});
+                } else {
+                    AddScreenDamage(VisibleScreenRect(w));
+                    w->style |= WS_VISIBLE;
+                    ExposeInParent(w);
+                    w->style &= ~DWORD(WS_VISIBLE);
+                }
             }
             return old;
         }

@@ -140,6 +140,31 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
+// What the loader gives the module about itself: its exports, its path and resources.
+void LogModule(HINSTANCE module) {
+    FARPROC byOrdinal = GetProcAddressW(module, MAKEINTRESOURCEW(240));
+    FARPROC byName = GetProcAddressW(module, u"InitializeCustomItem");
+    WCHAR path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    Log("exports ordinal=" + std::to_string(byOrdinal != nullptr) + " name=" + std::to_string(byName != nullptr) +
+        " path=" + ce::JsonQuoteWide(path) + " length=" + std::to_string(length));
+
+    HRSRC found = FindResourceW(module, u"hi_res_aware", u"CEUX");
+    const BYTE* data = found ? static_cast<const BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
+    HRSRC numbered = FindResourceW(module, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(300));
+    HRSRC byHash = FindResourceW(module, u"#5", u"#300");
+    DWORD numberedSize = SizeofResource(module, numbered);
+    FindResourceW(module, u"NOTHERE", u"CEUX");
+    DWORD missingName = GetLastError();
+    FindResourceW(module, u"HI_RES_AWARE", u"OTHER");
+    DWORD missingType = GetLastError();
+    HICON icon = LoadIconW(module, MAKEINTRESOURCEW(400));
+    Log("resources hires=" + std::to_string(data ? data[0] | data[1] << 8 : -1) + " size=" +
+        std::to_string(SizeofResource(module, found)) + " numbered=" + std::to_string(numberedSize) +
+        " hash=" + std::to_string(byHash == numbered) + " missing-name=" + std::to_string(missingName) +
+        " missing-type=" + std::to_string(missingType) + " icon=" + (icon ? "some" : "null"));
+}
+
 }  // namespace
 
 BOOL WINAPI DllMain(HANDLE module, DWORD reason, LPVOID) {
@@ -162,6 +187,7 @@ extern "C" HWND APIENTRY InitializeCustomItem(TODAYLISTITEM* item, HWND parent) 
         (item->hinstDLL == reinterpret_cast<HINSTANCE>(g_module) ? "module" : "other") +
         " cyp=" + std::to_string(item->cyp));
     if (!item->fEnabled) return nullptr;
+    LogModule(item->hinstDLL);
     g_host = parent;
     Log("colors text=" + Hex(COLORREF(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0))) +
         " highlight=" + Hex(COLORREF(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHT, 0))) +

@@ -21,7 +21,7 @@ LRESULT CALLBACK ProgramProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdline, int) {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    char clock[32];
+    char clock[64];
     std::snprintf(clock, sizeof clock, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
                   t.wMinute, t.wSecond);
     ce::LogEvent("testprog start cmdline=" + ce::JsonQuoteWide(cmdline) + " clock=" + clock);

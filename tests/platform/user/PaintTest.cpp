@@ -112,6 +112,44 @@ TEST_F(Paint, ScreenComposesChildrenOverParentsAndLaterSiblingsOnTop) {
     for (const Probe& p : probes) EXPECT_EQ(screen.at(p.x, p.y), p.pixel) << p.x << "," << p.y;
 }
 
+struct ExposeCase {
+    const char* name;
+    void (*act)(HWND child);
+    RECT repainted;  // in the parent
+};
+
+const ExposeCase kExposes[] = {
+    {"Destroyed", [](HWND c) { DestroyWindow(c); }, {3, 25, 40, 45}},
+    {"Hidden", [](HWND c) { ShowWindow(c, SW_HIDE); }, {3, 25, 40, 45}},
+    {"Moved", [](HWND c) { MoveWindow(c, 50, 25, 37, 20, FALSE); }, {3, 25, 40, 45}},
+};
+
+class Expose : public Paint, public ::testing::WithParamInterface<ExposeCase> {};
+
+TEST_P(Expose, ParentPaintsWhatAChildUncovers) {
+    HWND parent = Filling(nullptr, 0, 0, 100, 80, RGB(255, 255, 255));
+    HWND child = Filling(parent, 3, 25, 37, 20, RGB(0, 0, 0));
+    Pump();
+    lastPaint = RECT{};
+    GetParam().act(child);
+    // Only the parent paints (the moved child paints itself first if it needs to).
+    HWND painted = nullptr;
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_PAINT && m.hwnd == parent) {
+            painted = m.hwnd;
+            DispatchMessageW(&m);
+            break;
+        }
+        DispatchMessageW(&m);
+    }
+    EXPECT_EQ(painted, parent);
+    EXPECT_EQ(lastPaint, GetParam().repainted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paint, Expose, ::testing::ValuesIn(kExposes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Paint, OnlyTheDamagedPartOfTheScreenIsComposedAgain) {
     HWND w = Filling(nullptr, 0, 0, 10, 10, RGB(255, 255, 255));
     ce::display::ScreenImage();
