@@ -205,6 +205,17 @@ TEST(HostProcess, AScriptedProgramRunsToItsEndBeforeTheStarterGoesOn) {
     EXPECT_EQ(got[5].rfind("stats ", 0), 0u);
 }
 
+TEST(HostProcess, WithoutAProgramNameTheCommandLineNamesIt) {
+    HostDevice device;
+    std::string child = device.ScriptFile("child.txt", "quit\n");
+    kb::test::HostRun r = device.Run("tap 230 10\nquit\n", {"--script-for", "testprog.exe=" + child});
+    ASSERT_EQ(r.exitCode, 0) << Dump(r);
+    EXPECT_EQ(Only(r, {"process ", "testitem process", "testprog start"}),
+              (Lines{"process start path=none cmdline=\"\\\"\\\\Windows\\\\testprog.exe\\\" three\"",
+                     "testprog start cmdline=\"three\" clock=2024-03-16 10:00:00", "testitem process ok=1 error=0"}))
+        << Dump(r);
+}
+
 TEST(HostStart, RunsOneProgramWithItsScriptAndGivesItsExitCode) {
     HostDevice device;
     kb::test::HostRun r = kb::test::Run({"start", "\\Windows\\testprog.exe", "--root", device.root(), "--headless",

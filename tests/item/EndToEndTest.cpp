@@ -298,6 +298,7 @@ TEST_P(HostTest, TapRegions)
          "process start path=\"\\\\Program Files\\\\Korbintal\\\\Options.exe\" cmdline=none", true},
         {"clockLeftEdge", 3, 40, "host took-selection", false},
         {"belowClock", 50, 60, "host took-selection", false},
+        {"shortTapOnADay", 152, 28, "host took-selection", false},
     };
     Device device({240, true, GetParam().viewOnly});
     for (const TapCase& c : cases) {
@@ -596,16 +597,19 @@ std::string StatsWithoutPaints(const std::string& line)
 class ObjectsTest : public testing::TestWithParam<BuildCase> {};
 
 // With seconds shown the item repaints several times a second; an hour of it leaves the
-// same number of objects as the first minute.
+// same number of objects as the first minute, and so does a restart.
 TEST_P(ObjectsTest, SameCountAfterAnHour)
 {
     Device device({240, true, GetParam().viewOnly});
     device.SetValues({"\"Seconds\"=dword:00000001"});
-    RunResult run = device.Run("2024-03-15 12:00:00", "wait 1m\nstats\nwait 1h\nstats");
+    RunResult run = device.Run("2024-03-15 12:00:00",
+                               "wait 1m\nstats\nwait 1h\nstats\nrestart\nwait 1m\nstats");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    ASSERT_EQ(run.stats.size(), 2u) << Str(run.lines);
+    ASSERT_EQ(run.stats.size(), 3u) << Str(run.lines);
     EXPECT_EQ(StatsWithoutPaints(run.stats[0]), StatsWithoutPaints(run.stats[1]));
     EXPECT_NE(run.stats[0], run.stats[1]) << "the paints go on";
+    EXPECT_EQ(StatsWithoutPaints(run.stats[0]), StatsWithoutPaints(run.stats[2]))
+        << "a restart releases what the previous start made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ObjectsTest, testing::ValuesIn(kBuilds), BuildName);

@@ -156,7 +156,8 @@ TEST_P(BadDigitImage, ItemPaintsOnWithoutLeaking) {
         if (line.rfind("stats ", 0) == 0) stats.push_back(line.substr(line.find(" gdi_objects")));
     ASSERT_EQ(stats.size(), 2u) << r.out;
     EXPECT_EQ(stats[0], stats[1]);
-    std::printf("[ observed ] %s: ran %.2f s, peak %ld KiB\n", GetParam().name, r.seconds, r.peakRssKiB);
+    std::printf("[ observed ] %s: an hour of emulated time in %.2f s; %s\n", GetParam().name, r.seconds,
+                stats[1].c_str());
 }
 
 std::vector<DigitCase> DigitCases() {

@@ -48,7 +48,9 @@ struct RunResult {
     std::string out;
     std::string err;
     double seconds = 0;      // wall time
-    long peakRssKiB = 0;     // from the kernel's accounting of the finished process
+    // The kernel's peak for the finished process; it counts the test's own memory that the
+    // process held between fork and exec, so it is only an upper bound.
+    long peakRssKiB = 0;
 };
 
 // Runs a process to its end and collects its output.

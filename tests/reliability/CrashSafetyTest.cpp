@@ -54,15 +54,15 @@ size_t CountContaining(const std::string& text, const std::string& needle) {
 constexpr int kCycles = 30;
 constexpr int kReminders = 3;
 
-// Yearly marks that every state keeps, long enough that a write of the file takes several
+// Yearly marks that every state keeps: about 14 KB, so that a write of the file takes several
 // system calls (a torn write is then visible as a short file).
 std::string AnchorLines() {
     std::string lines;
-    for (int k = 1; k <= 28; ++k) {
+    for (int k = 1; k <= 70; ++k) {
         char head[32];
-        std::snprintf(head, sizeof head, "%02d.%02d.0000 ", k, (k % 12) + 1);
+        std::snprintf(head, sizeof head, "%02d.%02d.0000 ", (k % 28) + 1, (k % 12) + 1);
         std::string text = "Праздник " + std::to_string(k) + " ";
-        while (text.size() < 200) text += "abcdefghij";
+        for (int word = 0; word < 20; ++word) text += "день-";  // ~110 characters, ~200 bytes
         lines += head + text + "\n";
     }
     return lines;

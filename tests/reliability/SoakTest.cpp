@@ -124,7 +124,6 @@ TEST(Soak, CountsAndMemoryStayFlatOverADayWithSecondsShown) {
     for (size_t h = 1; h < samples.size(); ++h)
         std::printf("[ figures ] hour %2zu: gdi_objects=%ld windows=%ld timers=%ld VmRSS=%ld KiB VmHWM=%ld KiB\n", h,
                     samples[h].objects, samples[h].windows, samples[h].timers, samples[h].rssKiB, samples[h].hwmKiB);
-    std::printf("[ figures ] peak resident size of the whole run: %ld KiB\n", run.peakRssKiB);
 }
 
 }  // namespace

@@ -87,13 +87,13 @@ TEST(TwoProcesses, ItemNeverSeesATornColourWhileOptionsSaves) {
                                         "--clock", "2024-03-14 10:00:00", "--script", script};
     };
 
-    // Size the item's run to about three seconds of wall time.
+    // Size the item's run to a few seconds of wall time.
     const std::string shortScript = root + "/short.txt", longScript = root + "/long.txt";
     WriteFile(shortScript, ItemScript(20));
     RunResult calibration = RunProcess(itemArgv(shortScript));
     ASSERT_EQ(calibration.exitCode, 0) << calibration.err;
     ASSERT_EQ(Probes(calibration.out).size(), 20u) << calibration.out;
-    const int probes = std::clamp(int(20 * 3.0 / std::max(calibration.seconds, 0.01)), 60, 20000);
+    const int probes = std::clamp(int(20 * 5.0 / std::max(calibration.seconds, 0.01)), 60, 20000);
     WriteFile(longScript, ItemScript(probes));
 
     std::atomic<bool> itemDone{false};
@@ -120,7 +120,8 @@ TEST(TwoProcesses, ItemNeverSeesATornColourWhileOptionsSaves) {
     const std::set<std::string> legal = {kInstalledToday, Hex(kSaved[0]), Hex(kSaved[1])};
     std::vector<Probe> seen = Probes(item.out);
     ASSERT_EQ(int(seen.size()), probes);
-    int sawSaved = 0;
+    int sawSaved = 0, changes = 0;
+    std::string last;
     for (size_t p = 0; p < seen.size(); ++p) {
         std::set<std::string> colours = seen[p].colours;
         colours.erase("000000");
@@ -128,10 +129,12 @@ TEST(TwoProcesses, ItemNeverSeesATornColourWhileOptionsSaves) {
         ASSERT_TRUE(legal.count(*colours.begin())) << "probe " << p << ": today colour " << *colours.begin()
                                                     << " was never saved";
         sawSaved += *colours.begin() != kInstalledToday;
+        changes += !last.empty() && last != *colours.begin();
+        last = *colours.begin();
     }
     EXPECT_GT(sawSaved, 0) << "the item never showed a colour that the options program saved";
     std::printf("[ figures ] %d saves by the options program during %.2f s of the item (%d probes, %d showing a "
-                "saved colour)\n", saves.load(), item.seconds, probes, sawSaved);
+                "saved colour, %d changes of colour seen)\n", saves.load(), item.seconds, probes, sawSaved, changes);
 }
 
 }  // namespace

@@ -168,6 +168,7 @@ std::string FindDigitFont() {
         FcPatternDestroy(pat);
         if (!found.empty()) break;
     }
+    FcFini();
     return found;
 }
 

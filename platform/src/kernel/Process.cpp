@@ -99,6 +99,26 @@ pid_t Spawn(const std::string& programUtf8, const std::string& cmdlineUtf8, bool
     return pid;
 }
 
+// "prog.exe rest" or "\"a b.exe\" rest" -> the program and the rest; false when empty.
+bool SplitProgram(const std::u16string& line, std::u16string& program, std::u16string& rest) {
+    size_t p = line.find_first_not_of(u" \t");
+    if (p == std::u16string::npos) return false;
+    size_t end;
+    if (line[p] == u'"') {
+        end = line.find(u'"', p + 1);
+        if (end == std::u16string::npos) return false;
+        program = line.substr(p + 1, end - p - 1);
+        ++end;
+    } else {
+        end = line.find_first_of(u" \t", p);
+        if (end == std::u16string::npos) end = line.size();
+        program = line.substr(p, end - p);
+    }
+    size_t r = line.find_first_not_of(u" \t", end);
+    rest = r == std::u16string::npos ? std::u16string() : line.substr(r);
+    return !program.empty();
+}
+
 void ReapFinished() {
     int status;
     for (ProcessHandle* h : Handles()) {
@@ -131,29 +151,35 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
     ce::LogEvent("process start path=" + ce::JsonQuoteWide(lpApplicationName) +
                  " cmdline=" + ce::JsonQuoteWide(lpCommandLine));
     if (lpProcessInformation) *lpProcessInformation = PROCESS_INFORMATION{};
-    if (!lpApplicationName) {
+    std::u16string application, arguments;
+    bool hasArguments = lpCommandLine != nullptr;
+    if (lpCommandLine) arguments = lpCommandLine;
+    if (lpApplicationName) {
+        application = lpApplicationName;
+    } else if (!SplitProgram(arguments, application, arguments)) {
+        // Without a program name the command line's first word names the program.
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     std::string linuxPath;
     struct stat st;
-    if (!ce::MapDevicePath(lpApplicationName, linuxPath) || stat(linuxPath.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode)) {
+    if (!ce::MapDevicePath(reinterpret_cast<const WCHAR*>(application.c_str()), linuxPath) ||
+        stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
     ReapFinished();
-    std::string program = ce::Utf8FromWide(lpApplicationName);
-    std::string cmdline = lpCommandLine ? ce::Utf8FromWide(lpCommandLine) : std::string();
+    std::string program = ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(application.c_str()));
+    std::string cmdline = ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(arguments.c_str()));
     const LaunchConfig& config = CurrentLaunchConfig();
     auto script = config.scriptFor.find(ProgramKey(program));
     pid_t pid = 0;
     int status = 0;
     if (config.headless && config.scripted) {
         if (script != config.scriptFor.end())
-            pid = Spawn(program, cmdline, lpCommandLine != nullptr, script->second, true, status);
+            pid = Spawn(program, cmdline, hasArguments, script->second, true, status);
     } else {
-        pid = Spawn(program, cmdline, lpCommandLine != nullptr,
+        pid = Spawn(program, cmdline, hasArguments,
                     script != config.scriptFor.end() ? script->second : std::string(), false, status);
     }
     if (pid < 0) {

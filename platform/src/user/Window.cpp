@@ -324,17 +324,17 @@ BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL re
     if (!w) return FALSE;
     if (width < 0) width = 0;
     if (height < 0) height = 0;
-    if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
     bool resized = width != w->Width() || height != w->Height();
     bool moved = x != w->rect.left || y != w->rect.top;
-    if (resized || moved) ExposeInParent(w);
+    // A window that stays where it is, at its size, is left alone (nothing to repaint).
+    if (!resized && !moved) return TRUE;
+    if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
+    ExposeInParent(w);
     w->rect = RECT{x, y, x + width, y + height};
     if (resized) {
         w->surface.Resize(width, height, false);
         // The new surface holds nothing yet, so the whole window is painted again.
         InvalidateWhole(w, true);
-        w->update = RECT{0, 0, width, height};
-        if (RectEmpty(w->update)) w->update = RECT{0, 0, 0, 0};
     } else if (repaint) {
         InvalidateWhole(w, true);
     }

@@ -5,7 +5,8 @@
 //   50 <= x < 100 toggles the input panel
 //   100 <= x < 150 shows notification 40 for TESTITEM_DURATION seconds (default 3)
 //   150 <= x < 200 starts \Windows\missing.exe
-//   x >= 200      starts \Windows\testprog.exe with the command line "one two"
+//   200 <= x < 220 starts \Windows\testprog.exe with the command line "one two"
+//   x >= 220      the same program named only by the command line "\"\Windows\testprog.exe\" three"
 // Its height is TESTITEM_HEIGHT (default 40). Left is taken (USERNAVIGATION answers 1);
 // every other key is left to the host.
 #include <cstdio>
@@ -74,8 +75,10 @@ void OnTap(HWND window, int x, int y) {
         SHNotificationAdd(&nd);
     } else if (x < 200) {
         Start(u"\\Windows\\missing.exe", u"a b");
-    } else {
+    } else if (x < 220) {
         Start(u"\\Windows\\testprog.exe", u"one two");
+    } else {
+        Start(nullptr, u"\"\\Windows\\testprog.exe\" three");
     }
 }
 
