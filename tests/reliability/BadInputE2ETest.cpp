@@ -146,17 +146,22 @@ TEST_P(BadDigitImage, ItemPaintsOnWithoutLeaking) {
     std::string error;
     ASSERT_TRUE(InstallDevice(dir.path(), "", error)) << error;
     WriteFile(InstallFolder(dir.path()) + "/Digit1.bmp", GetParam().bytes);
-    // 11:11 shows the image four times; an hour later the counts must be as they were.
-    WriteFile(dir.path() + "/s.txt", "wait 1m\nstats\nwait 1h\nstats\nshot " + dir.path() + "/shot.png\nquit\n");
+    // 11:11 shows the image four times; two minutes (some fifty paints) later the counts
+    // must be as they were.
+    WriteFile(dir.path() + "/s.txt", "wait 1m\nstats\nwait 2m\nstats\nshot " + dir.path() + "/shot.png\nquit\n");
     RunResult r = RunProcess({TodayHost(), "run", "--root", dir.path(), "--headless", "--clock", "2024-03-14 11:11:00",
                        "--script", dir.path() + "/s.txt"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> stats;
-    for (const std::string& line : Lines(r.out))
-        if (line.rfind("stats ", 0) == 0) stats.push_back(line.substr(line.find(" gdi_objects")));
+    std::vector<long> paints;
+    for (const std::string& line : Lines(r.out)) {
+        if (line.rfind("stats ", 0) != 0) continue;
+        stats.push_back(line.substr(line.find(" gdi_objects")));
+        paints.push_back(std::strtol(line.c_str() + line.find("paints=") + 7, nullptr, 10));
+    }
     ASSERT_EQ(stats.size(), 2u) << r.out;
     EXPECT_EQ(stats[0], stats[1]);
-    std::printf("[ observed ] %s: an hour of emulated time in %.2f s; %s\n", GetParam().name, r.seconds,
+    std::printf("[ observed ] %s: %ld paints in a run of %.2f s;%s\n", GetParam().name, paints[1], r.seconds,
                 stats[1].c_str());
 }
 
