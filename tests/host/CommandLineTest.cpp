@@ -1,6 +1,8 @@
 // The todayhost command line: what each accepted line means, and the lines it refuses.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "CommandLine.h"
 #include "Selection.h"
 
@@ -10,6 +12,8 @@ struct Refused {
     const char* name;
     std::vector<std::string> args;
 };
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 
 class RefusedLine : public testing::TestWithParam<Refused> {};
 
@@ -98,6 +102,8 @@ struct Move {
     host::NavKey key;
     int expected;
 };
+
+void PrintTo(const Move& c, std::ostream* os) { *os << c.name; }
 
 class SelectionMove : public testing::TestWithParam<Move> {};
 

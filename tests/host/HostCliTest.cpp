@@ -2,6 +2,8 @@
 // registry's .reg text through `todayhost reg`.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "HostDevice.h"
 
 namespace {
@@ -10,6 +12,8 @@ struct BadLine {
     const char* name;
     std::vector<std::string> args;
 };
+
+void PrintTo(const BadLine& c, std::ostream* os) { *os << c.name; }
 
 class BadArguments : public testing::TestWithParam<BadLine> {};
 

@@ -2,6 +2,8 @@
 // width and language.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 
 #include "HostRun.h"
@@ -95,7 +97,10 @@ struct Screen {
     const char* ini;  // device.ini's first two lines
     int digitWidth, separatorWidth, digitHeight;
     const char* english;
+    const char* codePage;  // device.ini's code page line
 };
+
+void PrintTo(const Screen& c, std::ostream* os) { *os << c.name; }
 
 class InstallScreen : public testing::TestWithParam<Screen> {};
 
@@ -111,16 +116,30 @@ TEST_P(InstallScreen, PicksTheScreenTheDigitsAndTheLanguage) {
     EXPECT_EQ(digit.height, s.digitHeight);
     EXPECT_EQ(separator.width, s.separatorWidth);
     EXPECT_TRUE(HasLine(Export(device.root()), std::string("\"English\"=dword:") + s.english));
+    EXPECT_TRUE(HasLine(kb::test::ReadFile(device.root() + "/device.ini"), s.codePage));
 }
 
 const Screen kScreens[] = {
-    {"Portrait240", {}, "width=240\nheight=320\n", 20, 11, 33, "00000000"},
-    {"Landscape320English", {"--width", "320", "--english"}, "width=320\nheight=240\n", 20, 11, 33, "00000001"},
-    {"Vga480", {"--width", "480"}, "width=480\nheight=640\n", 40, 22, 66, "00000000"},
+    {"Portrait240", {}, "width=240\nheight=320\n", 20, 11, 33, "00000000", "codepage=utf-8"},
+    {"Landscape320English", {"--width", "320", "--english"}, "width=320\nheight=240\n", 20, 11, 33, "00000001",
+     "codepage=utf-8"},
+    {"Vga480Cp1251", {"--width", "480", "--codepage", "1251"}, "width=480\nheight=640\n", 40, 22, 66, "00000000",
+     "codepage=1251"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Install, InstallScreen, testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Install, AgainWithoutScreenOptionsKeepsTheDevicesScreen) {
+    kb::test::TempDevice device({"--width", "480", "--codepage", "1251"});
+    ASSERT_EQ(device.install.exitCode, 0) << device.install.err;
+    kb::test::HostRun again = kb::test::Run({"install", "--root", device.root()});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const std::string ini = kb::test::ReadFile(device.root() + "/device.ini");
+    EXPECT_TRUE(HasLine(ini, "width=480")) << ini;
+    EXPECT_TRUE(HasLine(ini, "codepage=1251")) << ini;
+    EXPECT_EQ(ReadBmpSize(kb::test::ReadFile(device.Map(kFolder + "Digit0.bmp"))).width, 40);
+}
 
 TEST(Install, TheTodayScreenFindsTheInstalledItem) {
     kb::test::TempDevice device;

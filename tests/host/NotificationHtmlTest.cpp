@@ -2,6 +2,8 @@
 // interpreted (a link stays text).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "shell/Notification.h"
 
 namespace {
@@ -14,6 +16,8 @@ struct HtmlCase {
     std::u16string html;
     Lines expected;
 };
+
+void PrintTo(const HtmlCase& c, std::ostream* os) { *os << c.name; }
 
 class BubbleHtml : public testing::TestWithParam<HtmlCase> {};
 

@@ -2,6 +2,8 @@
 // line), the .def reader, and the digit images.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +53,8 @@ struct Compiled {
     uint16_t language;
     Bytes data;
 };
+
+void PrintTo(const Compiled& c, std::ostream* os) { *os << c.name; }
 
 class RcCompiles : public testing::TestWithParam<Compiled> {};
 
@@ -105,6 +109,8 @@ struct RcFault {
     std::string where;  // "t.rc:N:"
     std::string what;   // a piece of the message
 };
+
+void PrintTo(const RcFault& c, std::ostream* os) { *os << c.name; }
 
 class RcRefuses : public testing::TestWithParam<RcFault> {};
 
@@ -183,6 +189,8 @@ struct DefFault {
     std::string text;
     std::string what;
 };
+
+void PrintTo(const DefFault& c, std::ostream* os) { *os << c.name; }
 
 class DefRefuses : public testing::TestWithParam<DefFault> {};
 

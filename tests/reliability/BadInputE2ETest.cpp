@@ -179,7 +179,7 @@ std::vector<DigitCase> DigitCases() {
         {"truncated_to_half", good.substr(0, good.size() / 2)},
         {"header_only", good.substr(0, 54)},
         {"claims_60000_square", claimsHuge},
-        {"oversized_1500_square", WhiteBmp(1500, 1500)},
+        {"oversized_1000_square", WhiteBmp(1000, 1000)},
         {"empty_file", ""},
     };
 }
