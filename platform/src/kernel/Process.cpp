@@ -39,6 +39,12 @@ std::set<ProcessHandle*>& Handles() {
 }
 
 
+// Children that run on their own; the finished ones are reaped at the next start.
+std::vector<pid_t>& Running() {
+    static auto* running = new std::vector<pid_t>;
+    return *running;
+}
+
 std::string HostPath() {
     if (!Config().hostPath.empty()) return Config().hostPath;
     char buf[PATH_MAX];
@@ -95,6 +101,8 @@ pid_t Spawn(const std::string& programUtf8, const std::string& cmdlineUtf8, bool
     }
     if (pid > 0 && wait) {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    } else if (pid > 0) {
+        Running().push_back(pid);
     }
     return pid;
 }
@@ -120,12 +128,11 @@ bool SplitProgram(const std::u16string& line, std::u16string& program, std::u16s
 }
 
 void ReapFinished() {
-    int status;
-    for (ProcessHandle* h : Handles()) {
-        if (h->pid > 0 && !h->isThread) {
-            pid_t r = waitpid(h->pid, &status, WNOHANG);
-            (void)r;
-        }
+    auto& running = Running();
+    for (size_t i = 0; i < running.size();) {
+        int status;
+        if (waitpid(running[i], &status, WNOHANG) != 0) running.erase(running.begin() + long(i));
+        else ++i;
     }
 }
 
@@ -206,10 +213,6 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
     if (!hObject || it == Handles().end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
-    }
-    if (!h->isThread && h->pid > 0) {
-        int status;
-        waitpid(h->pid, &status, WNOHANG);
     }
     Handles().erase(it);
     delete h;
