@@ -97,6 +97,16 @@ void BM_ReadMarkedDaysNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMarkedDaysNoise)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The worst case for the read: noise without a single full stop holds no mark, so the table
+// never fills and every line of the file is converted and scanned.
+void BM_ReadMarkedDaysNoiseNoMarks(benchmark::State& state) {
+    std::string bytes = Noise(size_t(state.range(0)) << 20);
+    for (auto& b : bytes)
+        if (b == '.') b = ',';
+    ReadFileBenchmark(state, bytes);
+}
+BENCHMARK(BM_ReadMarkedDaysNoiseNoMarks)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
 void BM_ReadSettings(benchmark::State& state) {
     bench::DeviceRoot();
     ItemSettings settings{};

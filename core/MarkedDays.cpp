@@ -25,26 +25,52 @@ void ClearTable(MarkedDayTable& table) {
 bool IsLineEnd(char b) { return b == '\n' || b == '\0'; }
 
 // Converts the file's bytes to wide text line by line, so that a bad byte spoils only its
-// own character and every line end (LF or NUL) stays in place. Returns the text (malloc,
-// terminated) and its length, or null when memory runs out.
-WCHAR* DecodeFile(const char* bytes, long size, int* length) {
-    WCHAR* text = (WCHAR*)malloc(sizeof(WCHAR) * (size_t(size) + 1));
-    if (!text) return NULL;
-    int n = 0;
-    long start = 0;
-    while (start < size) {
-        long end = start;
-        while (end < size && !IsLineEnd(bytes[end])) ++end;
-        if (end > start) {
-            // Never more characters than bytes in both code pages.
-            n += MultiByteToWideChar(CP_ACP, 0, bytes + start, int(end - start), text + n, int(end - start));
-        }
-        if (end < size) text[n++] = WCHAR((unsigned char)bytes[end]);
-        start = end + 1;
+// own character and every line end (LF or NUL) stays in place. Lines are converted as the
+// scan reaches them: once the table is full the rest of the file is kept as bytes, and a
+// large file is never converted past its 80th record.
+struct LineDecoder {
+    const char* bytes;
+    long size;
+    long next;    // byte offset of the first line not yet converted
+    WCHAR* text;  // size + 1 characters (malloc); never more characters than bytes
+    int n;        // characters converted so far; text[n] is 0
+};
+
+bool StartDecoder(LineDecoder& d, const char* bytes, long size) {
+    d.bytes = bytes;
+    d.size = size;
+    d.next = 0;
+    d.n = 0;
+    d.text = (WCHAR*)malloc(sizeof(WCHAR) * (size_t(size) + 1));
+    if (!d.text) return false;
+    d.text[0] = 0;
+    return true;
+}
+
+// Converts the next line with its line end; false when the whole file is converted.
+bool DecodeLine(LineDecoder& d) {
+    if (d.next >= d.size) return false;
+    const char* bytes = d.bytes;
+    long start = d.next;
+    // The line ends at its first LF or NUL, whichever comes first.
+    const void* lf = memchr(bytes + start, '\n', size_t(d.size - start));
+    long end = lf ? long((const char*)lf - bytes) : d.size;
+    const void* nul = memchr(bytes + start, '\0', size_t(end - start));
+    if (nul) end = long((const char*)nul - bytes);
+    if (end > start) {
+        // Never more characters than bytes in both code pages.
+        d.n += MultiByteToWideChar(CP_ACP, 0, bytes + start, int(end - start), d.text + d.n, int(end - start));
     }
-    text[n] = 0;
-    *length = n;
-    return text;
+    if (end < d.size) d.text[d.n++] = WCHAR((unsigned char)bytes[end]);
+    d.next = end + 1;
+    d.text[d.n] = 0;
+    return true;
+}
+
+// Converts lines until at least count characters are there or the file ends.
+void DecodeUpTo(LineDecoder& d, int count) {
+    while (d.n < count && DecodeLine(d)) {
+    }
 }
 
 // Byte offset just past the k-th line end (k counted from 1) of bytes.
@@ -55,11 +81,18 @@ long ByteAfterLineEnd(const char* bytes, long size, int k) {
     return size;
 }
 
-void ScanText(MarkedDayTable& table, const WCHAR* text, int n, const char* bytes, long size) {
+void ScanText(MarkedDayTable& table, LineDecoder& d) {
+    const char* bytes = d.bytes;
+    const long size = d.size;
     int p = 0;
     int lineEnds = 0;  // line ends passed so far, to find the rest's byte offset
-    while (p < n && table.count < MaxMarkedDays) {
-        bool start = DigitValue(text[p]) >= 0 && p + 2 < n && text[p + 2] == '.';
+    while (table.count < MaxMarkedDays) {
+        // A line is converted whole, so once text[p] is there its line end is too.
+        DecodeUpTo(d, p + 3);
+        const WCHAR* text = d.text;
+        const int n = d.n;
+        if (p >= n) break;
+        bool start = p + 2 < n && text[p + 2] == '.' && DigitValue(text[p]) >= 0;
         if (!start) {
             if (text[p] == '\n' || text[p] == 0) ++lineEnds;
             ++p;
@@ -72,7 +105,7 @@ void ScanText(MarkedDayTable& table, const WCHAR* text, int n, const char* bytes
         slot.month -= 1;
         table.count += 1;
         p = end;
-        if (table.count == MaxMarkedDays && p < n) {
+        if (table.count == MaxMarkedDays && (p < n || d.next < size)) {
             long from = ByteAfterLineEnd(bytes, size, lineEnds + 1);
             if (from < size) {
                 table.rest = (char*)malloc(size_t(size - from));
@@ -164,11 +197,10 @@ void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation) {
     }
     size = long(fread(bytes, 1, size_t(size), f));
     fclose(f);
-    int n = 0;
-    WCHAR* text = DecodeFile(bytes, size, &n);
-    if (text) {
-        ScanText(table, text, n, bytes, size);
-        free(text);
+    LineDecoder decoder;
+    if (StartDecoder(decoder, bytes, size)) {
+        ScanText(table, decoder);
+        free(decoder.text);
     }
     free(bytes);
 }

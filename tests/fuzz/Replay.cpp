@@ -38,6 +38,8 @@ std::vector<InputFile> Inputs() {
     return files;
 }
 
+void PrintTo(const InputFile& f, std::ostream* os) { *os << f.path; }
+
 class Replay : public ::testing::TestWithParam<InputFile> {};
 
 TEST_P(Replay, RunsCleanly) {

@@ -139,6 +139,8 @@ struct DigitCase {
     std::string bytes;  // what Digit1.bmp becomes
 };
 
+void PrintTo(const DigitCase& c, std::ostream* os) { *os << c.name; }
+
 class BadDigitImage : public ::testing::TestWithParam<DigitCase> {};
 
 TEST_P(BadDigitImage, ItemPaintsOnWithoutLeaking) {

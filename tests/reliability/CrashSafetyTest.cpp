@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,7 +70,7 @@ std::string AnchorLines() {
 }
 
 std::string MarkText(int cycle) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "mark-%03d", cycle);
     return text;
 }
@@ -179,7 +180,7 @@ struct SettingsSet {
 const SettingsSet kSets[2] = {{"\\Windows\\clockA.exe", 10, 20, 30}, {"\\Windows\\clockB.exe", 200, 150, 101}};
 
 std::string ColorText(const SettingsSet& set) {
-    char text[16];
+    char text[40];
     std::snprintf(text, sizeof text, "%03d %03d %03d", set.red, set.green, set.blue);
     return text;
 }
@@ -222,7 +223,12 @@ std::string RegOf(const SettingsSet& set) {
 TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {
     const std::string root = dir.path();
     std::filesystem::create_directories(root + "/Windows");
-    for (const auto& set : kSets) WriteFile(root + "/Windows/" + std::filesystem::path(std::string(set.clock).substr(9)).string(), "");
+    // The open-file dialog offers only files that exist.
+    for (const auto& set : kSets) {
+        std::string path = root + set.clock;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        WriteFile(path, "");
+    }
     std::string error;
     ASSERT_TRUE(ImportReg(root, RegOf(kSets[1]), error)) << error;
     std::string before;

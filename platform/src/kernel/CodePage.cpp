@@ -46,7 +46,7 @@ Page ResolvePage(UINT codePage) {
 // Decodes one character at s[i..n); returns the code point (or -1 for an invalid sequence)
 // and advances i past what was consumed: a whole valid sequence, or the longest prefix of
 // a valid one, at least one byte.
-long DecodeUtf8(const unsigned char* s, size_t n, size_t& i) {
+inline long DecodeUtf8(const unsigned char* s, size_t n, size_t& i) {
     unsigned char b = s[i++];
     if (b < 0x80) return b;
     int need;
@@ -77,10 +77,55 @@ long DecodeUtf8(const unsigned char* s, size_t n, size_t& i) {
     return long(c);
 }
 
+// Where DecodeBytes puts its characters besides a std::u16string: straight into the
+// caller's buffer (known to be large enough), or nowhere, only counting them.
+struct BufferSink {
+    WCHAR* to;
+    size_t size = 0;
+    BufferSink& operator+=(WCHAR c) {
+        to[size++] = c;
+        return *this;
+    }
+};
+struct CountSink {
+    size_t size = 0;
+    CountSink& operator+=(WCHAR) {
+        ++size;
+        return *this;
+    }
+};
+
+// What one UTF-8 byte is on its own: ASCII stands for itself, a byte that can start no
+// sequence (0x80..0xC1, 0xF5..0xFF) for one replacement; kLeadByte marks the lead bytes of
+// longer sequences, which DecodeUtf8 reads. One look-up instead of a chain of tests keeps
+// text of any kind, noise too, off the slow path.
+constexpr WCHAR kLeadByte = 0xFFFF;
+struct Utf8SingleTable {
+    WCHAR of[256];
+    constexpr Utf8SingleTable() : of() {
+        for (int b = 0; b < 256; ++b)
+            of[b] = b < 0x80 ? WCHAR(b) : (b >= 0xC2 && b <= 0xF4) ? kLeadByte : kReplacement;
+    }
+};
+constexpr Utf8SingleTable kUtf8Single;
+
 // Decodes bytes into UTF-16; false on the first invalid sequence when strict.
-bool DecodeBytes(Page page, const unsigned char* s, size_t n, bool strict, std::u16string& out) {
+template <typename Out>
+bool DecodeBytes(Page page, const unsigned char* s, size_t n, bool strict, Out& out) {
     size_t i = 0;
     while (i < n) {
+        if (page == Page::Utf8) {
+            WCHAR single = kUtf8Single.of[s[i]];
+            if (single != kLeadByte) {
+                if (strict && single == kReplacement) return false;
+                out += single;
+                ++i;
+                continue;
+            }
+        } else if (s[i] < 0x80) {
+            out += WCHAR(s[i++]);
+            continue;
+        }
         if (page == Page::Cp1251) {
             unsigned char b = s[i++];
             WCHAR c = b < 0x80 ? WCHAR(b) : b >= 0xC0 ? WCHAR(0x0410 + (b - 0xC0)) : kCp1251High[b - 0x80];
@@ -168,6 +213,23 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
         return 0;
     }
     size_t n = cbMultiByte < 0 ? std::strlen(lpMultiByteStr) + 1 : size_t(cbMultiByte);
+    const bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
+    // No byte makes more than one UTF-16 unit, so a buffer of n units always holds the text:
+    // decode straight into it. Counting needs no buffer at all.
+    if (cchWideChar == 0) {
+        CountSink count;
+        if (!DecodeBytes(page, bytes, n, strict, count)) {
+            SetLastError(kNoUnicodeTranslation);
+            return 0;
+        }
+        return int(count.size);
+    }
+    if (!strict && size_t(cchWideChar) >= n) {
+        BufferSink sink{lpWideCharStr};
+        DecodeBytes(page, bytes, n, false, sink);
+        return int(sink.size);
+    }
     std::u16string wide;
     if (!DecodeBytes(page, reinterpret_cast<const unsigned char*>(lpMultiByteStr), n,
                      (dwFlags & MB_ERR_INVALID_CHARS) != 0, wide)) {

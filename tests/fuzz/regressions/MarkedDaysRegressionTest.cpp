@@ -46,7 +46,9 @@ TEST_P(FoundDaysFile, ReadsSoundlyAndRoundTrips) {
     std::memset(table.get(), 0, sizeof *table);
     ReadMarkedDays(*table, kInstallation);
     ASSERT_EQ(MarkedDayCount(*table), GetParam().count);
-    if (GetParam().monthBelowRange) EXPECT_LT(Record(*table, 0).month, 0);
+    if (GetParam().monthBelowRange) {
+        EXPECT_LT(Record(*table, 0).month, 0);
+    }
     for (int month = 0; month < 12; ++month)
         EXPECT_EQ(LookupMarkedDay(*table, Record(*table, 0).year, month, Record(*table, 0).day), MarkNone);
 
