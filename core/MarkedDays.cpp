@@ -1,5 +1,7 @@
 #include "MarkedDays.h"
 
+#include <limits.h>
+
 #include <ce_crt.h>
 #include <stdlib.h>
 #include <string.h>
@@ -102,7 +104,10 @@ void ScanText(MarkedDayTable& table, LineDecoder& d) {
         while (end < n && text[end] != '\n' && text[end] != 0) ++end;
         MarkedDay& slot = table.days[table.count];
         ScanMarkLine(text + p, end - p, &slot.day, &slot.month, &slot.year, slot.text, MarkTextCapacity);
-        slot.month -= 1;
+        // The file stores months 1-12. A month clamped to the smallest int by the scan
+        // stays as it is rather than overflow; it matches no date either way.
+        if (slot.month != INT_MIN)
+            slot.month -= 1;
         table.count += 1;
         p = end;
         if (table.count == MaxMarkedDays && (p < n || d.next < size)) {
@@ -142,20 +147,25 @@ bool WriteLine(FILE* f, const MarkedDay& mark) {
 }
 
 // Writes the table and the remembered rest into a new file and renames it over path.
-void ReplaceFile(const MarkedDayTable& table, const WCHAR* path) {
+// True when the new content is in place.
+bool ReplaceFile(const MarkedDayTable& table, const WCHAR* path) {
     WCHAR temp[MAX_PATH];
-    if (lstrlenW(path) + 4 >= MAX_PATH) return;
+    if (lstrlenW(path) + 4 >= MAX_PATH) return false;
     lstrcpyW(temp, path);
     lstrcatW(temp, TEXT(".new"));
     FILE* f = _wfopen(temp, TEXT("w"));
-    if (!f) return;
+    if (!f) return false;
     bool ok = true;
     for (int i = 0; i < table.count && ok; ++i) ok = WriteLine(f, table.days[i]);
     if (ok && table.rest && table.restSize > 0)
         ok = fwrite(table.rest, 1, size_t(table.restSize), f) == size_t(table.restSize);
     if (fflush(f) != 0) ok = false;
     if (fclose(f) != 0) ok = false;
-    if (!ok || !MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING)) DeleteFileW(temp);
+    if (!ok || !MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(temp);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -205,7 +215,7 @@ void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation) {
     free(bytes);
 }
 
-void WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
+bool WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
                      RepaintRequest repaint) {
     int y = today.wYear;
     int m = int(today.wMonth) - 1;
@@ -222,8 +232,9 @@ void WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYS
     table.count = kept;
 
     WCHAR path[MAX_PATH];
-    if (BuildDaysFilePath(installation, path) && MayReplace(path)) ReplaceFile(table, path);
+    bool written = BuildDaysFilePath(installation, path) && MayReplace(path) && ReplaceFile(table, path);
     if (repaint) repaint();
+    return written;
 }
 
 MarkMatch LookupMarkedDay(const MarkedDayTable& table, int year, int month, int day) {

@@ -48,8 +48,9 @@ typedef void (*RepaintRequest)(void);
 // is created empty.
 void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation);
 // Drops cleared and past dated marks (field by field against today, wMonth 1-12), compacts
-// the table, writes the file and then calls repaint (when not null).
-void WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
+// the table, writes the file and then calls repaint (when not null). Returns whether the file
+// now holds the table; when it does not, the old file is left whole.
+bool WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
                      RepaintRequest repaint);
 // The first record in table order that matches (year 0 matches every year).
 MarkMatch LookupMarkedDay(const MarkedDayTable& table, int year, int month, int day);

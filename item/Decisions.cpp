@@ -203,6 +203,15 @@ LPCWSTR DeleteButtonText(BOOL english)
     return english ? TEXT("Delete") : TEXT("Удалить");
 }
 
+// "<b>day month year</b><br/>" followed by the outcome.
+static void FormatStatus(const CommandInput& in, LPCWSTR outcome, CommandOutcome* out)
+{
+    LPCWSTR month = in.monthName ? in.monthName : TEXT("");
+    // The month name is one of the fixed tables, so the header always fits.
+    wsprintfW(out->text, TEXT("<b>%d %s %d</b><br/>"), in.selectedDay, month, in.displayedYear);
+    lstrcatW(out->text, outcome);
+}
+
 void DecideCommand(const CommandInput& in, CommandOutcome* out)
 {
     out->change = ChangeNone;
@@ -238,10 +247,14 @@ void DecideCommand(const CommandInput& in, CommandOutcome* out)
     out->notifies = TRUE;
     out->notificationId = StatusNotificationId;
     out->duration = StatusDuration;
-    LPCWSTR month = in.monthName ? in.monthName : TEXT("");
-    // The month name is one of the fixed tables, so the header always fits.
-    wsprintfW(out->text, TEXT("<b>%d %s %d</b><br/>"), in.selectedDay, month, in.displayedYear);
-    lstrcatW(out->text, OutcomeText(in.id, in.english));
+    FormatStatus(in, OutcomeText(in.id, in.english), out);
+}
+
+void NotSavedStatus(const CommandInput& in, CommandOutcome* out)
+{
+    if (in.id != CommandOk && in.id != CommandDelete)
+        return;
+    FormatStatus(in, in.english ? TEXT("Changes not saved") : TEXT("Изменения не сохранены"), out);
 }
 
 // ---- Reminders ----------------------------------------------------------------------------

@@ -173,6 +173,9 @@ struct CommandOutcome {
 };
 
 void DecideCommand(const CommandInput& in, CommandOutcome* out);
+// The status text when the write after Ok or Delete failed: the change did not reach
+// Days.txt, so the user is not told it was saved. Cancel changes nothing and keeps its text.
+void NotSavedStatus(const CommandInput& in, CommandOutcome* out);
 
 // The texts of the editor by language.
 LPCWSTR RefusedText(BOOL english);

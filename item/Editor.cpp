@@ -108,7 +108,8 @@ LRESULT HandleEditorCommand(WPARAM wParam)
 
     if (out.closes) {
         CloseEditor();
-        WriteMarks();
+        if (!WriteMarks())
+            NotSavedStatus(in, &out);
     }
     if (out.notifies)
         ShowItemNotification(out.text, out.notificationId, out.duration);

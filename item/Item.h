@@ -97,5 +97,5 @@ LRESULT HandleEditorCommand(WPARAM id);
 void ShowItemNotification(LPCWSTR html, DWORD id, DWORD duration);
 LRESULT HandleItemNotify(HWND window, WPARAM wParam, LPARAM lParam);
 void CheckReminders(const ClockReading& now);
-void WriteMarks();
+BOOL WriteMarks();  // whether Days.txt now holds the table
 #endif

@@ -40,11 +40,12 @@ LRESULT HandleItemNotify(HWND window, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, WM_NOTIFY, wParam, lParam);
 }
 
-void WriteMarks()
+BOOL WriteMarks()
 {
     SYSTEMTIME today;
     GetLocalTime(&today);
-    WriteMarkedDays(g_marks, g_settings.Installation, today, InvalidateCalendarArea);
+    return WriteMarkedDays(g_marks, g_settings.Installation, today, InvalidateCalendarArea) ? TRUE
+                                                                                            : FALSE;
 }
 
 void CheckReminders(const ClockReading& now)

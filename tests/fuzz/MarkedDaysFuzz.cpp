@@ -40,21 +40,6 @@ void CheckTable(const MarkedDayTable& table, bool afterRead) {
     if (table.rest && afterRead) KB_FUZZ_CHECK(table.count == MaxMarkedDays);
 }
 
-// With KB_FUZZ_SKIP_KNOWN set, inputs with a number of ten or more digits after a minus sign
-// are passed over, so that a long run can look past the finding in crashes/ (a month below
-// the int range) while its fix is pending.
-bool KnownFinding(const uint8_t* data, size_t size) {
-    static const bool skip = std::getenv("KB_FUZZ_SKIP_KNOWN") != nullptr;
-    if (!skip) return false;
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] != '-') continue;
-        size_t digits = 0;
-        while (i + 1 + digits < size && data[i + 1 + digits] >= '0' && data[i + 1 + digits] <= '9') ++digits;
-        if (digits >= 10) return true;
-    }
-    return false;
-}
-
 bool ReadBytes(const std::string& path, std::string& out) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -68,7 +53,6 @@ bool ReadBytes(const std::string& path, std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (KnownFinding(data, size)) return 0;
     kbfuzz::UseDevice(kCodePage);
     const std::string days = kbfuzz::InstallFolder() + "/Days.txt";
     static MarkedDayTable table{};  // 80 records of 260 characters: too big for the stack of a fuzzer

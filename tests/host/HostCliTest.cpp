@@ -61,7 +61,7 @@ std::string Export(const std::string& root) {
 TEST(HostReg, TheDesktopEditorsFileImportsAndRoundTrips) {
     HostDevice device;
     kb::test::HostRun imported = kb::test::Run(
-        {"reg", "import", std::string(KB_SHARED_TESTDATA) + "/reg/regedit-export.reg", "--root", device.root()});
+        {"reg", "import", std::string(KB_REGEDIT_FIXTURE), "--root", device.root()});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     const std::string text = Export(device.root());
     for (const char* line : {"[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]",

@@ -447,6 +447,31 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     NameOf<CommandCase>);
 
+// When the write after a command fails, Ok and Delete say the changes were not saved; Cancel,
+// which changed nothing, keeps its own text.
+TEST_P(CommandTest, FailedWriteIsNotReportedAsSaved)
+{
+    const CommandCase& c = GetParam();
+    if (!c.closes)
+        GTEST_SKIP() << "the editor stays open and nothing is written";
+    CommandInput in;
+    in.id = c.id;
+    in.matchIndex = c.match;
+    in.count = c.count;
+    in.selectedDay = 16;
+    in.displayedYear = 2024;
+    in.monthName = c.english ? TEXT("march") : TEXT("марта");
+    in.english = c.english;
+    CommandOutcome out;
+    DecideCommand(in, &out);
+    NotSavedStatus(in, &out);
+    std::string expected = c.text;
+    if (c.id != 162)
+        expected = c.english ? "<b>16 march 2024</b><br/>Changes not saved"
+                             : "<b>16 марта 2024</b><br/>Изменения не сохранены";
+    EXPECT_EQ(Utf8(Text(out.text)), expected);
+}
+
 struct EditorTextCase {
     const char* name;
     LPCWSTR (*text)(BOOL english);

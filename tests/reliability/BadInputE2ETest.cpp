@@ -75,8 +75,9 @@ TEST_F(BadInputItem, MissingInstallFolderIsNeitherReadNorCreated) {
     EXPECT_FALSE(fs::exists(root() + "/Nowhere")) << "the item made the missing folder";
     EXPECT_EQ(Count(r.out, "process start path=\"\\\\Nowhere\\\\Korbintal\\\\Options.exe\""), 1u) << r.out;
     EXPECT_EQ(Count(r.out, "stats "), 2u);
-    std::printf("[ observed ] missing install folder: editor Ok reports %s\n",
-                Count(r.out, "notify add id=40 ") ? "a status notification" : "nothing");
+    // Nothing could be written, so the status says the changes were not saved.
+    EXPECT_EQ(Count(r.out, "Изменения не сохранены"), 1u) << r.out;
+    EXPECT_EQ(Count(r.out, "Событие сохранено"), 0u) << r.out;
 }
 
 TEST_F(BadInputItem, ReadOnlyInstallFolderKeepsDaysFileWhole) {
@@ -90,8 +91,7 @@ TEST_F(BadInputItem, ReadOnlyInstallFolderKeepsDaysFileWhole) {
     std::string after;
     ASSERT_TRUE(ReadFile(DaysFile(root()), after));
     EXPECT_EQ(after, before);
-    std::printf("[ observed ] read-only install folder: Days.txt unchanged; status lines: %zu\n",
-                Count(r.out, "notify add id=40 "));
+    EXPECT_EQ(Count(r.out, "Изменения не сохранены"), 1u) << r.out;
 }
 
 TEST_F(BadInputItem, InstallationOf259CharactersBuildsNoPathThatDoesNotFit) {

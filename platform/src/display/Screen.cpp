@@ -52,10 +52,23 @@ void EnsureImage() {
     }
 }
 
+bool Contains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+// True when one of the visible windows covers all of area: every pixel of it is written
+// again by that window, so whatever lies below need not be drawn first.
+bool CoveredByOneOf(const std::vector<ce::user::Window*>& windows, const RECT& area) {
+    for (const ce::user::Window* c : windows)
+        if (c->Visible() && Contains(ce::user::VisibleScreenRect(c), area)) return true;
+    return false;
+}
+
 void ComposeWindow(const ce::user::Window* w, const RECT& clip) {
     if (!w->Visible()) return;
     RECT area = ce::user::RectIntersect(ce::user::VisibleScreenRect(w), clip);
-    if (!ce::user::RectEmpty(area)) {
+    if (!ce::user::RectEmpty(area) && !CoveredByOneOf(w->children, area)) {
         POINT o = ce::user::ScreenOrigin(w);
         gfx::Surface& image = S().image;
         const int count = area.right - area.left;
@@ -93,8 +106,10 @@ RECT Compose() {
     RECT damage = ce::user::TakeScreenDamage();
     if (ce::user::RectEmpty(damage)) return damage;
     gfx::Surface& image = S().image;
-    for (int y = damage.top; y < damage.bottom; ++y)
-        std::fill(image.scanline(y) + damage.left, image.scanline(y) + damage.right, kDesktop);
+    if (!CoveredByOneOf(ce::user::TopLevelWindows(), damage)) {
+        for (int y = damage.top; y < damage.bottom; ++y)
+            std::fill(image.scanline(y) + damage.left, image.scanline(y) + damage.right, kDesktop);
+    }
     for (const ce::user::Window* w : ce::user::TopLevelWindows()) ComposeWindow(w, damage);
     DrawRing(damage);
     return damage;

@@ -5,6 +5,7 @@
 
 #include "gdi/GdiObjects.h"
 #include "gdi/Painter.h"
+#include "gdi/PixelRow.h"
 #include "gdi/RasterOp.h"
 
 namespace ce::gdi {
@@ -29,11 +30,11 @@ const uint32_t* PrepareSourceRow(const DcObject& dst, const DcObject& src, const
         // 1 becomes the destination's background colour, 0 its text colour.
         const uint32_t one = gfx::PixelFromColorref(dst.bkColor);
         const uint32_t zero = gfx::PixelFromColorref(dst.textColor);
-        for (int i = 0; i < n; ++i) out[i] = in[i] ? one : zero;
+        gfx::MonoToColourRow(out, in, n, one, zero);
     } else if (colourToMono) {
         // The source's background colour becomes 1, every other colour 0.
         const uint32_t bk = gfx::PixelFromColorref(src.bkColor);
-        for (int i = 0; i < n; ++i) out[i] = in[i] == bk ? 1u : 0u;
+        gfx::ColourToMonoRow(out, in, n, bk);
     } else {
         std::copy(in, in + n, out);
     }
@@ -83,14 +84,23 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     // Rows run bottom-up when a copy within one surface moves pixels down, so that no row
     // is read after it was written.
     const bool upwards = same && sdy < 0;
-    for (int i = 0; i < d.bottom - d.top; ++i) {
+    int rows = d.bottom - d.top;
+    int width = n;
+    // Whole rows of two different images lie end to end in memory: one long row then does
+    // the work of all of them (a small image's blit is mostly per-row steps otherwise).
+    if (!same && d.left == 0 && n == out.width &&
+        (!src || (d.left + sdx == 0 && src->target->width == n))) {
+        width = n * rows;
+        rows = 1;
+    }
+    for (int i = 0; i < rows; ++i) {
         const int yy = upwards ? d.bottom - 1 - i : d.top + i;
         const uint32_t* s = nullptr;
         if (src) {
             const uint32_t* in = src->target->scanline(int(yy + sdy)) + (d.left + sdx);
-            s = PrepareSourceRow(*dst, *src, in, n, same, scratch);
+            s = PrepareSourceRow(*dst, *src, in, width, same, scratch);
         }
-        row(out.scanline(yy) + d.left, s, pattern, n, mask);
+        row(out.scanline(yy) + d.left, s, pattern, width, mask);
     }
     return TRUE;
 }

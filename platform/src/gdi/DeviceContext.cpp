@@ -8,10 +8,16 @@ namespace ce::gdi {
 
 namespace {
 
-void SelectDefaults(HDC h) {
-    SelectObject(h, Stock(WHITE_BRUSH));
-    SelectObject(h, Stock(BLACK_PEN));
-    SelectObject(h, Stock(SYSTEM_FONT));
+// What SelectObject does for a new context, without looking its handle up again: a new
+// context is made for every masked blit, so this is on the paint path.
+void SelectDefaults(DcObject* dc) {
+    auto use = [](HGDIOBJ stock) {
+        if (Slot* s = SlotOf(stock)) ++s->uses;
+        return stock;
+    };
+    dc->brush = static_cast<HBRUSH>(use(Stock(WHITE_BRUSH)));
+    dc->pen = static_cast<HPEN>(use(Stock(BLACK_PEN)));
+    dc->font = static_cast<HFONT>(use(Stock(SYSTEM_FONT)));
 }
 
 // Lets go of what a context holds before it goes.
@@ -35,7 +41,7 @@ HDC CreateWindowDC(gfx::Surface* target, POINT origin, RECT clip) {
     dc->clip.right = std::min<LONG>(clip.right, target->width);
     dc->clip.bottom = std::min<LONG>(clip.bottom, target->height);
     HDC h = static_cast<HDC>(AddObject(Kind::WindowDC, dc));
-    if (h) SelectDefaults(h);
+    if (h) SelectDefaults(dc);
     return h;
 }
 
@@ -54,8 +60,11 @@ HDC WINAPI CreateCompatibleDC(HDC) {
     auto* dc = new DcObject;
     HDC h = static_cast<HDC>(AddObject(Kind::MemoryDC, dc));
     if (!h) return nullptr;
-    SelectObject(h, DefaultBitmap());
-    SelectDefaults(h);
+    // A new memory context holds the 1 x 1 monochrome stock image.
+    dc->bitmap = DefaultBitmap();
+    dc->target = SurfaceOfBitmap(dc->bitmap);
+    dc->clip = RECT{0, 0, dc->target->width, dc->target->height};
+    SelectDefaults(dc);
     return h;
 }
 

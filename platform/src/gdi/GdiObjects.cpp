@@ -25,7 +25,8 @@ struct Table {
 };
 
 // Never destroyed: contexts and bitmaps may still be released while the process exits.
-Table& T() {
+// Inlined: every handle look-up goes through here.
+inline __attribute__((always_inline)) Table& T() {
     static Table* table = new Table;
     return *table;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "gdi/GdiObjects.h"
+#include "gdi/PixelRow.h"
 
 namespace ce::gdi {
 
@@ -36,8 +37,7 @@ inline bool DeviceRect(const DcObject& dc, long l, long t, long r, long b, RECT&
 }
 
 inline void FillSpan(gfx::Surface& s, int y, int x0, int x1, uint32_t value) {
-    uint32_t* row = s.scanline(y);
-    std::fill(row + x0, row + x1, value);
+    gfx::FillRow(s.scanline(y) + x0, x1 - x0, value);
 }
 
 inline void FillDeviceRect(gfx::Surface& s, const RECT& r, uint32_t value) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "gdi/PixelRow.h"
+
 namespace ce::gdi {
 
 namespace {
@@ -13,30 +15,45 @@ template <int T, int Bit>
 constexpr bool B = (T >> Bit) & 1;
 
 // The truth table as a tree of selections: first over D, then S, then P. With T fixed the
-// compiler folds the constant branches, so SRCCOPY becomes a copy and SRCAND an and.
-template <int T>
-inline uint32_t Eval(uint32_t p, uint32_t s, uint32_t d) {
-    auto leaf = [d](bool whenClear, bool whenSet) -> uint32_t {
-        return (whenClear ? ~d : 0u) | (whenSet ? d : 0u);
+// compiler folds the constant branches, so SRCCOPY becomes a copy and SRCAND an and. W is
+// one word or a Quad of four.
+template <int T, typename W>
+inline W Eval(W p, W s, W d) {
+    const W none = d ^ d;
+    auto leaf = [&](bool whenClear, bool whenSet) -> W {
+        if (whenClear && whenSet) return ~none;
+        if (whenClear) return ~d;
+        if (whenSet) return d;
+        return none;
     };
-    const uint32_t t0 = leaf(B<T, 0>, B<T, 1>);  // P=0 S=0
-    const uint32_t t1 = leaf(B<T, 2>, B<T, 3>);  // P=0 S=1
-    const uint32_t t2 = leaf(B<T, 4>, B<T, 5>);  // P=1 S=0
-    const uint32_t t3 = leaf(B<T, 6>, B<T, 7>);  // P=1 S=1
-    const uint32_t u0 = (s & t1) | (~s & t0);
-    const uint32_t u1 = (s & t3) | (~s & t2);
+    const W t0 = leaf(B<T, 0>, B<T, 1>);  // P=0 S=0
+    const W t1 = leaf(B<T, 2>, B<T, 3>);  // P=0 S=1
+    const W t2 = leaf(B<T, 4>, B<T, 5>);  // P=1 S=0
+    const W t3 = leaf(B<T, 6>, B<T, 7>);  // P=1 S=1
+    const W u0 = (s & t1) | (~s & t0);
+    const W u1 = (s & t3) | (~s & t2);
     return (p & u1) | (~p & u0);
 }
 
+// Four words a step, then the rest one by one. src never overlaps dst: a blit within one
+// surface hands over a copy of its source row.
 template <int T>
 void Row(uint32_t* dst, const uint32_t* src, uint32_t pattern, int n, uint32_t mask) {
+    using gfx::Quad;
     constexpr bool usesSource = ((T >> 2) ^ T) & 0x33;
+    const Quad m = gfx::QuadOf(mask), p = gfx::QuadOf(pattern), none = gfx::QuadOf(0);
+    int i = 0;
     if constexpr (T == 0xCC) {
-        for (int i = 0; i < n; ++i) dst[i] = src[i] & mask;
+        for (; i + 4 <= n; i += 4) gfx::StoreQuad(dst + i, gfx::LoadQuad(src + i) & m);
+        for (; i < n; ++i) dst[i] = src[i] & mask;
     } else if constexpr (usesSource) {
-        for (int i = 0; i < n; ++i) dst[i] = Eval<T>(pattern, src[i], dst[i]) & mask;
+        for (; i + 4 <= n; i += 4)
+            gfx::StoreQuad(dst + i, Eval<T>(p, gfx::LoadQuad(src + i), gfx::LoadQuad(dst + i)) & m);
+        for (; i < n; ++i) dst[i] = Eval<T>(pattern, src[i], dst[i]) & mask;
     } else {
-        for (int i = 0; i < n; ++i) dst[i] = Eval<T>(pattern, 0, dst[i]) & mask;
+        for (; i + 4 <= n; i += 4)
+            gfx::StoreQuad(dst + i, Eval<T>(p, none, gfx::LoadQuad(dst + i)) & m);
+        for (; i < n; ++i) dst[i] = Eval<T>(pattern, 0u, dst[i]) & mask;
     }
 }
 

@@ -90,7 +90,7 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
                 const uint8_t* bits = g.bits.data() + size_t(y - gy) * size_t(g.width);
                 uint32_t* row = s.scanline(int(y));
                 for (long xx = x0; xx < x1; ++xx)
-                    if (bits[xx - gx]) row[xx] = colour;
+                    row[xx] = bits[xx - gx] ? colour : row[xx];  // a select, not a branch
             }
             if (c[i].underline) {
                 const long uy = baseline + 1;

@@ -52,10 +52,11 @@ TEST_P(FoundDaysFile, ReadsSoundlyAndRoundTrips) {
     for (int month = 0; month < 12; ++month)
         EXPECT_EQ(LookupMarkedDay(*table, Record(*table, 0).year, month, Record(*table, 0).day), MarkNone);
 
+    // A today before the marks' years, so that the write's purge keeps both.
     SYSTEMTIME today{};
-    today.wYear = 2024;
-    today.wMonth = 3;
-    today.wDay = 14;
+    today.wYear = 1999;
+    today.wMonth = 1;
+    today.wDay = 1;
     const MarkedDay first = Record(*table, 0);
     WriteMarkedDays(*table, kInstallation, today, nullptr);
     ReadMarkedDays(*table, kInstallation);

@@ -158,9 +158,11 @@ std::vector<std::string> RunInXvfb(LayerApp& t, const std::string& appArgs, cons
     t.Write("x.sh",
             "\"$1\" --sdl " + appArgs + " > out.txt 2> err.txt &\n"
             "app=$!\n"
-            "for i in $(seq 100); do w=$(xdotool search --name '^layerapp$' 2>/dev/null | head -1);"
+            "for i in $(seq 200); do w=$(xdotool search --onlyvisible --name '^layerapp$' 2>/dev/null | head -1);"
             " [ -n \"$w\" ] && break; sleep 0.1; done\n"
-            "sleep 0.3\n" + steps + "\n"
+            // A loaded machine (the sanitizer build runs tests side by side) can map the window
+            // well before the program reads its first events.
+            "sleep 1\n" + steps + "\n"
             "for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
             "kill $app 2>/dev/null\n"
             "wait $app\n");
