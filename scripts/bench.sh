@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints one table per program, each figure beside its reference
-# (a plain image copy for the paints, `sleep` for the idle host).
+# (a plain image copy for the paints, `sleep` for the idle host), then the targets table
+# (bench/summary.py): figure, reference, ratio, target, met.
 #   scripts/bench.sh            all, with the idle runs of 60 s each (about 4 minutes)
 #   scripts/bench.sh --quick    the idle runs shortened to 10 s
-# Also reachable as `./run bench`.
+# Also reachable as `./run bench`. The raw results stay in build/bench/results/*.json.
+# The exit status is 0 when every target is met.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" "$top/build"
 bin="$top/build/bench"
 if [ "${1:-}" = "--quick" ]; then export KB_BENCH_IDLE_SECONDS=10; fi
-opts=(--benchmark_counters_tabular=true)
+results="$bin/results"
+mkdir -p "$results"
+rm -f "$results"/*.json
+run() {  # run NAME PROGRAM: console table on stdout, JSON into results/NAME.json
+  local name=$1
+  shift
+  "$@" --benchmark_counters_tabular=true --benchmark_out="$results/$name.json" \
+    --benchmark_out_format=json 2>/dev/null
+}
 echo "== core: month view, mark lookup, Days.txt read, settings =="
-"$bin/bench_core" "${opts[@]}" 2>/dev/null
+run core "$bin/bench_core"
 for width in 240 480; do
   echo
   echo "== paint at $width wide (reference: plain copy of the item's image) =="
-  KB_BENCH_WIDTH=$width "$bin/bench_paint" "${opts[@]}" 2>/dev/null
+  KB_BENCH_WIDTH=$width run "paint$width" "$bin/bench_paint"
 done
 echo
 echo "== whole process: idle CPU and memory (reference: sleep), start-up to first paint =="
-"$bin/bench_host" "${opts[@]}" 2>/dev/null
+run host "$bin/bench_host"
+echo
+echo "== targets =="
+if command -v python3 >/dev/null 2>&1; then
+  python3 "$top/bench/summary.py" "$results"
+else
+  echo "(python3 is missing: the targets table is not printed; see $results)"
+fi

@@ -22,84 +22,14 @@ HWND& CurrentDialog()
     return dialog;
 }
 
-bool ReadHex4(const std::string& text, size_t at, size_t end, unsigned& value)
-{
-    if (at + 4 > end) return false;
-    value = 0;
-    for (size_t k = at; k < at + 4; ++k) {
-        char h = text[k];
-        value <<= 4;
-        if (h >= '0' && h <= '9') value |= unsigned(h - '0');
-        else if (h >= 'a' && h <= 'f') value |= unsigned(h - 'a' + 10);
-        else if (h >= 'A' && h <= 'F') value |= unsigned(h - 'A' + 10);
-        else return false;
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& out, unsigned cp)
-{
-    if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;  // a lone surrogate
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
-
 // Decodes a JSON string literal (quotes included); false when it is malformed.
 bool DecodeJsonString(const std::string& text, std::string& out)
 {
-    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
-    const size_t close = text.size() - 1;
+    if (text.empty() || text.front() != '"') return false;
+    size_t i = 0;
+    std::string error;
     out.clear();
-    for (size_t i = 1; i < close; ++i) {
-        char c = text[i];
-        if (c == '"') return false;
-        if (c != '\\') {
-            out.push_back(c);
-            continue;
-        }
-        if (i + 1 >= close) return false;
-        char e = text[++i];
-        switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'u': {
-            unsigned value = 0;
-            if (!ReadHex4(text, i + 1, close, value)) return false;
-            i += 4;
-            unsigned second = 0;
-            if (value >= 0xD800 && value < 0xDC00 && i + 2 < close && text[i + 1] == '\\' &&
-                text[i + 2] == 'u' && ReadHex4(text, i + 3, close, second) && second >= 0xDC00 &&
-                second < 0xE000) {
-                value = 0x10000 + ((value - 0xD800) << 10) + (second - 0xDC00);
-                i += 6;
-            }
-            AppendUtf8(out, value);
-            break;
-        }
-        default:
-            return false;
-        }
-    }
-    return true;
+    return ce::ReadJsonString(text, i, out, error) && i == text.size();
 }
 
 bool ParseComponent(const std::string& word, int& value)

@@ -3,97 +3,12 @@
 
 #include <cstdlib>
 
+#include "kernel/EventLog.h"
+
 namespace ce::script {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
-
-bool Hex4(const std::string& s, size_t at, uint32_t& value) {
-    if (at + 4 > s.size()) return false;
-    value = 0;
-    for (size_t i = at; i < at + 4; ++i) {
-        char c = s[i];
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (d < 0) return false;
-        value = value * 16 + uint32_t(d);
-    }
-    return true;
-}
-
-// A JSON string starting at s[i] == '"'; i ends after the closing quote.
-bool ReadJsonString(const std::string& s, size_t& i, std::string& out, std::string& error) {
-    ++i;
-    while (i < s.size()) {
-        char c = s[i++];
-        if (c == '"') return true;
-        if (static_cast<unsigned char>(c) < 0x20) {
-            error = "control character in a string";
-            return false;
-        }
-        if (c != '\\') {
-            out.push_back(c);
-            continue;
-        }
-        if (i >= s.size()) break;
-        char e = s[i++];
-        switch (e) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            case 'u': {
-                uint32_t cp;
-                if (!Hex4(s, i, cp)) {
-                    error = "bad \\u escape";
-                    return false;
-                }
-                i += 4;
-                if (cp >= 0xD800 && cp < 0xDC00) {
-                    uint32_t low;
-                    if (i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u' && Hex4(s, i + 2, low) &&
-                        low >= 0xDC00 && low < 0xE000) {
-                        i += 6;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    } else {
-                        error = "unpaired surrogate in a string";
-                        return false;
-                    }
-                } else if (cp >= 0xDC00 && cp < 0xE000) {
-                    error = "unpaired surrogate in a string";
-                    return false;
-                }
-                AppendUtf8(out, cp);
-                break;
-            }
-            default: error = std::string("bad escape \\") + e; return false;
-        }
-    }
-    error = "unterminated string";
-    return false;
-}
 
 bool ParseInt(const std::string& s, long min, long max, int& out) {
     if (s.empty() || s.size() > 12) return false;
@@ -202,7 +117,7 @@ bool SplitWords(const std::string& text, std::vector<std::string>& words, std::s
         if (text[i] == '#') break;
         std::string word;
         if (text[i] == '"') {
-            if (!ReadJsonString(text, i, word, error)) return false;
+            if (!ce::ReadJsonString(text, i, word, error)) return false;
             if (i < text.size() && !IsBlank(text[i])) {
                 error = "text after a closing quote";
                 return false;

@@ -2,6 +2,8 @@
 // to Linux paths under the device root. See Device.h.
 #include "kernel/Device.h"
 
+#include "kernel/Utf8.h"
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -65,35 +67,7 @@ void LoadIni(const std::string& root, DeviceConfig& config) {
     }
 }
 
-// UTF-16 to UTF-8 for path text; unpaired surrogates become U+FFFD.
-std::string PathToUtf8(const WCHAR* s) {
-    std::string out;
-    for (size_t i = 0; s[i] != 0; ++i) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string PathToUtf8(const WCHAR* s) { return Utf8FromWide(s); }
 
 // The device's file system ignores case, Linux's does not: when a component does not exist
 // as spelt, an entry of the folder that differs only in ASCII case stands in for it.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/Utf8.h"
 #include "windef.h"
 
 namespace ce {
@@ -18,11 +19,10 @@ void LogEvent(std::string_view line);
 
 // A JSON string literal of UTF-8 text, quotes included: "a\\b \"c\"".
 std::string JsonQuote(std::string_view utf8);
+// Reads the JSON string literal that starts at s[i] (a quote) into out as UTF-8; i ends after
+// the closing quote. False with a reason in error when the literal is malformed.
+bool ReadJsonString(const std::string& s, size_t& i, std::string& out, std::string& error);
 // The same for UTF-16 text (a null pointer gives "none" without quotes).
 std::string JsonQuoteWide(const WCHAR* text);
-
-// UTF-16 <-> UTF-8, independent of the device's code page.
-std::string Utf8FromWide(const WCHAR* text, size_t length = size_t(-1));
-std::u16string WideFromUtf8(std::string_view utf8);
 
 }  // namespace ce

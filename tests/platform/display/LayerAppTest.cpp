@@ -169,7 +169,12 @@ std::vector<std::string> RunInXvfb(LayerApp& t, const std::string& appArgs, cons
     std::string command = "cd '" + t.dir + "' && CE_DEVICE_ROOT='" + t.dir + "' timeout 60 xvfb-run -a bash x.sh '" +
                           LAYERAPP_PATH + "' > /dev/null 2>&1";
     std::system(command.c_str());
-    return Lines(ReadAll(t.dir + "/out.txt"));
+    // The program's one-second timer runs in real time here, so its lines depend on how
+    // long the window took to come up; the input lines are what these runs check.
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(ReadAll(t.dir + "/out.txt")))
+        if (line.rfind("layerapp timer", 0) != 0) lines.push_back(line);
+    return lines;
 }
 
 bool XvfbMissing() {
