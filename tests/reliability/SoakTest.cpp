@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 #include "Child.h"
@@ -72,18 +71,14 @@ TEST(Soak, CountsAndMemoryStayFlatOverADayWithSecondsShown) {
     const std::string script = root + "/soak.txt";
     WriteFile(script, SoakScript(hours));
 
-    const std::regex statsLine(R"(stats paints=(\d+) gdi_objects=(\d+) windows=(\d+) timers=(\d+).*)");
     std::vector<Sample> samples;
     RunResult run = RunWatched(
         {TodayHost(), "run", "--root", root, "--headless", "--clock", "2024-03-14 00:00:00", "--script", script},
         [&](const std::string& line, pid_t pid) {
-            std::smatch m;
-            if (!std::regex_match(line, m, statsLine)) return;
             Sample s;
-            s.paints = std::stol(m[1]);
-            s.objects = std::stol(m[2]);
-            s.windows = std::stol(m[3]);
-            s.timers = std::stol(m[4]);
+            if (std::sscanf(line.c_str(), "stats paints=%ld gdi_objects=%ld windows=%ld timers=%ld", &s.paints,
+                            &s.objects, &s.windows, &s.timers) != 4)
+                return;
             s.rssKiB = ProcStatusKiB(pid, "VmRSS");
             s.hwmKiB = ProcStatusKiB(pid, "VmHWM");
             samples.push_back(s);
