@@ -1,7 +1,8 @@
 // What the running system costs as a whole process: `todayhost run --headless` in real
 // time for a minute with the seconds hidden and shown, beside `sleep` for the same time
 // (the floor), and the start-up from exec to the first paint. Counters: CPU seconds, the
-// share of one core, peak memory (ru_maxrss).
+// share of one core over the whole run (start-up included), steady_pct the share from two
+// seconds after the start on (the idle loop alone), peak memory (ru_maxrss).
 //
 // KB_BENCH_IDLE_SECONDS shortens the idle runs (default 60).
 #include <benchmark/benchmark.h>
@@ -15,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +38,26 @@ struct ChildUse {
     double cpuSeconds = 0;
     double maxRssMb = 0;
     double firstLineSeconds = -1;  // wall time until the first line on its stdout
+    // CPU seconds from kSettleSeconds after the start to the kill: the idle loop alone,
+    // without the start-up (-1 when not measured).
+    double steadyCpuSeconds = -1;
 };
+
+const int kSettleSeconds = 2;
+
+// User plus system CPU seconds of a running process, from /proc; -1 when unreadable.
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');  // the command name may hold spaces
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
 
 ChildUse RunChild(const std::vector<std::string>& args, int killAfter,
                   const std::string& stdinText = "") {
@@ -64,7 +86,14 @@ ChildUse RunChild(const std::vector<std::string>& args, int killAfter,
     }
     close(in[1]);
     ChildUse use;
-    if (killAfter > 0) {
+    if (killAfter > kSettleSeconds) {
+        std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+        const double settled = ProcessCpuSeconds(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(killAfter - kSettleSeconds));
+        const double end = ProcessCpuSeconds(pid);
+        if (settled >= 0 && end >= settled) use.steadyCpuSeconds = end - settled;
+        kill(pid, SIGTERM);
+    } else if (killAfter > 0) {
         std::this_thread::sleep_for(std::chrono::seconds(killAfter));
         kill(pid, SIGTERM);
     }
@@ -103,6 +132,9 @@ void Report(benchmark::State& state, const ChildUse& use, int seconds) {
     state.counters["cpu_s"] = use.cpuSeconds;
     state.counters["core_pct"] = 100.0 * use.cpuSeconds / double(seconds);
     state.counters["maxrss_MB"] = use.maxRssMb;
+    if (use.steadyCpuSeconds >= 0 && seconds > kSettleSeconds)
+        state.counters["steady_pct"] =
+            100.0 * use.steadyCpuSeconds / double(seconds - kSettleSeconds);
 }
 
 void BM_IdleHost(benchmark::State& state) {

@@ -89,6 +89,9 @@ def main():
             ref = "sleep %.3f %%" % floor["core_pct"] if floor else ""
             rows.append(("idle host, " + label, "%.3f %% of a core" % idle["core_pct"], ref, "",
                          "< %g %%" % limit, idle["core_pct"] < limit))
+            if "steady_pct" in idle:
+                rows.append(("  the idle loop alone (after 2 s)", "%.3f %% of a core" % idle["steady_pct"],
+                             "", "", "< %g %%" % limit, idle["steady_pct"] < limit))
     start = find(host, "BM_StartupToFirstPaint")
     if start:
         rows.append(("start-up to first paint", fmt_time(ns(start)), "", "", "< 150 ms",
