@@ -1,7 +1,7 @@
 // Bad input, in-process: Days.txt contents that no editor of ours writes, registry values
 // of the wrong type, size or missing, broken and oversized BMP images, and install folders
 // that are missing or whose path does not fit. Each case states what the system does with
-// it; BAD_INPUT.md lists the same cases with what these tests saw.
+// it; the README's "Bad input" table lists the same cases with what these tests saw.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
