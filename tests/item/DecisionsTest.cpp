@@ -393,9 +393,9 @@ void PrintTo(const CommandCase& c, std::ostream* os)
 
 class CommandTest : public testing::TestWithParam<CommandCase> {};
 
-TEST_P(CommandTest, Decides)
+// The editor's command on 16 March 2024 with the case's id, match, count and language.
+CommandInput InputOf(const CommandCase& c)
 {
-    const CommandCase& c = GetParam();
     CommandInput in;
     in.id = c.id;
     in.matchIndex = c.match;
@@ -404,6 +404,13 @@ TEST_P(CommandTest, Decides)
     in.displayedYear = 2024;
     in.monthName = c.english ? TEXT("march") : TEXT("марта");
     in.english = c.english;
+    return in;
+}
+
+TEST_P(CommandTest, Decides)
+{
+    const CommandCase& c = GetParam();
+    const CommandInput in = InputOf(c);
     CommandOutcome out;
     DecideCommand(in, &out);
     EXPECT_EQ(out.change, c.change);
@@ -454,14 +461,7 @@ TEST_P(CommandTest, FailedWriteIsNotReportedAsSaved)
     const CommandCase& c = GetParam();
     if (!c.closes)
         GTEST_SKIP() << "the editor stays open and nothing is written";
-    CommandInput in;
-    in.id = c.id;
-    in.matchIndex = c.match;
-    in.count = c.count;
-    in.selectedDay = 16;
-    in.displayedYear = 2024;
-    in.monthName = c.english ? TEXT("march") : TEXT("марта");
-    in.english = c.english;
+    const CommandInput in = InputOf(c);
     CommandOutcome out;
     DecideCommand(in, &out);
     NotSavedStatus(in, &out);

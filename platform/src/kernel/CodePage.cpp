@@ -13,6 +13,7 @@
 
 #include "ce_crt.h"
 #include "kernel/Device.h"
+#include "kernel/Utf8.h"
 #include "winbase.h"
 
 namespace {
@@ -184,21 +185,7 @@ void EncodeText(Page page, const WCHAR* s, size_t n, const std::string& defaultT
             c = kReplacement;
             usedDefault = true;
         }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        ce::AppendUtf8(out, c);
     }
 }
 
