@@ -146,6 +146,18 @@ bool WriteLine(FILE* f, const MarkedDay& mark) {
     return ok;
 }
 
+// Puts the finished new file in place of path in one step.
+BOOL PutInPlace(const WCHAR* temp, const WCHAR* path) {
+#ifdef UNDER_CE
+    // The device replaces an existing file with DeleteAndRenameFile; a first write has
+    // nothing to replace.
+    if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return DeleteAndRenameFile(path, temp);
+    return MoveFileW(temp, path);
+#else
+    return MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING);
+#endif
+}
+
 // Writes the table and the remembered rest into a new file and renames it over path.
 // True when the new content is in place.
 bool ReplaceFile(const MarkedDayTable& table, const WCHAR* path) {
@@ -161,7 +173,7 @@ bool ReplaceFile(const MarkedDayTable& table, const WCHAR* path) {
         ok = fwrite(table.rest, 1, size_t(table.restSize), f) == size_t(table.restSize);
     if (fflush(f) != 0) ok = false;
     if (fclose(f) != 0) ok = false;
-    if (!ok || !MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING)) {
+    if (!ok || !PutInPlace(temp, path)) {
         DeleteFileW(temp);
         return false;
     }

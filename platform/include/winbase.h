@@ -72,7 +72,6 @@ typedef struct _PROCESS_INFORMATION {
 #define WAIT_OBJECT_0 0
 #define WAIT_TIMEOUT 258L
 
-#define MOVEFILE_REPLACE_EXISTING 0x00000001
 
 #define CP_ACP 0
 #define CP_UTF8 65001
@@ -107,7 +106,11 @@ DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
 
 // Files on device paths.
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
-BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
+// Renames a file; fails when lpNewFileName exists.
+BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
+// Replaces the existing lpszDestFile by lpszSourceFile in one step (a reader sees the old
+// file or the new one) and removes the source name; fails when the destination is missing.
+BOOL WINAPI DeleteAndRenameFile(LPCWSTR lpszDestFile, LPCWSTR lpszSourceFile);
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)

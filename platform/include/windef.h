@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The platform these headers describe: Windows CE (5.02, the Windows Mobile 6 core).
+#define _WIN32_WCE 0x0502
+#define UNDER_CE _WIN32_WCE
+
 #define WINAPI
 #define APIENTRY
 #define CALLBACK

@@ -262,12 +262,18 @@ TEST(Files, OpenMoveDeleteAndAttributes) {
     EXPECT_EQ(GetFileAttributesW(u"\\Folder\\a.txt"), DWORD(FILE_ATTRIBUTE_NORMAL));
 
     device.WriteFile("Folder/b.txt", "old");
-    EXPECT_FALSE(MoveFileExW(u"\\Folder\\a.txt", u"\\Folder\\b.txt", 0));
-    EXPECT_TRUE(MoveFileExW(u"\\Folder\\a.txt", u"\\Folder\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    // MoveFileW never replaces; DeleteAndRenameFile only replaces.
+    EXPECT_FALSE(MoveFileW(u"\\Folder\\a.txt", u"\\Folder\\b.txt"));
+    EXPECT_FALSE(DeleteAndRenameFile(u"\\Folder\\c.txt", u"\\Folder\\a.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(DeleteAndRenameFile(u"\\Folder\\b.txt", u"\\Folder\\a.txt"));
     EXPECT_EQ(device.ReadFile("Folder/b.txt"), "line\n");
     EXPECT_FALSE(device.Exists("Folder/a.txt"));
+    EXPECT_TRUE(MoveFileW(u"\\Folder\\b.txt", u"\\Folder\\c.txt"));
+    EXPECT_EQ(device.ReadFile("Folder/c.txt"), "line\n");
     // A folder in the way is never replaced.
-    EXPECT_FALSE(MoveFileExW(u"\\Folder\\b.txt", u"\\Folder", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(DeleteAndRenameFile(u"\\Folder", u"\\Folder\\c.txt"));
+    EXPECT_TRUE(MoveFileW(u"\\Folder\\c.txt", u"\\Folder\\b.txt"));
 
     EXPECT_FALSE(DeleteFileW(u"\\Folder"));
     EXPECT_TRUE(DeleteFileW(u"\\Folder\\b.txt"));

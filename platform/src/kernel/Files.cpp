@@ -102,7 +102,12 @@ BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     return TRUE;
 }
 
-BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+namespace {
+
+enum class Target { MustNotExist, MustExist };
+
+// Moves a file to a new name; rename() puts it in place in one step.
+BOOL MoveTo(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, Target rule) {
     std::string from, to;
     if (!Map(lpExistingFileName, from) || !Map(lpNewFileName, to)) return FALSE;
     struct stat st{};
@@ -112,8 +117,12 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
     }
     struct stat target{};
     bool targetExists = lstat(to.c_str(), &target) == 0;
-    if (targetExists && !(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+    if (targetExists && rule == Target::MustNotExist) {
         SetLastError(kErrorAlreadyExists);
+        return FALSE;
+    }
+    if (!targetExists && rule == Target::MustExist) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
     if (targetExists && S_ISDIR(target.st_mode)) {
@@ -127,6 +136,16 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
         return FALSE;
     }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
+    return MoveTo(lpExistingFileName, lpNewFileName, Target::MustNotExist);
+}
+
+BOOL WINAPI DeleteAndRenameFile(LPCWSTR lpszDestFile, LPCWSTR lpszSourceFile) {
+    return MoveTo(lpszSourceFile, lpszDestFile, Target::MustExist);
 }
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {

@@ -88,6 +88,9 @@ extern "C" {
 // A BMP file, by path, as a bitmap; null when it cannot be read.
 HBITMAP WINAPI SHLoadDIBitmap(LPCTSTR szFileName);
 
+// The handheld's one-step replacement of an existing file (coredll).
+BOOL WINAPI DeleteAndRenameFile(LPCWSTR lpszDestFile, LPCWSTR lpszSourceFile);
+
 // Tap-and-hold.
 typedef struct tagSHRGI {
     DWORD cbSize;
