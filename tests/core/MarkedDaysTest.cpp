@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -357,19 +359,49 @@ TEST_F(FailedWrite, StorageFullPartWay) {
     EXPECT_EQ(FileBytes(), std::string(kOld) + "01.01.2040 " + std::string(200, 'n') + "\n");
 }
 
+// Permissions do not bind the superuser, so as root the write runs in a child process that
+// has given up its rights (the user nobody); the write's result comes back as its exit code.
+int WriteWithoutPrivileges(MarkedDayTable& table, const TempDevice& device) {
+    const SYSTEMTIME today = Today(2025, 1, 1);
+    if (geteuid() != 0) return WriteMarkedDays(table, kInstallation, today, nullptr) ? 1 : 0;
+    std::filesystem::permissions(device.Root(), std::filesystem::perms::owner_all |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec);
+    pid_t pid = fork();
+    if (pid == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+        _exit(WriteMarkedDays(table, kInstallation, today, nullptr) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(FailedWrite, ReadOnlyFolder) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    std::filesystem::permissions(device_.Path("Program Files/Korbintal"),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    Write(Today(2025, 1, 1));
-    std::filesystem::permissions(device_.Path("Program Files/Korbintal"), std::filesystem::perms::owner_all);
+    using std::filesystem::perms;
+    // Days.txt itself may be written; the folder that the new file would go into may not.
+    std::filesystem::permissions(device_.Path(kDaysFile), perms::owner_read | perms::owner_write |
+                                                              perms::group_read | perms::group_write |
+                                                              perms::others_read | perms::others_write);
+    const std::string folder = device_.Path("Program Files/Korbintal");
+    std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
+                                             perms::group_exec | perms::others_read | perms::others_exec);
+    const int written = WriteWithoutPrivileges(*table_, device_);
+    std::filesystem::permissions(folder, perms::owner_all);
+    EXPECT_EQ(written, 0);
     EXPECT_EQ(FileBytes(), kOld);
 }
 
 TEST_F(FailedWrite, ReadOnlyFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    std::filesystem::permissions(device_.Path(kDaysFile), std::filesystem::perms::owner_read);
-    Write(Today(2025, 1, 1));
+    using std::filesystem::perms;
+    // The folder is open to everyone, so the rename could replace the file: it must not.
+    std::filesystem::permissions(device_.Path("Program Files/Korbintal"), perms::all);
+    std::filesystem::permissions(device_.Path(kDaysFile),
+                                 perms::owner_read | perms::group_read | perms::others_read);
+    EXPECT_EQ(WriteWithoutPrivileges(*table_, device_), 0);
     EXPECT_EQ(FileBytes(), kOld);
 }
 
