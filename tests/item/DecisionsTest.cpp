@@ -423,9 +423,7 @@ TEST_P(CommandTest, Decides)
     EXPECT_EQ(Utf8(Text(out.text)), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CommandTest,
-    testing::ValuesIn(std::vector<CommandCase>{
+const std::vector<CommandCase> kCommandCases = std::vector<CommandCase>{
         {"OkNewMark", 161, -1, 3, TRUE, ChangeAppend, TRUE, TRUE, 40, 1,
          "<b>16 march 2024</b><br/>Event saved"},
         {"OkExistingMark", 161, 2, 3, TRUE, ChangeSetText, TRUE, TRUE, 40, 1,
@@ -451,16 +449,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"DeleteWithoutMarkStaysOpen", 163, -1, 3, TRUE, ChangeNone, FALSE, FALSE, 0, 0, ""},
         {"OptionsSignalIgnored", 170, 0, 3, TRUE, ChangeNone, FALSE, FALSE, 0, 0, ""},
         {"OtherIdIgnored", 164, -1, 3, TRUE, ChangeNone, FALSE, FALSE, 0, 0, ""},
-    }),
-    NameOf<CommandCase>);
+    };
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, testing::ValuesIn(kCommandCases), NameOf<CommandCase>);
 
 // When the write after a command fails, Ok and Delete say the changes were not saved; Cancel,
 // which changed nothing, keeps its own text.
-TEST_P(CommandTest, FailedWriteIsNotReportedAsSaved)
+class NotSavedTest : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(NotSavedTest, FailedWriteIsNotReportedAsSaved)
 {
     const CommandCase& c = GetParam();
-    if (!c.closes)
-        GTEST_SKIP() << "the editor stays open and nothing is written";
     const CommandInput in = InputOf(c);
     CommandOutcome out;
     DecideCommand(in, &out);
@@ -471,6 +470,19 @@ TEST_P(CommandTest, FailedWriteIsNotReportedAsSaved)
                              : "<b>16 марта 2024</b><br/>Изменения не сохранены";
     EXPECT_EQ(Utf8(Text(out.text)), expected);
 }
+
+// Only the commands that close the editor write Days.txt.
+std::vector<CommandCase> ClosingCommandCases()
+{
+    std::vector<CommandCase> closing;
+    for (const CommandCase& c : kCommandCases)
+        if (c.closes)
+            closing.push_back(c);
+    return closing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, NotSavedTest, testing::ValuesIn(ClosingCommandCases()),
+                         NameOf<CommandCase>);
 
 struct EditorTextCase {
     const char* name;
