@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <climits>
 #include <mutex>
 
 #include "kernel/Device.h"
 #include "kernel/Utf8.h"
+#include "winbase.h"
 
 namespace ce::registry {
 namespace {
@@ -253,43 +255,14 @@ std::string ToUtf8(const std::u16string& s) { return ce::Utf8FromWide(s.data(), 
 
 bool FromUtf8(const std::string& text, std::u16string& out) {
     out.clear();
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        unsigned char b = s[i];
-        uint32_t c;
-        int need;
-        if (b < 0x80) {
-            c = b;
-            need = 0;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            c = b & 0x1F;
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            c = b & 0x0F;
-            need = 2;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            c = b & 0x07;
-            need = 3;
-        } else {
-            return false;
-        }
-        for (int k = 1; k <= need; ++k) {
-            if (i + k >= n || (s[i + k] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if ((need == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (need == 3 && (c < 0x10000 || c > 0x10FFFF)))
-            return false;
-        i += size_t(need) + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
-    return true;
+    if (text.empty()) return true;
+    if (text.size() > size_t(INT_MAX)) return false;
+    // The layer's own strict conversion: an invalid, overlong or surrogate sequence fails.
+    const int bytes = int(text.size());
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, nullptr, 0);
+    if (units <= 0) return false;
+    out.resize(size_t(units));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, out.data(), units) == units;
 }
 
 std::u16string FoldName(const std::u16string& name) {
