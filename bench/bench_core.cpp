@@ -89,7 +89,9 @@ void ReadFileBenchmark(benchmark::State& state, const std::string& bytes) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-void BM_ReadMarkedDays80Lines(benchmark::State& state) { ReadFileBenchmark(state, EightyLines()); }
+void BM_ReadMarkedDays80Lines(benchmark::State& state) {
+    ReadFileBenchmark(state, EightyLines());
+}
 BENCHMARK(BM_ReadMarkedDays80Lines);
 
 void BM_ReadMarkedDaysNoise(benchmark::State& state) {

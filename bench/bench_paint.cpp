@@ -112,7 +112,8 @@ void PaintOnce(HWND item) {
 void BM_FullPaint(benchmark::State& state) {
     HWND item = Item(int(state.range(0))).item;
     for (auto _ : state) PaintOnce(item);
-    state.SetLabel(std::to_string(Width()) + (state.range(0) ? " wide, seconds shown" : " wide, seconds hidden"));
+    state.SetLabel(std::to_string(Width()) +
+                   (state.range(0) ? " wide, seconds shown" : " wide, seconds hidden"));
 }
 BENCHMARK(BM_FullPaint)->Arg(1)->Arg(0);
 

@@ -24,7 +24,9 @@ void ClearTable(MarkedDayTable& table) {
     FreeMarkedDayRest(table);
 }
 
-bool IsLineEnd(char b) { return b == '\n' || b == '\0'; }
+bool IsLineEnd(char b) {
+    return b == '\n' || b == '\0';
+}
 
 // Converts the file's bytes to wide text line by line, so that a bad byte spoils only its
 // own character and every line end (LF or NUL) stays in place. Lines are converted as the
@@ -61,7 +63,8 @@ bool DecodeLine(LineDecoder& d) {
     if (nul) end = long((const char*)nul - bytes);
     if (end > start) {
         // Never more characters than bytes in both code pages.
-        d.n += MultiByteToWideChar(CP_ACP, 0, bytes + start, int(end - start), d.text + d.n, int(end - start));
+        d.n += MultiByteToWideChar(CP_ACP, 0, bytes + start, int(end - start), d.text + d.n,
+                                   int(end - start));
     }
     if (end < d.size) d.text[d.n++] = WCHAR((unsigned char)bytes[end]);
     d.next = end + 1;
@@ -71,8 +74,7 @@ bool DecodeLine(LineDecoder& d) {
 
 // Converts lines until at least count characters are there or the file ends.
 void DecodeUpTo(LineDecoder& d, int count) {
-    while (d.n < count && DecodeLine(d)) {
-    }
+    while (d.n < count && DecodeLine(d)) {}
 }
 
 // Byte offset just past the k-th line end (k counted from 1) of bytes.
@@ -103,11 +105,11 @@ void ScanText(MarkedDayTable& table, LineDecoder& d) {
         int end = p;
         while (end < n && text[end] != '\n' && text[end] != 0) ++end;
         MarkedDay& slot = table.days[table.count];
-        ScanMarkLine(text + p, end - p, &slot.day, &slot.month, &slot.year, slot.text, MarkTextCapacity);
+        ScanMarkLine(text + p, end - p, &slot.day, &slot.month, &slot.year, slot.text,
+                     MarkTextCapacity);
         // The file stores months 1-12. A month clamped to the smallest int by the scan
         // stays as it is rather than overflow; it matches no date either way.
-        if (slot.month != INT_MIN)
-            slot.month -= 1;
+        if (slot.month != INT_MIN) slot.month -= 1;
         table.count += 1;
         p = end;
         if (table.count == MaxMarkedDays && (p < n || d.next < size)) {
@@ -135,7 +137,8 @@ bool MayReplace(const WCHAR* path) {
 
 bool WriteLine(FILE* f, const MarkedDay& mark) {
     WCHAR line[1024];
-    int length = wsprintfW(line, TEXT("%02d.%02d.%04d %s\n"), mark.day, mark.month + 1, mark.year, mark.text);
+    int length = wsprintfW(line, TEXT("%02d.%02d.%04d %s\n"), mark.day, mark.month + 1, mark.year,
+                           mark.text);
     int bytes = WideCharToMultiByte(CP_ACP, 0, line, length, NULL, 0, NULL, NULL);
     if (bytes <= 0) return false;
     char* buffer = (char*)malloc(size_t(bytes));
@@ -200,7 +203,8 @@ void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation) {
     if (!BuildDaysFilePath(installation, path)) return;
     FILE* f = _wfopen(path, TEXT("r+"));
     if (!f) {
-        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
+            GetLastError() == ERROR_FILE_NOT_FOUND) {
             FILE* created = _wfopen(path, TEXT("w"));
             if (created) fclose(created);
         }
@@ -244,7 +248,8 @@ bool WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYS
     table.count = kept;
 
     WCHAR path[MAX_PATH];
-    bool written = BuildDaysFilePath(installation, path) && MayReplace(path) && ReplaceFile(table, path);
+    bool written =
+        BuildDaysFilePath(installation, path) && MayReplace(path) && ReplaceFile(table, path);
     if (repaint) repaint();
     return written;
 }

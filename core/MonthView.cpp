@@ -131,8 +131,10 @@ MonthView ComputeMonthView(const ClockReading& reading, int monthOffset, Languag
             c.Kind = (today ? 1 : 0) + (match == MarkYearly ? 2 : 0) + (match == MarkDated ? 5 : 0);
         } else {
             int kind = today ? DayKind::Today : DayKind::Plain;
-            if (match == MarkYearly) kind = DayKind::Holiday;
-            else if (match == MarkDated) kind += 3;
+            if (match == MarkYearly)
+                kind = DayKind::Holiday;
+            else if (match == MarkDated)
+                kind += 3;
             c.Kind = kind;
         }
     }
@@ -146,11 +148,16 @@ MonthView ComputeMonthView(const ClockReading& reading, int monthOffset, Languag
 }
 
 void EditDateText(int selectedDay, Language language, WCHAR* out) {
-    wsprintfW(out, TEXT("%d %s %d"), selectedDay, MonthName(language, g_recordedMonth), g_recordedYear);
+    wsprintfW(out, TEXT("%d %s %d"), selectedDay, MonthName(language, g_recordedMonth),
+              g_recordedYear);
 }
 
-int RecordedDisplayedYear() { return g_recordedYear; }
-int RecordedDisplayedMonth() { return g_recordedMonth; }
+int RecordedDisplayedYear() {
+    return g_recordedYear;
+}
+int RecordedDisplayedMonth() {
+    return g_recordedMonth;
+}
 
 void ResetRecordedDisplayedMonth() {
     g_recordedYear = 0;

@@ -15,7 +15,7 @@
 #include "CalendarNames.h"
 #include "MarkedDays.h"
 
-const int ViewTextCapacity = 260;  // wide characters, terminator included
+const int ViewTextCapacity = 260;   // wide characters, terminator included
 const int MonthOffsetLimit = 1080;  // the displayed month lies within +-1080 months
 
 // One reading of the local clock in the model's numbering.
@@ -49,8 +49,8 @@ struct DayCell {
     int Kind;    // DayKind::Value or ViewOnlyDayKind::Value, by the rule
 };
 
-const int ClockGlyphEmpty = -1;     // a slot that shows nothing (hour tens below 10)
-const int ClockGlyphSeparator = 10; // DigitDel
+const int ClockGlyphEmpty = -1;      // a slot that shows nothing (hour tens below 10)
+const int ClockGlyphSeparator = 10;  // DigitDel
 
 struct MonthView {
     ClockReading Now;
@@ -58,13 +58,13 @@ struct MonthView {
     int ClockGlyphs[5];                   // hour tens, hour units, separator, minute tens, units
     WCHAR SecondsText[ViewTextCapacity];  // "%02d", or empty when seconds are hidden
     WCHAR WeekdayText[ViewTextCapacity];
-    const WCHAR* WeekdayHeader[7];        // two-letter names, Monday first
+    const WCHAR* WeekdayHeader[7];  // two-letter names, Monday first
     int DisplayedYear;
     int DisplayedMonth;  // 0-11
     int FirstColumn;     // column of day 1
     int MonthLength;
-    DayCell Cells[31];   // MonthLength cells, day 1 first
-    WCHAR YearText[ViewTextCapacity];       // "%04d"
+    DayCell Cells[31];                 // MonthLength cells, day 1 first
+    WCHAR YearText[ViewTextCapacity];  // "%04d"
     WCHAR ShortMonthText[ViewTextCapacity];
 };
 

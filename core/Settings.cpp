@@ -27,7 +27,8 @@ void QueryNumber(HKEY key, const WCHAR* name, int* out) {
     BYTE data[4] = {0, 0, 0, 0};
     DWORD size = 4;
     if (RegQueryValueExW(key, name, NULL, NULL, data, &size) != ERROR_SUCCESS) return;
-    *out = int(DWORD(data[0]) | (DWORD(data[1]) << 8) | (DWORD(data[2]) << 16) | (DWORD(data[3]) << 24));
+    *out = int(DWORD(data[0]) | (DWORD(data[1]) << 8) | (DWORD(data[2]) << 16) |
+               (DWORD(data[3]) << 24));
 }
 
 void QueryColor(HKEY key, const WCHAR* name, ColorTriple* out) {
@@ -42,7 +43,8 @@ void SetText(HKEY key, const WCHAR* name, const WCHAR* text) {
 
 void SetNumber(HKEY key, const WCHAR* name, int value) {
     DWORD v = DWORD(value);
-    BYTE data[4] = {BYTE(v & 0xFF), BYTE((v >> 8) & 0xFF), BYTE((v >> 16) & 0xFF), BYTE((v >> 24) & 0xFF)};
+    BYTE data[4] = {BYTE(v & 0xFF), BYTE((v >> 8) & 0xFF), BYTE((v >> 16) & 0xFF),
+                    BYTE((v >> 24) & 0xFF)};
     RegSetValueExW(key, name, 0, REG_DWORD, data, 4);
 }
 
@@ -84,7 +86,8 @@ ColorTriple UnpackColor(COLORREF colour) {
 }
 
 void FormatColorText(const ColorTriple& triple, WCHAR* out) {
-    wsprintfW(out, TEXT("%03d %03d %03d"), triple.Red & 0xFF, triple.Green & 0xFF, triple.Blue & 0xFF);
+    wsprintfW(out, TEXT("%03d %03d %03d"), triple.Red & 0xFF, triple.Green & 0xFF,
+              triple.Blue & 0xFF);
 }
 
 void ReadSettings(ItemSettings& settings, bool withInstallation) {

@@ -10,9 +10,9 @@
 
 #include <windows.h>
 
-const int SettingsTextCapacity = 260;          // wide characters, terminator included
-const DWORD SettingsTextQueryBytes = 520;      // what every text query offers
-extern const WCHAR SettingsKeyPath[];          // under HKEY_LOCAL_MACHINE
+const int SettingsTextCapacity = 260;      // wide characters, terminator included
+const DWORD SettingsTextQueryBytes = 520;  // what every text query offers
+extern const WCHAR SettingsKeyPath[];      // under HKEY_LOCAL_MACHINE
 
 // Colour components as parsed from a colour text: -111..999 after ParseColorText, 0..255
 // after UnpackColor; reduced to 8 bits only by PackColor and FormatColorText.

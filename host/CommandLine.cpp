@@ -47,8 +47,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     Options& o = r.options;
     size_t i = 1;
     const std::string& verb = args[0];
-    if (verb == "install") o.verb = Verb::Install;
-    else if (verb == "run") o.verb = Verb::Run;
+    if (verb == "install")
+        o.verb = Verb::Install;
+    else if (verb == "run")
+        o.verb = Verb::Run;
     else if (verb == "start") {
         o.verb = Verb::Start;
         if (args.size() < 2 || args[1].empty() || args[1].compare(0, 2, "--") == 0)
@@ -57,9 +59,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         i = 2;
     } else if (verb == "reg") {
         if (args.size() < 3) return fail("reg needs export or import and a file");
-        if (args[1] == "export") o.verb = Verb::RegExport;
-        else if (args[1] == "import") o.verb = Verb::RegImport;
-        else return fail("reg needs export or import, not " + args[1]);
+        if (args[1] == "export")
+            o.verb = Verb::RegExport;
+        else if (args[1] == "import")
+            o.verb = Verb::RegImport;
+        else
+            return fail("reg needs export or import, not " + args[1]);
         if (args[2].empty() || (args[2] != "-" && args[2].compare(0, 2, "--") == 0))
             return fail("reg " + args[1] + " needs a file or -");
         o.file = args[2];
@@ -84,16 +89,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             rootSeen = true;
         } else if (a == "--width" && allowed.width) {
             if (!value(v)) return fail("--width needs 240, 320 or 480");
-            if (v == "240") o.width = 240;
-            else if (v == "320") o.width = 320;
-            else if (v == "480") o.width = 480;
-            else return fail("--width must be 240, 320 or 480, not " + v);
+            if (v == "240")
+                o.width = 240;
+            else if (v == "320")
+                o.width = 320;
+            else if (v == "480")
+                o.width = 480;
+            else
+                return fail("--width must be 240, 320 or 480, not " + v);
         } else if (a == "--english" && allowed.english) {
             o.english = true;
         } else if (a == "--view-only" && allowed.viewOnly) {
             o.viewOnly = true;
         } else if (a == "--codepage" && allowed.codePage) {
-            if (!value(v) || (v != "utf-8" && v != "1251")) return fail("--codepage must be utf-8 or 1251");
+            if (!value(v) || (v != "utf-8" && v != "1251"))
+                return fail("--codepage must be utf-8 or 1251");
             o.codePage = v;
         } else if (a == "--clock" && allowed.clock) {
             if (clockSeen) return fail("--clock is given twice");

@@ -25,16 +25,16 @@ struct Options {
     Verb verb = Verb::Run;
     std::string root = "./device";
     // install
-    std::optional<int> width;          // 240, 320 or 480
+    std::optional<int> width;  // 240, 320 or 480
     bool english = false;
     bool viewOnly = false;
     std::optional<std::string> codePage;  // "utf-8" or "1251"
     // run / start
     std::optional<std::string> clock;  // checked by ParseClockText
     bool headless = false;
-    std::string script;                // empty: none; "-": standard input
+    std::string script;                                          // empty: none; "-": standard input
     std::vector<std::pair<std::string, std::string>> scriptFor;  // program file name, script
-    std::string program;               // start
+    std::string program;                                         // start
     std::optional<std::string> cmdline;  // start: the program's command line
     // reg
     std::string file;

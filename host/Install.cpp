@@ -25,7 +25,9 @@ constexpr char16_t kTodayItemKey[] = u"Software\\Microsoft\\Today\\Items\\Korbin
 constexpr char16_t kInstallFolder[] = u"\\Program Files\\Korbintal";
 constexpr char16_t kModulePath[] = u"\\Program Files\\Korbintal\\Korbintal.dll";
 
-LPCWSTR W(const char16_t* s) { return reinterpret_cast<LPCWSTR>(s); }
+LPCWSTR W(const char16_t* s) {
+    return reinterpret_cast<LPCWSTR>(s);
+}
 
 // Copies through a temporary file and a rename, so that a process that has the old file
 // open (a running item) keeps its copy intact.
@@ -56,9 +58,11 @@ struct KeyHandle {
 
 bool OpenKey(const char16_t* path, KeyHandle& k, std::string& error) {
     DWORD disposition = 0;
-    LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(path), 0, nullptr, 0, 0, nullptr, &k.key, &disposition);
+    LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(path), 0, nullptr, 0, 0, nullptr, &k.key,
+                             &disposition);
     if (r != ERROR_SUCCESS) {
-        error = "cannot create the registry key " + ce::Utf8FromWide(W(path)) + " (error " + std::to_string(r) + ")";
+        error = "cannot create the registry key " + ce::Utf8FromWide(W(path)) + " (error " +
+                std::to_string(r) + ")";
         return false;
     }
     return true;
@@ -77,8 +81,8 @@ bool SetText(HKEY key, const char16_t* name, const std::u16string& text, bool on
 
 bool SetNumber(HKEY key, const char16_t* name, DWORD value, bool onlyWhenMissing) {
     if (onlyWhenMissing && Exists(key, name)) return true;
-    return RegSetValueExW(key, W(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-           ERROR_SUCCESS;
+    return RegSetValueExW(key, W(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                          sizeof value) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -97,13 +101,15 @@ bool Install(const Options& options, std::string& error) {
     }
     // The screen and code page: what the device has, changed by what the command says.
     ce::DeviceConfig config;
-    if (fs::exists(fs::path(options.root) / "device.ini", ec) && ce::InitDevice(options.root)) config = ce::Device();
+    if (fs::exists(fs::path(options.root) / "device.ini", ec) && ce::InitDevice(options.root))
+        config = ce::Device();
     config.root = options.root;
     if (options.width) {
         config.screenWidth = *options.width;
         config.screenHeight = *options.width == 240 ? 320 : *options.width == 320 ? 240 : 640;
     }
-    if (options.codePage) config.codePage = *options.codePage == "1251" ? ce::CodePage::Cp1251 : ce::CodePage::Utf8;
+    if (options.codePage)
+        config.codePage = *options.codePage == "1251" ? ce::CodePage::Cp1251 : ce::CodePage::Utf8;
     if (!ce::WriteDeviceIni(options.root, config) || !ce::InitDevice(options.root)) {
         error = "cannot write " + options.root + "/device.ini";
         return false;
@@ -120,7 +126,8 @@ bool Install(const Options& options, std::string& error) {
     const fs::path installed = folder;
     // The module: the view-only build only when asked for; a plain reinstall puts the full
     // build back, as the installer of either build does.
-    if (!CopyInto(built / (options.viewOnly ? "view-only" : "full") / "Korbintal.dll", installed / "Korbintal.dll", error))
+    if (!CopyInto(built / (options.viewOnly ? "view-only" : "full") / "Korbintal.dll",
+                  installed / "Korbintal.dll", error))
         return false;
     if (!CopyInto(built / "Options.exe", installed / "Options.exe", error)) return false;
     const fs::path digits = built / "digits" / (config.screenWidth >= 480 ? "480" : "240");
@@ -137,7 +144,8 @@ bool Install(const Options& options, std::string& error) {
               SetText(settings.key, u"ColorWend", u"200 000 000", true) &&
               SetText(settings.key, u"ColorHol", u"000 128 000", true) &&
               SetText(settings.key, u"ColorUser", u"000 000 255", true) &&
-              SetNumber(settings.key, u"Seconds", 0, true) && SetNumber(settings.key, u"UserDays", 1, true) &&
+              SetNumber(settings.key, u"Seconds", 0, true) &&
+              SetNumber(settings.key, u"UserDays", 1, true) &&
               SetText(settings.key, u"Clock", u"\\Windows\\clock.exe", true);
     KeyHandle item;
     if (!ok || !OpenKey(kTodayItemKey, item, error)) {

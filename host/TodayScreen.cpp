@@ -21,7 +21,9 @@
 namespace host {
 namespace {
 
-LPCWSTR W(const char16_t* s) { return reinterpret_cast<LPCWSTR>(s); }
+LPCWSTR W(const char16_t* s) {
+    return reinterpret_cast<LPCWSTR>(s);
+}
 
 // ---- The item list --------------------------------------------------------------------
 
@@ -34,10 +36,12 @@ struct ItemEntry {
 
 bool QueryText(HKEY key, const char16_t* name, std::u16string& out) {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, W(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+    if (RegQueryValueExW(key, W(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
         return false;
     std::vector<BYTE> bytes(size + 2, 0);
-    if (RegQueryValueExW(key, W(name), nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS) return false;
+    if (RegQueryValueExW(key, W(name), nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS)
+        return false;
     out.assign(reinterpret_cast<const char16_t*>(bytes.data()), size / 2);
     while (!out.empty() && out.back() == 0) out.pop_back();
     return true;
@@ -45,7 +49,8 @@ bool QueryText(HKEY key, const char16_t* name, std::u16string& out) {
 
 bool QueryNumber(HKEY key, const char16_t* name, DWORD& out) {
     DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExW(key, W(name), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key, W(name), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof value)
         return false;
     out = value;
@@ -73,7 +78,8 @@ std::vector<ItemEntry> ReadItemList() {
         RegCloseKey(h);
         if (hasDll && !e.dll.empty()) items.push_back(e);
     }
-    std::stable_sort(items.begin(), items.end(), [](const ItemEntry& a, const ItemEntry& b) { return a.order < b.order; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const ItemEntry& a, const ItemEntry& b) { return a.order < b.order; });
     return items;
 }
 
@@ -111,15 +117,19 @@ HostState& H() {
     return state;
 }
 
-int Scale() { return ce::Device().screenWidth >= 480 ? 2 : 1; }
-int OwnerHeight() { return 22 * Scale(); }
+int Scale() {
+    return ce::Device().screenWidth >= 480 ? 2 : 1;
+}
+int OwnerHeight() {
+    return 22 * Scale();
+}
 
 std::u16string DateText() {
-    static const char16_t* const kDays[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+    static const char16_t* const kDays[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                             u"Thursday", u"Friday", u"Saturday"};
-    static const char16_t* const kMonths[] = {u"January", u"February", u"March", u"April", u"May", u"June",
-                                              u"July", u"August", u"September", u"October", u"November",
-                                              u"December"};
+    static const char16_t* const kMonths[] = {u"January",   u"February", u"March",    u"April",
+                                              u"May",       u"June",     u"July",     u"August",
+                                              u"September", u"October",  u"November", u"December"};
     SYSTEMTIME t;
     GetLocalTime(&t);
     std::u16string text = kDays[t.wDayOfWeek % 7];
@@ -256,7 +266,8 @@ void DrawHost(HDC dc) {
     SetTextColor(dc, selected ? kHighlightedText : kText);
     HGDIOBJ old = SelectObject(dc, h.boldFont);
     RECT text{4 * s, 0, all.right - 4 * s, OwnerHeight()};
-    DrawTextW(dc, W(h.dateText.c_str()), int(h.dateText.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, W(h.dateText.c_str()), int(h.dateText.size()), &text,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, h.font);
     DrawTextW(dc, W(u"Owner"), 5, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
@@ -319,7 +330,8 @@ LRESULT OnKeyDown(WPARAM vk) {
             return 0;
         default: return 0;
     }
-    if (custom && SendMessageW(selected->window, WM_TODAYCUSTOM_USERNAVIGATION, vk, 0) != 0) return 0;
+    if (custom && SendMessageW(selected->window, WM_TODAYCUSTOM_USERNAVIGATION, vk, 0) != 0)
+        return 0;
     MoveByKey(key);
     return 0;
 }
@@ -371,8 +383,9 @@ int RunTodayScreen(std::string& error) {
     h.font = MakeFont(11 * Scale(), false);
     h.boldFont = MakeFont(11 * Scale(), true);
     h.dateText = DateText();
-    h.window = CreateWindowExW(0, kHostClass, W(u"Desktop"), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
-                               height, nullptr, nullptr, nullptr, nullptr);
+    h.window =
+        CreateWindowExW(0, kHostClass, W(u"Desktop"), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                        width, height, nullptr, nullptr, nullptr, nullptr);
     if (!h.window) {
         error = "cannot create the host window";
         return 1;
@@ -387,8 +400,9 @@ int RunTodayScreen(std::string& error) {
         item->custom = true;
         item->module = LoadLibraryW(W(entry.dll.c_str()));
         if (!item->module) {
-            std::fprintf(stderr, "todayhost: the item %s cannot be loaded from %s (error %lu)\n", item->name.c_str(),
-                         ce::Utf8FromWide(W(entry.dll.c_str())).c_str(), static_cast<unsigned long>(GetLastError()));
+            std::fprintf(stderr, "todayhost: the item %s cannot be loaded from %s (error %lu)\n",
+                         item->name.c_str(), ce::Utf8FromWide(W(entry.dll.c_str())).c_str(),
+                         static_cast<unsigned long>(GetLastError()));
             continue;
         }
         item->init = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(reinterpret_cast<void*>(
@@ -414,14 +428,15 @@ int RunTodayScreen(std::string& error) {
     for (auto& item : h.items)
         if (item->custom) StartItem(*item);
 
-    ce::script::RegisterCommand("restart", [](const std::vector<std::string>& args, std::string& why) {
-        if (!args.empty()) {
-            why = "restart takes no arguments";
-            return false;
-        }
-        RestartItems();
-        return true;
-    });
+    ce::script::RegisterCommand("restart",
+                                [](const std::vector<std::string>& args, std::string& why) {
+                                    if (!args.empty()) {
+                                        why = "restart takes no arguments";
+                                        return false;
+                                    }
+                                    RestartItems();
+                                    return true;
+                                });
     ce::script::SetKeyWindow(h.window);
     SetFocus(h.window);
     UpdateScriptTarget();

@@ -58,7 +58,8 @@ bool StartEmulation(const host::Options& o, std::string& error) {
     ce::kernel::LaunchConfig launch;
     launch.headless = o.headless;
     launch.scripted = !o.script.empty();
-    for (const auto& [program, script] : o.scriptFor) launch.scriptFor[ce::kernel::ProgramKey(program)] = Absolute(script);
+    for (const auto& [program, script] : o.scriptFor)
+        launch.scriptFor[ce::kernel::ProgramKey(program)] = Absolute(script);
     ce::kernel::SetLaunchConfig(launch);
     ce::shell::RegisterNotificationCommands();
     ce::display::ScreenOptions screen;
@@ -119,7 +120,8 @@ int RegCommand(const host::Options& o) {
         all << in.rdbuf();
         bytes = all.str();
     }
-    if (!ce::registry::ImportRegText(bytes, error)) return Fail((o.file == "-" ? std::string("<stdin>") : o.file) + ": " + error);
+    if (!ce::registry::ImportRegText(bytes, error))
+        return Fail((o.file == "-" ? std::string("<stdin>") : o.file) + ": " + error);
     return 0;
 }
 

@@ -34,19 +34,19 @@ RECT CalendarAreaOf(RECT client, int gridWidth, int s);
 // ---- Refresh cycle ------------------------------------------------------------------------
 
 enum TickKind {
-    TickReload = 0, // read settings and marks again, repaint, no timer
-    TickQuiet = 1,  // re-arm the timer at 1000 ms, nothing repainted
-    TickChange = 2, // take over hour and minute, repaint
+    TickReload = 0,  // read settings and marks again, repaint, no timer
+    TickQuiet = 1,   // re-arm the timer at 1000 ms, nothing repainted
+    TickChange = 2,  // take over hour and minute, repaint
 };
 
 struct TickInput {
     int hour;
     int minute;
     int second;
-    int showSeconds; // the Seconds setting
+    int showSeconds;  // the Seconds setting
     int lastHour;
     int lastMinute;
-    BOOL viewOnly; // the view-only build never reloads and treats second 0 as a change
+    BOOL viewOnly;  // the view-only build never reloads and treats second 0 as a change
 };
 
 TickKind DecideTick(const TickInput& in);
@@ -56,13 +56,13 @@ TickKind DecideTick(const TickInput& in);
 // today 1, a yearly mark 2 and a dated mark 5 (0, 1, 2, 3, 5, 6).
 enum DayMark {
     DrawNoMark = 0,
-    DrawRectangle = 1,     // the marker rectangle filled with the text brush
-    DrawHollowEllipse = 2, // the user-day pen, hollow brush
-    DrawFilledEllipse = 3, // the user-day pen, text brush
+    DrawRectangle = 1,      // the marker rectangle filled with the text brush
+    DrawHollowEllipse = 2,  // the user-day pen, hollow brush
+    DrawFilledEllipse = 3,  // the user-day pen, text brush
 };
 
 enum NumberColor {
-    NumberColumnColor = 0, // weekend colour in columns 5 and 6, foreground colour elsewhere
+    NumberColumnColor = 0,  // weekend colour in columns 5 and 6, foreground colour elsewhere
     NumberTodayColor = 1,
     NumberHolidayColor = 2,
 };
@@ -79,7 +79,7 @@ DayStyle DayStyleOf(int kind, BOOL viewOnly);
 enum { MaxMonthOffset = 1080 };
 
 struct NavigationResult {
-    BOOL taken;      // 1 to the host when taken, 0 leaves the key to it
+    BOOL taken;  // 1 to the host when taken, 0 leaves the key to it
     LONG monthOffset;
 };
 
@@ -87,7 +87,7 @@ NavigationResult NavigateMonths(LONG monthOffset, WPARAM key);
 
 // The refresh query: the height is reported first, then each change of width once.
 struct RefreshQuery {
-    DWORD cyp;               // in and out: the host record's height
+    DWORD cyp;  // in and out: the host record's height
     LONG itemHeight;
     LONG itemWidth;          // the client width just taken
     LONG lastReportedWidth;  // in and out
@@ -125,8 +125,7 @@ enum HoldOutcome {
 HoldOutcome DecideHold(DWORD first, int userDays, DWORD second);
 
 // "calendar -d%04d%02d%02d" of the displayed year, month (0-11) + 1 and day.
-void FormatCalendarCommandLine(WCHAR out[MAX_PATH], int displayedYear, int displayedMonth,
-                               int day);
+void FormatCalendarCommandLine(WCHAR out[MAX_PATH], int displayedYear, int displayedMonth, int day);
 
 // Joins the install folder and a tail ("\\Options.exe", "\\Digit3.bmp") into out, a buffer
 // of MAX_PATH characters. FALSE, with out empty, when the result would not fit: such a path
@@ -146,29 +145,29 @@ enum EditorCommand {
 
 enum MarkChange {
     ChangeNone = 0,
-    ChangeSetText = 1, // the matching mark's text becomes the edit box's text
-    ChangeAppend = 2,  // a new dated mark of the selected date with the edit box's text
-    ChangeClear = 3,   // the matching mark's date is cleared
+    ChangeSetText = 1,  // the matching mark's text becomes the edit box's text
+    ChangeAppend = 2,   // a new dated mark of the selected date with the edit box's text
+    ChangeClear = 3,    // the matching mark's date is cleared
 };
 
 enum { MaxMarks = 80, StatusTextCapacity = 320 };
 
 struct CommandInput {
     UINT id;
-    int matchIndex;       // first mark of the selected date, or -1
-    int count;            // marks in the table
-    int selectedDay;      // 1-31
+    int matchIndex;   // first mark of the selected date, or -1
+    int count;        // marks in the table
+    int selectedDay;  // 1-31
     int displayedYear;
-    LPCWSTR monthName;    // MonthNames of the language for the displayed month
+    LPCWSTR monthName;  // MonthNames of the language for the displayed month
     BOOL english;
 };
 
 struct CommandOutcome {
     MarkChange change;
-    BOOL closes;          // destroy the controls, hide the input panel, write the marks
+    BOOL closes;  // destroy the controls, hide the input panel, write the marks
     BOOL notifies;
     DWORD notificationId;
-    DWORD duration;       // seconds
+    DWORD duration;  // seconds
     WCHAR text[StatusTextCapacity];
 };
 
@@ -197,7 +196,7 @@ enum {
 
 struct ReminderClock {
     int year;
-    int month; // 0-11
+    int month;  // 0-11
     int day;
     int hour;
 };

@@ -14,15 +14,13 @@ static HWND s_ok;
 static HWND s_cancel;
 static HWND s_delete;
 
-static HWND CreateControl(LPCWSTR className, LPCWSTR text, DWORD style, int x, int y, int w,
-                          int h, UINT id)
-{
+static HWND CreateControl(LPCWSTR className, LPCWSTR text, DWORD style, int x, int y, int w, int h,
+                          UINT id) {
     return CreateWindowExW(0, className, text, style, x, y, w, h, g_state.itemWindow,
                            (HMENU)(UINT_PTR)id, g_state.moduleInstance, NULL);
 }
 
-BOOL OpenEditor(int day)
-{
+BOOL OpenEditor(int day) {
     SYSTEMTIME today;
     GetLocalTime(&today);
     int year = RecordedDisplayedYear();
@@ -45,8 +43,8 @@ BOOL OpenEditor(int day)
                            3 * s, 25 * s, W - 10 * s, 20 * s, EditControlId);
     s_ok = CreateControl(TEXT("button"), OkButtonText(english), buttonStyle, 3 * s, 50 * s, 60 * s,
                          20 * s, CommandOk);
-    s_cancel = CreateControl(TEXT("button"), CancelButtonText(english), buttonStyle, 75 * s,
-                             50 * s, 60 * s, 20 * s, CommandCancel);
+    s_cancel = CreateControl(TEXT("button"), CancelButtonText(english), buttonStyle, 75 * s, 50 * s,
+                             60 * s, 20 * s, CommandCancel);
     s_delete = NULL;
     if (mark >= 0)
         s_delete = CreateControl(TEXT("button"), DeleteButtonText(english), buttonStyle, 145 * s,
@@ -58,20 +56,17 @@ BOOL OpenEditor(int day)
     return FALSE;
 }
 
-static void CloseEditor()
-{
+static void CloseEditor() {
     g_state.editorOpen = FALSE;
     HWND* controls[4] = {&s_edit, &s_ok, &s_cancel, &s_delete};
     for (HWND* control : controls) {
-        if (*control)
-            DestroyWindow(*control);
+        if (*control) DestroyWindow(*control);
         *control = NULL;
     }
     SipShowIM(SIPF_OFF);
 }
 
-LRESULT HandleEditorCommand(WPARAM wParam)
-{
+LRESULT HandleEditorCommand(WPARAM wParam) {
     UINT id = (UINT)wParam;
     int year = RecordedDisplayedYear();
     int month = RecordedDisplayedMonth();
@@ -80,8 +75,7 @@ LRESULT HandleEditorCommand(WPARAM wParam)
 
     // Commands come only from the editor's own buttons; a stray one while it is closed
     // changes nothing.
-    if (!g_state.editorOpen)
-        return 0;
+    if (!g_state.editorOpen) return 0;
 
     CommandInput in;
     in.id = id;
@@ -108,11 +102,9 @@ LRESULT HandleEditorCommand(WPARAM wParam)
 
     if (out.closes) {
         CloseEditor();
-        if (!WriteMarks())
-            NotSavedStatus(in, &out);
+        if (!WriteMarks()) NotSavedStatus(in, &out);
     }
-    if (out.notifies)
-        ShowItemNotification(out.text, out.notificationId, out.duration);
+    if (out.notifies) ShowItemNotification(out.text, out.notificationId, out.duration);
     return 0;
 }
 

@@ -17,8 +17,7 @@ POINT g_dayOrigins[MaxDayCells];
 // and the layout follows from it.
 LayoutMetrics g_layout = ComputeLayoutMetrics(GetSystemMetrics(SM_CXSCREEN));
 
-int CurrentScaleUnit()
-{
+int CurrentScaleUnit() {
 #ifdef KB_VIEW_ONLY
     return ScaleUnitOf(GetSystemMetrics(SM_CXSCREEN));
 #else
@@ -26,13 +25,11 @@ int CurrentScaleUnit()
 #endif
 }
 
-BOOL UsesEnglish()
-{
+BOOL UsesEnglish() {
     return g_settings.English != 0;
 }
 
-void InvalidateCalendarArea()
-{
+void InvalidateCalendarArea() {
     RECT client;
     GetClientRect(g_state.itemWindow, &client);
     RECT area = CalendarAreaOf(client, g_layout.gridWidth, CurrentScaleUnit());
@@ -42,25 +39,21 @@ void InvalidateCalendarArea()
 // ---- Settings, marks and the resources made from them -------------------------------------
 
 // The store builds the marks file's path bounded: a folder too long for it is not used.
-static void ReadMarks()
-{
+static void ReadMarks() {
     ReadMarkedDays(g_marks, g_settings.Installation);
 }
 
 // Colours and the user-day pen from the settings; the previous pen is released.
-static void DeriveSettingsColors()
-{
+static void DeriveSettingsColors() {
     g_res.todayColor = PackColor(g_settings.ColorToday);
     g_res.weekendColor = PackColor(g_settings.ColorWend);
     g_res.holidayColor = PackColor(g_settings.ColorHol);
     HPEN pen = CreatePen(PS_SOLID, 1, PackColor(g_settings.ColorUser));
-    if (g_res.userDayPen)
-        DeleteObject(g_res.userDayPen);
+    if (g_res.userDayPen) DeleteObject(g_res.userDayPen);
     g_res.userDayPen = pen;
 }
 
-static void LoadDigitBitmaps()
-{
+static void LoadDigitBitmaps() {
     for (int i = 0; i < DigitBitmapCount; ++i) {
         WCHAR tail[32];
         if (i < 10)
@@ -68,15 +61,13 @@ static void LoadDigitBitmaps()
         else
             lstrcpyW(tail, TEXT("\\DigitDel.bmp"));
         WCHAR path[MAX_PATH];
-        g_res.digits[i] = JoinInstallPath(path, g_settings.Installation, tail)
-                              ? SHLoadDIBitmap(path)
-                              : NULL;
+        g_res.digits[i] =
+            JoinInstallPath(path, g_settings.Installation, tail) ? SHLoadDIBitmap(path) : NULL;
     }
 }
 
 // The work of window creation (the view-only build does it in the start function).
-static void PrepareFromSettings()
-{
+static void PrepareFromSettings() {
     ReadSettings(g_settings, true);
     ReadMarks();
     DeriveSettingsColors();
@@ -84,8 +75,7 @@ static void PrepareFromSettings()
     LoadDigitBitmaps();
 }
 
-static HFONT CreateScaledFont(int s, int width, int height)
-{
+static HFONT CreateScaledFont(int s, int width, int height) {
     LOGFONTW lf;
     GetObjectW(GetStockObject(SYSTEM_FONT), sizeof(LOGFONTW), &lf);
     lf.lfWidth = width * s;
@@ -94,12 +84,12 @@ static HFONT CreateScaledFont(int s, int width, int height)
     return CreateFontIndirectW(&lf);
 }
 
-static void MakeStartResources(int s)
-{
+static void MakeStartResources(int s) {
     g_res.icon = LoadIconW(g_state.moduleInstance, MAKEINTRESOURCEW(400));
     g_res.smallFont = CreateScaledFont(s, 4, 8);
     g_res.largeFont = CreateScaledFont(s, 5, 12);
-    g_res.textColor = (COLORREF)SendMessageW(g_state.hostWindow, TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0);
+    g_res.textColor =
+        (COLORREF)SendMessageW(g_state.hostWindow, TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0);
     g_res.highlightColor =
         (COLORREF)SendMessageW(g_state.hostWindow, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHT, 0);
     g_res.highlightedTextColor =
@@ -109,29 +99,24 @@ static void MakeStartResources(int s)
     g_res.hollowBrush = (HBRUSH)GetStockObject(NULL_BRUSH);
 }
 
-static void Release(HGDIOBJ* object)
-{
-    if (*object)
-        DeleteObject(*object);
+static void Release(HGDIOBJ* object) {
+    if (*object) DeleteObject(*object);
     *object = NULL;
 }
 
 // Everything that the start and the window creation made, but the stock brush and the icon.
-static void ReleaseResources()
-{
+static void ReleaseResources() {
     Release((HGDIOBJ*)&g_res.smallFont);
     Release((HGDIOBJ*)&g_res.largeFont);
     Release((HGDIOBJ*)&g_res.highlightBrush);
     Release((HGDIOBJ*)&g_res.textBrush);
     Release((HGDIOBJ*)&g_res.userDayPen);
-    for (int i = 0; i < DigitBitmapCount; ++i)
-        Release((HGDIOBJ*)&g_res.digits[i]);
+    for (int i = 0; i < DigitBitmapCount; ++i) Release((HGDIOBJ*)&g_res.digits[i]);
 }
 
 // ---- Messages -----------------------------------------------------------------------------
 
-static LRESULT OnCreate(HWND window)
-{
+static LRESULT OnCreate(HWND window) {
     g_state.itemWindow = window;
 #ifndef KB_VIEW_ONLY
     PrepareFromSettings();
@@ -139,8 +124,7 @@ static LRESULT OnCreate(HWND window)
     return 0;
 }
 
-static LRESULT OnDestroy(HWND)
-{
+static LRESULT OnDestroy(HWND) {
 #ifndef KB_VIEW_ONLY
     // The editor's controls go with the window; a new start must not find it open.
     if (g_state.editorOpen) {
@@ -152,8 +136,7 @@ static LRESULT OnDestroy(HWND)
     return 0;
 }
 
-static LRESULT OnPaint(HWND window)
-{
+static LRESULT OnPaint(HWND window) {
     SetTimer(window, RefreshTimerId, PaintTimerInterval, NULL);
     RECT client;
     GetClientRect(window, &client);
@@ -164,16 +147,14 @@ static LRESULT OnPaint(HWND window)
     return 0;
 }
 
-static void ReloadTick(HWND window)
-{
+static void ReloadTick(HWND window) {
     ReadSettings(g_settings, true);
     ReadMarks();
     DeriveSettingsColors();
     InvalidateRect(window, NULL, FALSE);
 }
 
-static LRESULT OnTimer(HWND window)
-{
+static LRESULT OnTimer(HWND window) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     KillTimer(window, RefreshTimerId);
@@ -190,29 +171,23 @@ static LRESULT OnTimer(HWND window)
     in.viewOnly = FALSE;
 #endif
     switch (DecideTick(in)) {
-    case TickReload:
-        ReloadTick(window);
-        break;
-    case TickQuiet:
-        SetTimer(window, RefreshTimerId, QuietTimerInterval, NULL);
-        break;
-    case TickChange:
-        g_state.lastHour = now.wHour;
-        g_state.lastMinute = now.wMinute;
-        InvalidateRect(window, NULL, FALSE);
-        break;
+        case TickReload: ReloadTick(window); break;
+        case TickQuiet: SetTimer(window, RefreshTimerId, QuietTimerInterval, NULL); break;
+        case TickChange:
+            g_state.lastHour = now.wHour;
+            g_state.lastMinute = now.wMinute;
+            InvalidateRect(window, NULL, FALSE);
+            break;
     }
     return 0;
 }
 
-static LRESULT OnRefreshQuery(HWND window, WPARAM wParam)
-{
+static LRESULT OnRefreshQuery(HWND window, WPARAM wParam) {
     RECT client;
     GetClientRect(window, &client);
     g_state.itemWidth = client.right;
     TODAYLISTITEM* item = (TODAYLISTITEM*)wParam;
-    if (!item)
-        return FALSE;
+    if (!item) return FALSE;
     RefreshQuery q;
     q.cyp = item->cyp;
     q.itemHeight = g_state.itemHeight;
@@ -224,25 +199,21 @@ static LRESULT OnRefreshQuery(HWND window, WPARAM wParam)
     return changed;
 }
 
-static LRESULT OnNavigation(WPARAM key)
-{
+static LRESULT OnNavigation(WPARAM key) {
     NavigationResult r = NavigateMonths(g_state.monthOffset, key);
-    if (!r.taken)
-        return 0;
+    if (!r.taken) return 0;
     g_state.monthOffset = r.monthOffset;
     InvalidateCalendarArea();
     return 1;
 }
 
-static LRESULT OnAction()
-{
+static LRESULT OnAction() {
     g_state.monthOffset = 0;
     InvalidateCalendarArea();
     return 1;
 }
 
-static LRESULT OnCommand(WPARAM wParam)
-{
+static LRESULT OnCommand(WPARAM wParam) {
 #ifdef KB_VIEW_ONLY
     (void)wParam;
     return 1;
@@ -251,8 +222,7 @@ static LRESULT OnCommand(WPARAM wParam)
 #endif
 }
 
-static LRESULT OnNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+static LRESULT OnNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 #ifdef KB_VIEW_ONLY
     return DefWindowProcW(window, message, wParam, lParam);
 #else
@@ -261,30 +231,28 @@ static LRESULT OnNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 #endif
 }
 
-static LRESULT CALLBACK ItemWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+static LRESULT CALLBACK ItemWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE: return OnCreate(window);
-    case WM_DESTROY: return OnDestroy(window);
-    case WM_PAINT: return OnPaint(window);
-    case WM_ERASEBKGND: return 1;
-    case WM_NOTIFY: return OnNotify(window, message, wParam, lParam);
-    case WM_COMMAND: return OnCommand(wParam);
-    case WM_TIMER: return OnTimer(window);
-    case WM_LBUTTONDOWN: OnTap(lParam); return 0;
-    case WM_TODAYCUSTOM_QUERYREFRESHCACHE: return OnRefreshQuery(window, wParam);
-    case WM_TODAYCUSTOM_RECEIVEDSELECTION: g_state.selected = TRUE; return 1;
-    case WM_TODAYCUSTOM_LOSTSELECTION: g_state.selected = FALSE; return 1;
-    case WM_TODAYCUSTOM_USERNAVIGATION: return OnNavigation(wParam);
-    case WM_TODAYCUSTOM_ACTION: return OnAction();
-    default: return DefWindowProcW(window, message, wParam, lParam);
+        case WM_CREATE: return OnCreate(window);
+        case WM_DESTROY: return OnDestroy(window);
+        case WM_PAINT: return OnPaint(window);
+        case WM_ERASEBKGND: return 1;
+        case WM_NOTIFY: return OnNotify(window, message, wParam, lParam);
+        case WM_COMMAND: return OnCommand(wParam);
+        case WM_TIMER: return OnTimer(window);
+        case WM_LBUTTONDOWN: OnTap(lParam); return 0;
+        case WM_TODAYCUSTOM_QUERYREFRESHCACHE: return OnRefreshQuery(window, wParam);
+        case WM_TODAYCUSTOM_RECEIVEDSELECTION: g_state.selected = TRUE; return 1;
+        case WM_TODAYCUSTOM_LOSTSELECTION: g_state.selected = FALSE; return 1;
+        case WM_TODAYCUSTOM_USERNAVIGATION: return OnNavigation(wParam);
+        case WM_TODAYCUSTOM_ACTION: return OnAction();
+        default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
 // ---- Module entry and start function ------------------------------------------------------
 
-BOOL WINAPI DllMain(HANDLE module, DWORD reason, LPVOID)
-{
+BOOL WINAPI DllMain(HANDLE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         WNDCLASSW wc;
         wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -304,10 +272,8 @@ BOOL WINAPI DllMain(HANDLE module, DWORD reason, LPVOID)
     return TRUE;
 }
 
-extern "C" HWND APIENTRY InitializeCustomItem(TODAYLISTITEM* item, HWND parent)
-{
-    if (item->fEnabled == 0)
-        return NULL;
+extern "C" HWND APIENTRY InitializeCustomItem(TODAYLISTITEM* item, HWND parent) {
+    if (item->fEnabled == 0) return NULL;
     g_state.moduleInstance = item->hinstDLL;
     g_state.hostWindow = parent;
     RECT host;
@@ -319,9 +285,9 @@ extern "C" HWND APIENTRY InitializeCustomItem(TODAYLISTITEM* item, HWND parent)
 #ifdef KB_VIEW_ONLY
     PrepareFromSettings();
 #endif
-    HWND window = CreateWindowExW(0, kClassName, kClassName, WS_CHILD | WS_VISIBLE, 0, 0,
-                                  g_state.itemWidth, g_state.itemHeight, parent, NULL,
-                                  g_state.moduleInstance, NULL);
+    HWND window =
+        CreateWindowExW(0, kClassName, kClassName, WS_CHILD | WS_VISIBLE, 0, 0, g_state.itemWidth,
+                        g_state.itemHeight, parent, NULL, g_state.moduleInstance, NULL);
     if (!window) {
         ReleaseResources();
         return NULL;

@@ -7,10 +7,8 @@
 // saved copy, so it must not be drawn by anyone else meanwhile (one thread draws).
 #include "MaskedBlit.h"
 
-void MaskedBlit(HDC target, HBITMAP image, int x, int y, COLORREF key)
-{
-    if (!image)
-        return;
+void MaskedBlit(HDC target, HBITMAP image, int x, int y, COLORREF key) {
+    if (!image) return;
 
     HDC imageDC = CreateCompatibleDC(target);
     HGDIOBJ imageOld = SelectObject(imageDC, image);

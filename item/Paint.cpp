@@ -5,26 +5,22 @@
 // A paint makes one memory context and one image and releases both before it returns.
 #include "Item.h"
 
-static ClockReading ReadClock()
-{
+static ClockReading ReadClock() {
     SYSTEMTIME st;
     GetLocalTime(&st);
     return ClockReadingFromSystemTime(st);
 }
 
-static MarkMatch LookupItemMark(int year, int month, int day)
-{
+static MarkMatch LookupItemMark(int year, int month, int day) {
     return LookupMarkedDay(g_marks, year, month, day);
 }
 
-static void DrawTextAt(HDC dc, LPCWSTR text, int left, int top, int right, int bottom, UINT flags)
-{
+static void DrawTextAt(HDC dc, LPCWSTR text, int left, int top, int right, int bottom, UINT flags) {
     RECT r = {left, top, right, bottom};
     DrawTextW(dc, text, -1, &r, flags);
 }
 
-static void DrawFullView(HDC dc, const RECT& client, COLORREF foreground)
-{
+static void DrawFullView(HDC dc, const RECT& client, COLORREF foreground) {
     const LayoutMetrics& m = g_layout;
     const int s = CurrentScaleUnit();
     const int R = client.right;
@@ -35,20 +31,19 @@ static void DrawFullView(HDC dc, const RECT& client, COLORREF foreground)
 #else
     const DayKindRule rule = FullBuildKinds;
 #endif
-    MonthView view = ComputeMonthView(ReadClock(), g_state.monthOffset,
-                                      LanguageFromSetting(g_settings.English), g_settings.Seconds,
-                                      LookupItemMark, rule);
+    MonthView view =
+        ComputeMonthView(ReadClock(), g_state.monthOffset, LanguageFromSetting(g_settings.English),
+                         g_settings.Seconds, LookupItemMark, rule);
 
     DrawTextAt(dc, view.TodayText, 3 * s, 3 * s, R, B, 0);
     static const int slotX[5] = {3, 23, 43, 54, 74};
     for (int slot = 0; slot < 5; ++slot) {
         int glyph = view.ClockGlyphs[slot];
         if (glyph == ClockGlyphEmpty || glyph < 0 || glyph >= DigitBitmapCount)
-            continue; // the hour tens slot is empty before 10:00
+            continue;  // the hour tens slot is empty before 10:00
         MaskedBlit(dc, g_res.digits[glyph], slotX[slot] * s, 27 * s, 0);
     }
-    if (view.SecondsText[0] != 0)
-        DrawTextAt(dc, view.SecondsText, 94 * s, 42 * s, R, B, 0);
+    if (view.SecondsText[0] != 0) DrawTextAt(dc, view.SecondsText, 94 * s, 42 * s, R, B, 0);
     DrawTextAt(dc, view.WeekdayText, 3 * s, 60 * s, R, B, 0);
 
     HGDIOBJ previousFont = SelectObject(dc, g_res.smallFont);
@@ -111,8 +106,7 @@ static void DrawFullView(HDC dc, const RECT& client, COLORREF foreground)
     SelectObject(dc, previousFont);
 }
 
-void DrawItem(HDC target, const RECT& client)
-{
+void DrawItem(HDC target, const RECT& client) {
     const int R = client.right;
     HDC memory = CreateCompatibleDC(target);
     HBITMAP image = CreateCompatibleBitmap(target, R, g_state.itemHeight);

@@ -37,33 +37,29 @@ static const COLORREF kButtonColour = RGB(145, 180, 255);
 static const COLORREF kTitleColour = RGB(153, 153, 153);
 static const COLORREF kLabelColour = RGB(0, 0, 0);
 
-static const OptionsTexts& Texts()
-{
+static const OptionsTexts& Texts() {
     return TextsForLanguage(g_state.settings.English);
 }
 
-static ColorTriple* TripleOf(int index)
-{
+static ColorTriple* TripleOf(int index) {
     switch (index) {
-    case 0: return &g_state.settings.ColorToday;
-    case 1: return &g_state.settings.ColorWend;
-    case 2: return &g_state.settings.ColorHol;
-    default: return &g_state.settings.ColorUser;
+        case 0: return &g_state.settings.ColorToday;
+        case 1: return &g_state.settings.ColorWend;
+        case 2: return &g_state.settings.ColorHol;
+        default: return &g_state.settings.ColorUser;
     }
 }
 
 // ---- Painting -----------------------------------------------------------------------------
 
-static void DrawLabel(HDC dc, LPCWSTR text, int x, int y, const RECT& client, COLORREF colour)
-{
+static void DrawLabel(HDC dc, LPCWSTR text, int x, int y, const RECT& client, COLORREF colour) {
     RECT rect = {x, y, client.right, client.bottom};
     SetTextColor(dc, colour);
     DrawTextW(dc, text, -1, &rect, DT_SINGLELINE);
 }
 
 // Everything the window shows, drawn into dc over the whole client rectangle.
-static void DrawContent(HDC dc, const RECT& client)
-{
+static void DrawContent(HDC dc, const RECT& client) {
     const LONG w = client.right;
     FillRect(dc, &client, g_state.backgroundBrush);
     SetBkMode(dc, TRANSPARENT);
@@ -89,14 +85,12 @@ static void DrawContent(HDC dc, const RECT& client)
 // ---- Messages -----------------------------------------------------------------------------
 
 static HWND CreateControl(LPCWSTR className, LPCWSTR text, DWORD style, int x, int y, int width,
-                          int height, UINT id)
-{
+                          int height, UINT id) {
     return CreateWindowExW(0, className, text, style, x, y, width, height, g_state.window,
                            (HMENU)(UINT_PTR)id, g_state.instance, NULL);
 }
 
-static LRESULT OnCreate(HWND window)
-{
+static LRESULT OnCreate(HWND window) {
     g_state.window = window;
     ReadSettings(g_state.settings, false);
     const OptionsTexts& texts = Texts();
@@ -121,9 +115,9 @@ static LRESULT OnCreate(HWND window)
 
     const DWORD checkStyle = WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX;
     const DWORD colourStyle = WS_CHILD | WS_VISIBLE | BS_LEFT;
-    g_state.pathBox = CreateControl(TEXT("edit"), g_state.settings.Clock,
-                                    WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 5, 52,
-                                    130, 17, 0);
+    g_state.pathBox =
+        CreateControl(TEXT("edit"), g_state.settings.Clock,
+                      WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 5, 52, 130, 17, 0);
     CreateControl(TEXT("button"), texts.setButton, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, w - 85,
                   52, 80, 17, CMD_PICK_APPLICATION);
     g_state.secondsBox = CreateControl(TEXT("button"), TEXT(""), checkStyle, 5, 74, 15, 15, 0);
@@ -137,8 +131,7 @@ static LRESULT OnCreate(HWND window)
     return 0;
 }
 
-static LRESULT OnPaint(HWND window)
-{
+static LRESULT OnPaint(HWND window) {
     RECT client;
     GetClientRect(window, &client);
     PAINTSTRUCT ps;
@@ -155,8 +148,7 @@ static LRESULT OnPaint(HWND window)
     return 0;
 }
 
-static LRESULT OnLButtonDown(HWND window, LPARAM lParam)
-{
+static LRESULT OnLButtonDown(HWND window, LPARAM lParam) {
     if (TitleToggleHit(lParam)) {
         g_state.titleToggle = !g_state.titleToggle;
         RECT rect = TitleToggleRect();
@@ -165,8 +157,7 @@ static LRESULT OnLButtonDown(HWND window, LPARAM lParam)
     return 0;
 }
 
-static void PickApplication(HWND window)
-{
+static void PickApplication(HWND window) {
     // The dialog starts at what the path box shows, typed or chosen before.
     GetWindowTextW(g_state.pathBox, g_state.settings.Clock, 260);
     OPENFILENAME ofn = {};
@@ -181,8 +172,7 @@ static void PickApplication(HWND window)
     if (GetOpenFileNameW(&ofn)) SetWindowTextW(g_state.pathBox, g_state.settings.Clock);
 }
 
-static void PickColour(HWND window, int index)
-{
+static void PickColour(HWND window, int index) {
     CHOOSECOLOR cc = {};
     cc.lStructSize = sizeof(cc);
     cc.hwndOwner = window;
@@ -196,8 +186,7 @@ static void PickColour(HWND window, int index)
     }
 }
 
-static void Save(void)
-{
+static void Save(void) {
     WCHAR path[260];
     GetWindowTextW(g_state.pathBox, path, 260);
     TakeSaveChoices(g_state.settings, SendMessageW(g_state.secondsBox, BM_GETCHECK, 0, 0),
@@ -210,8 +199,7 @@ static void Save(void)
     PostQuitMessage(0);
 }
 
-static LRESULT OnCommand(HWND window, WPARAM wParam)
-{
+static LRESULT OnCommand(HWND window, WPARAM wParam) {
     int colour = ColorIndexOfCommand(wParam);
     if (wParam == CMD_PICK_APPLICATION) {
         PickApplication(window);
@@ -226,16 +214,14 @@ static LRESULT OnCommand(HWND window, WPARAM wParam)
     return 0;
 }
 
-static LRESULT OnCtlColorBtn(WPARAM wParam)
-{
+static LRESULT OnCtlColorBtn(WPARAM wParam) {
     HDC dc = (HDC)wParam;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     return (LRESULT)g_state.buttonBrush;
 }
 
-static LRESULT OnDestroy(void)
-{
+static LRESULT OnDestroy(void) {
     if (g_state.menuBar) DestroyWindow(g_state.menuBar);
     g_state.menuBar = NULL;
     if (g_state.backgroundBrush) DeleteObject(g_state.backgroundBrush);
@@ -246,24 +232,22 @@ static LRESULT OnDestroy(void)
     return 0;
 }
 
-static LRESULT CALLBACK OptionsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+static LRESULT CALLBACK OptionsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE: return OnCreate(window);
-    case WM_DESTROY: return OnDestroy();
-    case WM_PAINT: return OnPaint(window);
-    case WM_ERASEBKGND: return 1;
-    case WM_COMMAND: return OnCommand(window, wParam);
-    case WM_CTLCOLORBTN: return OnCtlColorBtn(wParam);
-    case WM_LBUTTONDOWN: return OnLButtonDown(window, lParam);
-    default: return DefWindowProcW(window, message, wParam, lParam);
+        case WM_CREATE: return OnCreate(window);
+        case WM_DESTROY: return OnDestroy();
+        case WM_PAINT: return OnPaint(window);
+        case WM_ERASEBKGND: return 1;
+        case WM_COMMAND: return OnCommand(window, wParam);
+        case WM_CTLCOLORBTN: return OnCtlColorBtn(wParam);
+        case WM_LBUTTONDOWN: return OnLButtonDown(window, lParam);
+        default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
 // ---- Entry --------------------------------------------------------------------------------
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     g_state = OptionsState();
     g_state.titleToggle = TRUE;
     g_state.instance = instance;
@@ -276,9 +260,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     wc.lpszClassName = kClassName;
     if (!RegisterClassW(&wc)) return 0;
 
-    HWND window = CreateWindowExW(0, kClassName, TEXT("Опции Korbintal"), WS_VISIBLE,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 268, NULL, NULL,
-                                  instance, NULL);
+    HWND window = CreateWindowExW(0, kClassName, TEXT("Опции Korbintal"), WS_VISIBLE, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 268, NULL, NULL, instance, NULL);
     if (!window) return 0;
 
     // The right edge as the width and the bottom less 26 as the height: on the device the

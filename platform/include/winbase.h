@@ -72,7 +72,6 @@ typedef struct _PROCESS_INFORMATION {
 #define WAIT_OBJECT_0 0
 #define WAIT_TIMEOUT 258L
 
-
 #define CP_ACP 0
 #define CP_UTF8 65001
 
@@ -88,8 +87,8 @@ void WINAPI SetLastError(DWORD dwErrCode);
 BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                            LPSECURITY_ATTRIBUTES lpProcessAttributes,
                            LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
-                           DWORD dwCreationFlags, LPVOID lpEnvironment,
-                           LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                           DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
+                           LPSTARTUPINFOW lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 

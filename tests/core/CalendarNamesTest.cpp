@@ -37,11 +37,14 @@ class NameRule : public testing::TestWithParam<NameCase> {};
 
 TEST_P(NameRule, PicksTheEntryOfTheLanguage) {
     const NameCase& c = GetParam();
-    EXPECT_EQ(Utf8(CalendarName(c.table, LanguageFromSetting(c.englishSetting), c.index)), c.expected);
+    EXPECT_EQ(Utf8(CalendarName(c.table, LanguageFromSetting(c.englishSetting), c.index)),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameRule, testing::ValuesIn(kNameCases),
-                         [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<NameCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(CalendarNames, TablesLieInTheirPositions) {
     EXPECT_EQ(Utf8(CalendarNames[0]), "января");

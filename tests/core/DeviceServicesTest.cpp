@@ -13,9 +13,12 @@
 namespace {
 
 std::string Narrow(UINT codePage, const std::u16string& text) {
-    int n = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    int n = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
     std::string out(size_t(n), '\0');
-    if (n > 0) WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    if (n > 0)
+        WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), out.data(), n, nullptr,
+                            nullptr);
     return out;
 }
 
@@ -79,7 +82,9 @@ TEST_P(Decode, ReplacesOnlyTheBadCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Decode, testing::ValuesIn(kDecodeCases),
-                         [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<DecodeCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(CodePage, StrictDecodingFailsOnABadByte) {
     WCHAR out[8];
@@ -143,13 +148,12 @@ struct FormatCase {
     std::u16string produced;
 };
 
-
-#define FORMAT_CASE(label, expected, ...)                  \
-    [] {                                                   \
-        WCHAR out[1024];                                   \
-        int n = wsprintfW(out, __VA_ARGS__);               \
-        EXPECT_EQ(n, lstrlenW(out)) << label;              \
-        return FormatCase{label, expected, out};           \
+#define FORMAT_CASE(label, expected, ...)        \
+    [] {                                         \
+        WCHAR out[1024];                         \
+        int n = wsprintfW(out, __VA_ARGS__);     \
+        EXPECT_EQ(n, lstrlenW(out)) << label;    \
+        return FormatCase{label, expected, out}; \
     }()
 
 TEST(Strings, WsprintfFormats) {
@@ -168,7 +172,8 @@ TEST(Strings, WsprintfFormats) {
         FORMAT_CASE("narrow string", u"abc", u"%S", "abc"),
         FORMAT_CASE("null string", u"(null)", u"%s", static_cast<const WCHAR*>(nullptr)),
         FORMAT_CASE("precision of numbers", u"  007", u"%5.3d", 7),
-        FORMAT_CASE("html", u"<b>16 march 2024</b><br/>", u"<b>%d %s %d</b><br/>", 16, u"march", 2024),
+        FORMAT_CASE("html", u"<b>16 march 2024</b><br/>", u"<b>%d %s %d</b><br/>", 16, u"march",
+                    2024),
     };
     for (const FormatCase& c : cases) EXPECT_EQ(Utf8(c.produced), Utf8(c.expected)) << c.label;
 }
@@ -208,7 +213,8 @@ struct MapCase {
 };
 
 const MapCase kMapCases[] = {
-    {"Backslashes", u"\\Program Files\\Korbintal\\Days.txt", true, "/Program Files/Korbintal/Days.txt"},
+    {"Backslashes", u"\\Program Files\\Korbintal\\Days.txt", true,
+     "/Program Files/Korbintal/Days.txt"},
     {"Slashes", u"/a/b", true, "/a/b"},
     {"RelativeToRoot", u"a\\b", true, "/a/b"},
     {"Root", u"\\", true, ""},
@@ -231,7 +237,9 @@ TEST_P(MapPath, StaysUnderTheRoot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MapPath, testing::ValuesIn(kMapCases),
-                         [](const testing::TestParamInfo<MapCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<MapCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(Files, CaseOfAnExistingNameDoesNotMatter) {
     TempDevice device;

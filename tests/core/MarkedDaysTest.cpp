@@ -64,7 +64,8 @@ const char kDaysFile[] = "Program Files/Korbintal/Days.txt";
 // A device with an install folder, and one table.
 class MarksOnDevice : public testing::Test {
 protected:
-    explicit MarksOnDevice(ce::CodePage page = ce::CodePage::Utf8) : device_(page), table_(NewTable()) {
+    explicit MarksOnDevice(ce::CodePage page = ce::CodePage::Utf8)
+        : device_(page), table_(NewTable()) {
         std::filesystem::create_directories(device_.Path("Program Files/Korbintal"));
     }
     ~MarksOnDevice() override { FreeMarkedDayRest(*table_); }
@@ -91,7 +92,9 @@ std::string LongLine() {
 }
 
 const ReadCase kReadCases[] = {
-    {"Example", "25.12.0000 Christmas\n09.05.2009 Victory\n", {{0, 11, 25, u"Christmas"}, {2009, 4, 9, u"Victory"}}},
+    {"Example",
+     "25.12.0000 Christmas\n09.05.2009 Victory\n",
+     {{0, 11, 25, u"Christmas"}, {2009, 4, 9, u"Victory"}}},
     {"LastLineWithoutLineFeed", "01.02.2003 end", {{2003, 1, 1, u"end"}}},
     {"OneDigitDaysAreNoMarks", "1.1.2009 a\n2.3.2010 b\n", {}},
     {"TimeInsideALine", "Meet at 10.30\n", {{0, 29, 10, u""}}},
@@ -99,18 +102,30 @@ const ReadCase kReadCases[] = {
     {"SignsAndSpaces", "01.+2. -3 t\n", {{-3, 1, 1, u"t"}}},
     {"LeadingSpacesLostCarriageReturnKept", "01.01.2000    text \r\n", {{2000, 0, 1, u"text \r"}}},
     {"CrLfLines", "01.01.2000 a\r\n02.02.2000 b\r\n", {{2000, 0, 1, u"a\r"}, {2000, 1, 2, u"b\r"}}},
-    {"NulEndsALineAndTheScanGoesOn", std::string("01.01.2000 a\0" "02.02.2000 b\n", 26),
+    {"NulEndsALineAndTheScanGoesOn",
+     std::string("01.01.2000 a\0"
+                 "02.02.2000 b\n",
+                 26),
      {{2000, 0, 1, u"a"}, {2000, 1, 2, u"b"}}},
-    {"ByteOrderMarkPassedOver", "\xEF\xBB\xBF" "01.01.2000 a\n", {{2000, 0, 1, u"a"}}},
-    {"BadByteSpoilsOneCharacter", "01.01.2000 a\xFF" "b\n02.02.2000 ok\n",
+    {"ByteOrderMarkPassedOver",
+     "\xEF\xBB\xBF"
+     "01.01.2000 a\n",
+     {{2000, 0, 1, u"a"}}},
+    {"BadByteSpoilsOneCharacter",
+     "01.01.2000 a\xFF"
+     "b\n02.02.2000 ok\n",
      {{2000, 0, 1, u"a\uFFFDb"}, {2000, 1, 2, u"ok"}}},
     // The record starts at the "0" (a full stop two places on) and only its day is read.
-    {"BadByteInANumberLine", "0\xFF.01.2000 a\n02.02.2000 ok\n", {{0, -1, 0, u""}, {2000, 1, 2, u"ok"}}},
+    {"BadByteInANumberLine",
+     "0\xFF.01.2000 a\n02.02.2000 ok\n",
+     {{0, -1, 0, u""}, {2000, 1, 2, u"ok"}}},
     {"NoText", "03.04.2005\n03.04.2006   \n", {{2005, 3, 3, u""}, {2006, 3, 3, u""}}},
     {"RecordInsideJunk", "xx12.05.2009 y\n", {{2009, 4, 12, u"y"}}},
     {"YearOfFiveDigits", "01.01.12345 big\n", {{12345, 0, 1, u"big"}}},
     {"Cyrillic", "07.01.0000 Рождество\n", {{0, 0, 7, u"Рождество"}}},
-    {"LongLineKeeps259", LongLine(), {{2003, 1, 1, std::u16string(259, u'x')}, {2006, 4, 4, u"after"}}},
+    {"LongLineKeeps259",
+     LongLine(),
+     {{2003, 1, 1, std::u16string(259, u'x')}, {2006, 4, 4, u"after"}}},
     {"Empty", "", {}},
 };
 
@@ -120,11 +135,14 @@ TEST_P(ReadMarks, ScanLikeTheFormattedScan) {
     const ReadCase& c = GetParam();
     ReadFrom(c.bytes);
     EXPECT_EQ(Marks(*table_), c.marks);
-    for (int i = MarkedDayCount(*table_); i < MaxMarkedDays; ++i) EXPECT_TRUE(SlotClear(table_->days[i])) << i;
+    for (int i = MarkedDayCount(*table_); i < MaxMarkedDays; ++i)
+        EXPECT_TRUE(SlotClear(table_->days[i])) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadMarks, testing::ValuesIn(kReadCases),
-                         [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<ReadCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 const std::vector<Mark> kFixtureMarks = {
     {0, 0, 1, u"Новый год"},
@@ -148,9 +166,11 @@ TEST_F(Cp1251Device, WritesCyrillicAsSingleBytesAndUnencodableAsQuestionMarks) {
     AppendMark(*table_, 0, 0, 7, u"Рождество");
     AppendMark(*table_, 2030, 0, 1, u"Café ☺ \U0001F600");
     Write(Today(2025, 1, 1));
-    EXPECT_EQ(FileBytes(), "07.01.0000 \xD0\xEE\xE6\xE4\xE5\xF1\xF2\xE2\xEE\n01.01.2030 Caf? ? ?\n");
+    EXPECT_EQ(FileBytes(),
+              "07.01.0000 \xD0\xEE\xE6\xE4\xE5\xF1\xF2\xE2\xEE\n01.01.2030 Caf? ? ?\n");
     ReadMarkedDays(*table_, kInstallation);
-    EXPECT_EQ(Marks(*table_), (std::vector<Mark>{{0, 0, 7, u"Рождество"}, {2030, 0, 1, u"Caf? ? ?"}}));
+    EXPECT_EQ(Marks(*table_),
+              (std::vector<Mark>{{0, 0, 7, u"Рождество"}, {2030, 0, 1, u"Caf? ? ?"}}));
 }
 
 TEST_F(MarksOnDevice, ReadsTheUtf8FileAsTheCp1251OneOnItsDevice) {
@@ -176,7 +196,8 @@ std::string NumberedLines(int first, int count) {
     std::string out;
     for (int i = first; i < first + count; ++i) {
         char line[64];
-        snprintf(line, sizeof line, "%02d.%02d.%04d mark %d\n", 1 + i % 28, 1 + i % 12, 2030 + i, i);
+        snprintf(line, sizeof line, "%02d.%02d.%04d mark %d\n", 1 + i % 28, 1 + i % 12, 2030 + i,
+                 i);
         out += line;
     }
     return out;
@@ -199,7 +220,8 @@ TEST_F(MarksOnDevice, LinesAfterThe80thRecordAreKeptAndWrittenBackUnchanged) {
     ASSERT_EQ(MarkedDayCount(*table_), MaxMarkedDays);
     EXPECT_EQ(Utf8(Record(*table_, 79).text), "eighty-one");
     Write(Today(2025, 1, 1));
-    EXPECT_EQ(FileBytes(), NumberedLines(1, 79) + "05.05.2100 eighty-one\n" + "junk 1.1.2009 line\r\n06.06.2100 no line feed");
+    EXPECT_EQ(FileBytes(), NumberedLines(1, 79) + "05.05.2100 eighty-one\n" +
+                               "junk 1.1.2009 line\r\n06.06.2100 no line feed");
 }
 
 TEST_F(MarksOnDevice, EightyFiveLinesGiveEighty) {
@@ -295,14 +317,22 @@ TEST_F(MarksOnDevice, RepaintRunsAfterTheFileIsInPlace) {
     device = &device_;
     seen = "not called";
     AppendMark(*table_, 2030, 0, 1, u"new");
-    WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), [] { seen = device->ReadFile(kDaysFile); });
+    WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1),
+                    [] { seen = device->ReadFile(kDaysFile); });
     EXPECT_EQ(seen, "01.01.2030 new\n");
 }
 
 TEST_F(MarksOnDevice, EveryWrittenLineReadsBack) {
-    std::vector<std::u16string> texts = {u"", u"a", u"trailing spaces  ", u"Пятница, 13-е", u"emoji \U0001F600",
-                                         u"tab\tinside", u"10.30 a time", std::u16string(259, u'ж')};
-    for (size_t i = 0; i < texts.size(); ++i) AppendMark(*table_, int(2030 + i), int(i % 12), int(1 + i), texts[i].c_str());
+    std::vector<std::u16string> texts = {u"",
+                                         u"a",
+                                         u"trailing spaces  ",
+                                         u"Пятница, 13-е",
+                                         u"emoji \U0001F600",
+                                         u"tab\tinside",
+                                         u"10.30 a time",
+                                         std::u16string(259, u'ж')};
+    for (size_t i = 0; i < texts.size(); ++i)
+        AppendMark(*table_, int(2030 + i), int(i % 12), int(1 + i), texts[i].c_str());
     AppendMark(*table_, 0, 11, 31, u"yearly");
     std::vector<Mark> written = Marks(*table_);
     Write(Today(2025, 1, 1));
@@ -341,7 +371,8 @@ TEST_F(FailedWrite, FolderInTheWayOfTheNewFile) {
 TEST_F(FailedWrite, StorageFullPartWay) {
     // The file size limit stands in for full storage: the new file cannot grow past 40
     // bytes, so the write fails in the middle.
-    struct sigaction ignore{}, old{};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &old);
     rlimit saved{};
@@ -383,12 +414,13 @@ int WriteWithoutPrivileges(MarkedDayTable& table, const TempDevice& device) {
 TEST_F(FailedWrite, ReadOnlyFolder) {
     using std::filesystem::perms;
     // Days.txt itself may be written; the folder that the new file would go into may not.
-    std::filesystem::permissions(device_.Path(kDaysFile), perms::owner_read | perms::owner_write |
-                                                              perms::group_read | perms::group_write |
-                                                              perms::others_read | perms::others_write);
+    std::filesystem::permissions(device_.Path(kDaysFile),
+                                 perms::owner_read | perms::owner_write | perms::group_read |
+                                     perms::group_write | perms::others_read | perms::others_write);
     const std::string folder = device_.Path("Program Files/Korbintal");
     std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
-                                             perms::group_exec | perms::others_read | perms::others_exec);
+                                             perms::group_exec | perms::others_read |
+                                             perms::others_exec);
     const int written = WriteWithoutPrivileges(*table_, device_);
     std::filesystem::permissions(folder, perms::owner_all);
     EXPECT_EQ(written, 0);
@@ -446,7 +478,8 @@ TEST(MarkedDayTable, AppendAndSetTextCutTo259AndStopAt80) {
     EXPECT_EQ(Utf8(Record(*table, 0).text), "short");
     SetMarkText(*table, 0, longText.c_str());
     EXPECT_EQ(lstrlenW(Record(*table, 0).text), 259);
-    for (int i = 1; i < MaxMarkedDays; ++i) EXPECT_EQ(AppendMark(*table, 2030, 0, i % 28 + 1, u"x"), i);
+    for (int i = 1; i < MaxMarkedDays; ++i)
+        EXPECT_EQ(AppendMark(*table, 2030, 0, i % 28 + 1, u"x"), i);
     EXPECT_EQ(AppendMark(*table, 2031, 0, 1, u"full"), -1);
     EXPECT_EQ(MarkedDayCount(*table), MaxMarkedDays);
     EXPECT_EQ(Record(*table, MaxMarkedDays - 1).year, 2030);

@@ -63,7 +63,8 @@ class LocateMonth : public testing::TestWithParam<LocateCase> {};
 
 TEST_P(LocateMonth, GivesTheDisplayedMonth) {
     const LocateCase& c = GetParam();
-    MonthView v = ComputeMonthView(Reading(c.year, c.month1, c.day), c.offset, Language::English, 0, nullptr);
+    MonthView v =
+        ComputeMonthView(Reading(c.year, c.month1, c.day), c.offset, Language::English, 0, nullptr);
     EXPECT_EQ(v.DisplayedYear, c.displayedYear);
     EXPECT_EQ(v.DisplayedMonth, c.displayedMonth);
     EXPECT_EQ(v.FirstColumn, c.firstColumn);
@@ -73,7 +74,9 @@ TEST_P(LocateMonth, GivesTheDisplayedMonth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocateMonth, testing::ValuesIn(kLocateCases),
-                         [](const testing::TestParamInfo<LocateCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<LocateCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // Every offset of the view's reach against the standard library's calendar, from readings
 // that include the last days of months and a leap day.
@@ -95,13 +98,15 @@ TEST_P(MonthWalk, AgreesWithTheCalendarForEveryOffset) {
         const DayCell& last = v.Cells[v.MonthLength - 1];
         const chr::weekday lastWeekday{chr::sys_days{ym / chr::last}};
         ASSERT_EQ(last.Column, int(lastWeekday.iso_encoding()) - 1) << "offset " << offset;
-        ASSERT_EQ(last.Row, 1 + (expectedFirstColumn + expectedLength - 1) / 7) << "offset " << offset;
+        ASSERT_EQ(last.Row, 1 + (expectedFirstColumn + expectedLength - 1) / 7)
+            << "offset " << offset;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, MonthWalk,
-                         testing::Values(Reading(2024, 1, 15), Reading(2024, 1, 31), Reading(2024, 2, 29),
-                                         Reading(2023, 3, 30), Reading(2025, 8, 31), Reading(2010, 6, 15),
+                         testing::Values(Reading(2024, 1, 15), Reading(2024, 1, 31),
+                                         Reading(2024, 2, 29), Reading(2023, 3, 30),
+                                         Reading(2025, 8, 31), Reading(2010, 6, 15),
                                          Reading(2099, 12, 29)));
 
 TEST(MonthView, PlacesEveryDayInItsCell) {
@@ -140,8 +145,10 @@ const KindCase kKindCases[] = {
     {"YearlyMarkOtherDay", 2025, 4, 1, -1, 8, DayKind::Holiday, ViewOnlyDayKind::Holiday},
     {"TodayWithYearlyMark", 2025, 3, 8, 0, 8, DayKind::Holiday, ViewOnlyDayKind::TodayHoliday},
     {"DatedMarkOtherDay", 2025, 5, 10, 0, 20, DayKind::UserDay, ViewOnlyDayKind::UserDay},
-    {"TodayWithDatedMark", 2025, 5, 20, 0, 20, DayKind::TodayUserDay, ViewOnlyDayKind::TodayUserDay},
-    {"TodayWithDatedMark2024", 2024, 1, 15, 0, 15, DayKind::TodayUserDay, ViewOnlyDayKind::TodayUserDay},
+    {"TodayWithDatedMark", 2025, 5, 20, 0, 20, DayKind::TodayUserDay,
+     ViewOnlyDayKind::TodayUserDay},
+    {"TodayWithDatedMark2024", 2024, 1, 15, 0, 15, DayKind::TodayUserDay,
+     ViewOnlyDayKind::TodayUserDay},
     {"SameDayNumberNextMonth", 2025, 5, 10, 1, 10, DayKind::Plain, ViewOnlyDayKind::Plain},
     {"SameDayNumberNextYear", 2025, 5, 10, 12, 10, DayKind::Plain, ViewOnlyDayKind::Plain},
     {"DatedMarkNotInOtherYear", 2026, 5, 10, 0, 20, DayKind::Plain, ViewOnlyDayKind::Plain},
@@ -155,12 +162,15 @@ TEST_P(DayKinds, FollowTodayAndTheMarks) {
     const ClockReading r = Reading(c.year, c.month1, c.day);
     MonthView full = ComputeMonthView(r, c.offset, Language::English, 0, TestMarks);
     EXPECT_EQ(full.Cells[c.probeDay - 1].Kind, c.fullKind);
-    MonthView viewOnly = ComputeMonthView(r, c.offset, Language::English, 0, TestMarks, ViewOnlyKinds);
+    MonthView viewOnly =
+        ComputeMonthView(r, c.offset, Language::English, 0, TestMarks, ViewOnlyKinds);
     EXPECT_EQ(viewOnly.Cells[c.probeDay - 1].Kind, c.viewOnlyKind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DayKinds, testing::ValuesIn(kKindCases),
-                         [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<KindCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 struct GlyphCase {
     const char* label;
@@ -179,12 +189,15 @@ class ClockGlyphs : public testing::TestWithParam<GlyphCase> {};
 
 TEST_P(ClockGlyphs, SpellTheTime) {
     const GlyphCase& c = GetParam();
-    MonthView v = ComputeMonthView(Reading(2025, 5, 10, c.hour, c.minute), 0, Language::English, 0, nullptr);
+    MonthView v =
+        ComputeMonthView(Reading(2025, 5, 10, c.hour, c.minute), 0, Language::English, 0, nullptr);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(v.ClockGlyphs[i], c.glyphs[i]) << "slot " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClockGlyphs, testing::ValuesIn(kGlyphCases),
-                         [](const testing::TestParamInfo<GlyphCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<GlyphCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 struct TextCase {
     const char* label;
@@ -200,21 +213,24 @@ struct TextCase {
 };
 
 const TextCase kTextCases[] = {
-    {"RussianMarch", 2024, 3, 5, 7, 0, 1, Language::Russian, "5 марта", "07", "Вторник", "Пн", "Вс", "2024", "Март"},
-    {"EnglishMarch", 2024, 3, 5, 7, 0, 1, Language::English, "5 march", "07", "Tuesday", "Mo", "Su", "2024", "Mar"},
-    {"SecondsHidden", 2024, 3, 5, 7, 0, 0, Language::English, "5 march", "", "Tuesday", "Mo", "Su", "2024", "Mar"},
-    {"SideTextsFollowTheDisplayedMonth", 2024, 3, 5, 59, -3, 1, Language::Russian, "5 марта", "59", "Вторник", "Пн",
-     "Вс", "2023", "Дек"},
-    {"FarPastMonth", 1927, 1, 1, 0, -1080, 0, Language::English, "1 january", "", "Saturday", "Mo", "Su",
-     "1837", "Jan"},
+    {"RussianMarch", 2024, 3, 5, 7, 0, 1, Language::Russian, "5 марта", "07", "Вторник", "Пн", "Вс",
+     "2024", "Март"},
+    {"EnglishMarch", 2024, 3, 5, 7, 0, 1, Language::English, "5 march", "07", "Tuesday", "Mo", "Su",
+     "2024", "Mar"},
+    {"SecondsHidden", 2024, 3, 5, 7, 0, 0, Language::English, "5 march", "", "Tuesday", "Mo", "Su",
+     "2024", "Mar"},
+    {"SideTextsFollowTheDisplayedMonth", 2024, 3, 5, 59, -3, 1, Language::Russian, "5 марта", "59",
+     "Вторник", "Пн", "Вс", "2023", "Дек"},
+    {"FarPastMonth", 1927, 1, 1, 0, -1080, 0, Language::English, "1 january", "", "Saturday", "Mo",
+     "Su", "1837", "Jan"},
 };
 
 class ViewTexts : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ViewTexts, AreFormedInTheLanguage) {
     const TextCase& c = GetParam();
-    MonthView v = ComputeMonthView(Reading(c.year, c.month1, c.day, 12, 0, c.second), c.offset, c.language,
-                                   c.showSeconds, nullptr);
+    MonthView v = ComputeMonthView(Reading(c.year, c.month1, c.day, 12, 0, c.second), c.offset,
+                                   c.language, c.showSeconds, nullptr);
     EXPECT_EQ(Utf8(v.TodayText), c.today);
     EXPECT_EQ(Utf8(v.SecondsText), c.seconds);
     EXPECT_EQ(Utf8(v.WeekdayText), c.weekday);
@@ -225,7 +241,9 @@ TEST_P(ViewTexts, AreFormedInTheLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewTexts, testing::ValuesIn(kTextCases),
-                         [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<TextCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(MonthView, EditDateTextUsesTheRecordedMonthNotToday) {
     ResetRecordedDisplayedMonth();
@@ -252,10 +270,12 @@ TEST_P(DaysInMonthRule, FollowsTheGregorianCalendar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DaysInMonthRule,
-                         testing::Values(DaysCase{2024, 1, 29}, DaysCase{2023, 1, 28}, DaysCase{2025, 1, 28},
-                                         DaysCase{2100, 1, 28}, DaysCase{1900, 1, 28}, DaysCase{2000, 1, 29},
-                                         DaysCase{2025, 0, 31}, DaysCase{2025, 3, 30}, DaysCase{2025, 10, 30},
-                                         DaysCase{2025, 11, 31}, DaysCase{2025, 6, 31}, DaysCase{2025, 7, 31}));
+                         testing::Values(DaysCase{2024, 1, 29}, DaysCase{2023, 1, 28},
+                                         DaysCase{2025, 1, 28}, DaysCase{2100, 1, 28},
+                                         DaysCase{1900, 1, 28}, DaysCase{2000, 1, 29},
+                                         DaysCase{2025, 0, 31}, DaysCase{2025, 3, 30},
+                                         DaysCase{2025, 10, 30}, DaysCase{2025, 11, 31},
+                                         DaysCase{2025, 6, 31}, DaysCase{2025, 7, 31}));
 
 TEST(MonthView, MondayFirstWeekday) {
     const int expected[7] = {6, 0, 1, 2, 3, 4, 5};

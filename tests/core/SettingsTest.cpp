@@ -56,7 +56,9 @@ TEST_P(ColorText, ParsesByPlaceAndPacksLowBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColorText, testing::ValuesIn(kColorCases),
-                         [](const testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<ColorCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 struct FormatCase {
     const char* label;
@@ -83,7 +85,9 @@ TEST_P(FormatColor, WritesLowBytesAndReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormatColor, testing::ValuesIn(kFormatCases),
-                         [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<FormatCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(UnpackColor, SplitsTheBytes) {
     ColorTriple t = UnpackColor(0xAB123456);
@@ -95,14 +99,16 @@ class SettingsStore : public testing::Test {
 protected:
     void SetUp() override {
         HKEY key;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, nullptr, 0, 0, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, nullptr, 0, 0, nullptr,
+                                  &key, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(key);
     }
     static void SetRaw(const WCHAR* name, DWORD type, const std::string& bytes) {
         HKEY key;
         ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, 0, &key), ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size())),
+        ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                                 DWORD(bytes.size())),
                   ERROR_SUCCESS);
         RegCloseKey(key);
     }
@@ -116,10 +122,12 @@ protected:
     }
     static bool GetRaw(const WCHAR* name, DWORD& type, std::string& bytes) {
         HKEY key;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, 0, &key) != ERROR_SUCCESS) return false;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, 0, &key) != ERROR_SUCCESS)
+            return false;
         char buffer[2048];
         DWORD size = sizeof buffer;
-        LONG r = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+        LONG r =
+            RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
         RegCloseKey(key);
         if (r != ERROR_SUCCESS) return false;
         bytes.assign(buffer, size);
@@ -220,12 +228,9 @@ struct CapacityCase {
 };
 
 const CapacityCase kCapacityCases[] = {
-    {"Chars259NoTerminator", 259, false, 259},
-    {"Chars259WithTerminator", 259, true, 259},
-    {"Chars260Is520Bytes", 260, false, 259},
-    {"Chars260WithTerminatorTooLarge", 260, true, -1},
-    {"Chars261NotRead", 261, false, -1},
-    {"Empty", 0, false, 0},
+    {"Chars259NoTerminator", 259, false, 259}, {"Chars259WithTerminator", 259, true, 259},
+    {"Chars260Is520Bytes", 260, false, 259},   {"Chars260WithTerminatorTooLarge", 260, true, -1},
+    {"Chars261NotRead", 261, false, -1},       {"Empty", 0, false, 0},
 };
 
 class TextCapacity : public SettingsStore, public testing::WithParamInterface<CapacityCase> {};
@@ -247,7 +252,9 @@ TEST_P(TextCapacity, ReadsUpTo520Bytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextCapacity, testing::ValuesIn(kCapacityCases),
-                         [](const testing::TestParamInfo<CapacityCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<CapacityCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(SettingsStore, MissingValuesKeepTheFields) {
     settings_.Seconds = 5;

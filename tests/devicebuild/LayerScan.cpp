@@ -31,7 +31,7 @@ namespace {
 
 // Where the handheld differs from the desktop on purpose; our layer follows the handheld.
 const std::set<std::string> kPlatformDifferences = {
-    "GetProcAddressW",  // the handheld's wide-named lookup; the desktop has only LPCSTR names
+    "GetProcAddressW",       // the handheld's wide-named lookup; the desktop has only LPCSTR names
     "sizeof OPENFILENAMEW",  // the desktop's record has three more fields at its end
 };
 
@@ -221,18 +221,19 @@ int main(int argc, char** argv) {
                 << "));\n";
         for (const auto& fld : r.fields)
             val << "    std::printf(\"static_assert(offsetof(" << r.name << ", " << fld
-                << ") == %zu, \\\"" << r.name << "." << fld << ": ours is at %zu\\\");\\n\", offsetof("
-                << r.name << ", " << fld << "), offsetof(" << r.name << ", " << fld << "));\n";
+                << ") == %zu, \\\"" << r.name << "." << fld
+                << ": ours is at %zu\\\");\\n\", offsetof(" << r.name << ", " << fld
+                << "), offsetof(" << r.name << ", " << fld << "));\n";
     }
     std::set<std::string> recordNames;
     for (const auto& r : records) recordNames.insert(r.name);
     for (const auto& [t, base] : typeNames) {
         // Another name of a record is checked with the record; void has no size.
         if (recordNames.count(base) || base == "void") continue;
-        val << "    std::printf(\"static_assert(sizeof(" << t << ") == %zu && std::is_signed_v<" << t
-            << "> == %d, \\\"" << t << ": ours has %zu bytes, signed %d\\\");\\n\", sizeof(" << t
-            << "), (int)std::is_signed_v<" << t << ">, sizeof(" << t << "), (int)std::is_signed_v<"
-            << t << ">);\n";
+        val << "    std::printf(\"static_assert(sizeof(" << t << ") == %zu && std::is_signed_v<"
+            << t << "> == %d, \\\"" << t << ": ours has %zu bytes, signed %d\\\");\\n\", sizeof("
+            << t << "), (int)std::is_signed_v<" << t << ">, sizeof(" << t
+            << "), (int)std::is_signed_v<" << t << ">);\n";
     }
     for (const auto& c : constants) {
         if (functionLike.count(c.value)) continue;  // an alias of a function-like macro

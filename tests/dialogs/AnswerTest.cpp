@@ -17,16 +17,17 @@ struct AnswerCase {
     std::vector<std::string> args;
     bool accepted;
     DialogAnswer::Kind kind;
-    std::string path;    // Kind::File, UTF-8
-    COLORREF color;      // Kind::Color
+    std::string path;  // Kind::File, UTF-8
+    COLORREF color;    // Kind::Color
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AnswerArgs : public testing::TestWithParam<AnswerCase> {};
 
-TEST_P(AnswerArgs, ParseIntoOneAnswer)
-{
+TEST_P(AnswerArgs, ParseIntoOneAnswer) {
     const AnswerCase& c = GetParam();
     DialogAnswer answer;
     std::string error;
@@ -57,11 +58,24 @@ INSTANTIATE_TEST_SUITE_P(
         {"ColorNegative", {"color", "-1", "0", "0"}, false, K::Color, "", 0},
         {"ColorTwoParts", {"color", "1", "2"}, false, K::Color, "", 0},
         {"ColorWord", {"color", "red", "0", "0"}, false, K::Color, "", 0},
-        {"FileBareWord", {"file", "\\Windows\\clock.exe"}, true, K::File, "\\Windows\\clock.exe", 0},
-        {"FileDecodedWithSpace", {"file", "\\Program Files\\clock.exe"}, true, K::File,
-         "\\Program Files\\clock.exe", 0},
-        {"FileRawJsonWords", {"file", "\"\\\\Program", "Files\\\\Uhr \\u00e4.exe\""}, true, K::File,
-         "\\Program Files\\Uhr \xC3\xA4.exe", 0},
+        {"FileBareWord",
+         {"file", "\\Windows\\clock.exe"},
+         true,
+         K::File,
+         "\\Windows\\clock.exe",
+         0},
+        {"FileDecodedWithSpace",
+         {"file", "\\Program Files\\clock.exe"},
+         true,
+         K::File,
+         "\\Program Files\\clock.exe",
+         0},
+        {"FileRawJsonWords",
+         {"file", "\"\\\\Program", "Files\\\\Uhr \\u00e4.exe\""},
+         true,
+         K::File,
+         "\\Program Files\\Uhr \xC3\xA4.exe",
+         0},
         {"FileBrokenJson", {"file", "\"\\\\Windows\\q\""}, false, K::File, "", 0},
         {"FileWithoutPath", {"file"}, false, K::File, "", 0},
         {"Nothing", {}, false, K::Cancel, "", 0},
@@ -69,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
-TEST(AnswerQueue, AnswersAreTakenOldestFirst)
-{
+TEST(AnswerQueue, AnswersAreTakenOldestFirst) {
     ce::dialogs::ClearAnswers();
     DialogAnswer first;
     first.kind = K::Color;
@@ -88,23 +101,20 @@ TEST(AnswerQueue, AnswersAreTakenOldestFirst)
     EXPECT_FALSE(ce::dialogs::TakeAnswer());
 }
 
-TEST(ColorText, HexIsRedGreenBlue)
-{
+TEST(ColorText, HexIsRedGreenBlue) {
     EXPECT_EQ(ce::dialogs::HexOfColor(RGB(10, 20, 30)), "0A141E");
     EXPECT_EQ(ce::dialogs::HexOfColor(0xFF000000u | RGB(255, 0, 1)), "FF0001");
 }
 
-TEST(ColorText, ComponentBoxesTakeDigitsClampedTo255)
-{
+TEST(ColorText, ComponentBoxesTakeDigitsClampedTo255) {
     struct Case {
         const char16_t* text;
         int value;
     };
-    const Case cases[] = {{u"", 0}, {u"0", 0}, {u"128", 128}, {u"255", 255},
-                          {u"256", 255}, {u"99999", 255}, {u"1a2", 12}, {u" 7", 7}};
+    const Case cases[] = {{u"", 0},      {u"0", 0},       {u"128", 128}, {u"255", 255},
+                          {u"256", 255}, {u"99999", 255}, {u"1a2", 12},  {u" 7", 7}};
     for (const Case& c : cases)
-        EXPECT_EQ(ce::dialogs::ParseComponentText(c.text), c.value)
-            << ce::Utf8FromWide(c.text);
+        EXPECT_EQ(ce::dialogs::ParseComponentText(c.text), c.value) << ce::Utf8FromWide(c.text);
 }
 
 }  // namespace

@@ -14,24 +14,21 @@ using ce::dialogs::DialogAnswer;
 
 namespace {
 
-DialogAnswer ColorAnswer(int r, int g, int b)
-{
+DialogAnswer ColorAnswer(int r, int g, int b) {
     DialogAnswer a;
     a.kind = DialogAnswer::Kind::Color;
     a.color = RGB(r, g, b);
     return a;
 }
 
-DialogAnswer FileAnswer(const std::u16string& path)
-{
+DialogAnswer FileAnswer(const std::u16string& path) {
     DialogAnswer a;
     a.kind = DialogAnswer::Kind::File;
     a.path = path;
     return a;
 }
 
-DialogAnswer CancelAnswer()
-{
+DialogAnswer CancelAnswer() {
     DialogAnswer a;
     a.kind = DialogAnswer::Kind::Cancel;
     return a;
@@ -44,12 +41,13 @@ struct ColorCase {
     COLORREF result;
 };
 
-void PrintTo(const ColorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ColorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ColorDialogCall : public testing::TestWithParam<ColorCase> {};
 
-TEST_P(ColorDialogCall, ReturnsTheAnsweredColourAndKeepsTheCustomOnes)
-{
+TEST_P(ColorDialogCall, ReturnsTheAnsweredColourAndKeepsTheCustomOnes) {
     const ColorCase& c = GetParam();
     ce::dialogs::ClearAnswers();
     ce::dialogs::QueueAnswer(c.answer);
@@ -69,15 +67,16 @@ TEST_P(ColorDialogCall, ReturnsTheAnsweredColourAndKeepsTheCustomOnes)
     EXPECT_FALSE(ce::dialogs::TakeAnswer()) << "the dialog took its answer";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ColorDialogCall,
-    testing::ValuesIn(std::vector<ColorCase>{
-        {"Chosen", ColorAnswer(10, 20, 30), TRUE, RGB(10, 20, 30)},
-        {"ChosenBlack", ColorAnswer(0, 0, 0), TRUE, RGB(0, 0, 0)},
-        {"Cancelled", CancelAnswer(), FALSE, RGB(1, 2, 3)},
-        {"FileAnswerCancels", FileAnswer(u"\\x.exe"), FALSE, RGB(1, 2, 3)},
-    }),
-    [](const testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ColorDialogCall,
+                         testing::ValuesIn(std::vector<ColorCase>{
+                             {"Chosen", ColorAnswer(10, 20, 30), TRUE, RGB(10, 20, 30)},
+                             {"ChosenBlack", ColorAnswer(0, 0, 0), TRUE, RGB(0, 0, 0)},
+                             {"Cancelled", CancelAnswer(), FALSE, RGB(1, 2, 3)},
+                             {"FileAnswerCancels", FileAnswer(u"\\x.exe"), FALSE, RGB(1, 2, 3)},
+                         }),
+                         [](const testing::TestParamInfo<ColorCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct FileCase {
     const char* name;
@@ -87,12 +86,13 @@ struct FileCase {
     std::u16string buffer;  // what the caller's buffer holds afterwards
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileDialogCall : public testing::TestWithParam<FileCase> {};
 
-TEST_P(FileDialogCall, StoresTheAnsweredPathOnlyWhenItFits)
-{
+TEST_P(FileDialogCall, StoresTheAnsweredPathOnlyWhenItFits) {
     const FileCase& c = GetParam();
     ce::dialogs::ClearAnswers();
     ce::dialogs::QueueAnswer(c.answer);

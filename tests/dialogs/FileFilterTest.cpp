@@ -14,7 +14,9 @@ using ce::dialogs::FileFilter;
 
 namespace {
 
-std::string U8(const std::u16string& s) { return ce::Utf8FromWide(s.c_str(), s.size()); }
+std::string U8(const std::u16string& s) {
+    return ce::Utf8FromWide(s.c_str(), s.size());
+}
 
 struct FilterCase {
     const char* name;
@@ -22,12 +24,13 @@ struct FilterCase {
     std::vector<std::pair<std::u16string, std::vector<std::u16string>>> expected;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FilterList : public testing::TestWithParam<FilterCase> {};
 
-TEST_P(FilterList, GivesEveryPairWithItsPatterns)
-{
+TEST_P(FilterList, GivesEveryPairWithItsPatterns) {
     const FilterCase& c = GetParam();
     std::vector<FileFilter> filters = ce::dialogs::ParseFilterList(c.list.c_str());
     ASSERT_EQ(filters.size(), c.expected.size());
@@ -44,12 +47,15 @@ using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilterList,
     testing::ValuesIn(std::vector<FilterCase>{
-        {"TwoPairs", u"Applications\0*.exe\0Links\0*.lnk\0\0"s,
+        {"TwoPairs",
+         u"Applications\0*.exe\0Links\0*.lnk\0\0"s,
          {{u"Applications", {u"*.exe"}}, {u"Links", {u"*.lnk"}}}},
-        {"RussianNames", u"Приложения\0*.exe\0Ярлыки\0*.lnk\0\0"s,
+        {"RussianNames",
+         u"Приложения\0*.exe\0Ярлыки\0*.lnk\0\0"s,
          {{u"Приложения", {u"*.exe"}}, {u"Ярлыки", {u"*.lnk"}}}},
         {"PatternsJoined", u"Programs\0*.exe;*.lnk\0\0"s, {{u"Programs", {u"*.exe", u"*.lnk"}}}},
-        {"SpacesAroundPatterns", u"Programs\0 *.exe ; *.com \0\0"s,
+        {"SpacesAroundPatterns",
+         u"Programs\0 *.exe ; *.com \0\0"s,
          {{u"Programs", {u"*.exe", u"*.com"}}}},
         {"EmptyPatternsDropped", u"Programs\0*.exe;;\0\0"s, {{u"Programs", {u"*.exe"}}}},
         {"NameWithoutPattern", u"Everything\0\0"s, {{u"Everything", {u"*"}}}},
@@ -57,13 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
-TEST(FilterList, NullListHasNoFilters)
-{
+TEST(FilterList, NullListHasNoFilters) {
     EXPECT_TRUE(ce::dialogs::ParseFilterList(nullptr).empty());
 }
 
-TEST(FilterList, ListWithoutItsClosingNulStopsAtTheCap)
-{
+TEST(FilterList, ListWithoutItsClosingNulStopsAtTheCap) {
     // A list that never ends: the reader stops at its cap instead of running on.
     std::u16string endless(ce::dialogs::kMaxFilterChars + 64, u'a');
     std::vector<FileFilter> filters = ce::dialogs::ParseFilterList(endless.c_str());
@@ -77,35 +81,37 @@ struct MatchCase {
     bool matches;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PatternMatch : public testing::TestWithParam<MatchCase> {};
 
-TEST_P(PatternMatch, AgreesWithTheDeviceRules)
-{
+TEST_P(PatternMatch, AgreesWithTheDeviceRules) {
     const MatchCase& c = GetParam();
     EXPECT_EQ(ce::dialogs::MatchPattern(c.pattern, c.file), c.matches)
         << U8(c.pattern) << " against " << U8(c.file);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PatternMatch,
-    testing::ValuesIn(std::vector<MatchCase>{
-        {"Extension", u"*.exe", u"clock.exe", true},
-        {"ExtensionOtherCase", u"*.exe", u"CLOCK.EXE", true},
-        {"ExtensionNotLast", u"*.exe", u"clock.exe.bak", false},
-        {"ExtensionAlone", u"*.exe", u"exe", false},
-        {"OtherExtension", u"*.exe", u"clock.lnk", false},
-        {"OneCharacter", u"?.txt", u"a.txt", true},
-        {"OneCharacterNotTwo", u"?.txt", u"ab.txt", false},
-        {"StarDotStarWithoutDot", u"*.*", u"README", true},
-        {"StarAlone", u"*", u"anything.at.all", true},
-        {"SeveralStars", u"a*b*c", u"aXXbYYc", true},
-        {"SeveralStarsUnfinished", u"a*b*c", u"aXXbYY", false},
-        {"CyrillicCase", u"Файл*", u"файл1.exe", true},
-        {"EmptyName", u"*.exe", u"", false},
-    }),
-    [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PatternMatch,
+                         testing::ValuesIn(std::vector<MatchCase>{
+                             {"Extension", u"*.exe", u"clock.exe", true},
+                             {"ExtensionOtherCase", u"*.exe", u"CLOCK.EXE", true},
+                             {"ExtensionNotLast", u"*.exe", u"clock.exe.bak", false},
+                             {"ExtensionAlone", u"*.exe", u"exe", false},
+                             {"OtherExtension", u"*.exe", u"clock.lnk", false},
+                             {"OneCharacter", u"?.txt", u"a.txt", true},
+                             {"OneCharacterNotTwo", u"?.txt", u"ab.txt", false},
+                             {"StarDotStarWithoutDot", u"*.*", u"README", true},
+                             {"StarAlone", u"*", u"anything.at.all", true},
+                             {"SeveralStars", u"a*b*c", u"aXXbYYc", true},
+                             {"SeveralStarsUnfinished", u"a*b*c", u"aXXbYY", false},
+                             {"CyrillicCase", u"Файл*", u"файл1.exe", true},
+                             {"EmptyName", u"*.exe", u"", false},
+                         }),
+                         [](const testing::TestParamInfo<MatchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct PathCase {
     const char* name;
@@ -114,12 +120,13 @@ struct PathCase {
     std::u16string file;
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PathParts : public testing::TestWithParam<PathCase> {};
 
-TEST_P(PathParts, SplitIntoFolderAndName)
-{
+TEST_P(PathParts, SplitIntoFolderAndName) {
     const PathCase& c = GetParam();
     EXPECT_EQ(U8(ce::dialogs::FolderOfPath(c.path)), U8(c.folder));
     EXPECT_EQ(U8(ce::dialogs::NameOfPath(c.path)), U8(c.file));
@@ -127,19 +134,19 @@ TEST_P(PathParts, SplitIntoFolderAndName)
               U8(c.path.front() == u'\\' ? c.path : u"\\" + c.path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PathParts,
-    testing::ValuesIn(std::vector<PathCase>{
-        {"Nested", u"\\Program Files\\Korbintal\\Options.exe", u"\\Program Files\\Korbintal",
-         u"Options.exe"},
-        {"OneDeep", u"\\Windows\\clock.exe", u"\\Windows", u"clock.exe"},
-        {"AtRoot", u"\\clock.exe", u"\\", u"clock.exe"},
-        {"Bare", u"clock.exe", u"\\", u"clock.exe"},
-    }),
-    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PathParts,
+                         testing::ValuesIn(std::vector<PathCase>{
+                             {"Nested", u"\\Program Files\\Korbintal\\Options.exe",
+                              u"\\Program Files\\Korbintal", u"Options.exe"},
+                             {"OneDeep", u"\\Windows\\clock.exe", u"\\Windows", u"clock.exe"},
+                             {"AtRoot", u"\\clock.exe", u"\\", u"clock.exe"},
+                             {"Bare", u"clock.exe", u"\\", u"clock.exe"},
+                         }),
+                         [](const testing::TestParamInfo<PathCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST(PathParts, TypedPathsResolveAgainstTheFolder)
-{
+TEST(PathParts, TypedPathsResolveAgainstTheFolder) {
     using ce::dialogs::ResolvePath;
     EXPECT_EQ(U8(ResolvePath(u"\\Windows", u"clock.exe")), "\\Windows\\clock.exe");
     EXPECT_EQ(U8(ResolvePath(u"\\Windows", u"\\Temp\\a.exe")), "\\Temp\\a.exe");
@@ -153,13 +160,14 @@ struct StoreCase {
     bool stored;
 };
 
-void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StoreCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChosenPath : public testing::TestWithParam<StoreCase> {};
 
 // "\Windows\clock.exe" is 18 characters: it needs a buffer of 19 with its terminator.
-TEST_P(ChosenPath, IsStoredOnlyWhenItFitsWithItsTerminator)
-{
+TEST_P(ChosenPath, IsStoredOnlyWhenItFitsWithItsTerminator) {
     const StoreCase& c = GetParam();
     const std::u16string path = u"\\Windows\\clock.exe";
     std::u16string buffer(300, u'Z');
@@ -173,19 +181,21 @@ TEST_P(ChosenPath, IsStoredOnlyWhenItFitsWithItsTerminator)
         EXPECT_EQ(ofn.nFileOffset, 9);
         EXPECT_EQ(ofn.nFileExtension, 15);
     } else {
-        EXPECT_EQ(buffer, std::u16string(300, u'Z')) << "a refused path leaves the buffer as it was";
+        EXPECT_EQ(buffer, std::u16string(300, u'Z'))
+            << "a refused path leaves the buffer as it was";
         EXPECT_EQ(ofn.nFileOffset, 77);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChosenPath,
-    testing::ValuesIn(std::vector<StoreCase>{
-        {"NoRoom", 0, false},
-        {"TerminatorMissing", 18, false},
-        {"Exact", 19, true},
-        {"Plenty", 260, true},
-    }),
-    [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChosenPath,
+                         testing::ValuesIn(std::vector<StoreCase>{
+                             {"NoRoom", 0, false},
+                             {"TerminatorMissing", 18, false},
+                             {"Exact", 19, true},
+                             {"Plenty", 260, true},
+                         }),
+                         [](const testing::TestParamInfo<StoreCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -19,8 +19,7 @@ namespace {
 
 class FolderListing : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         root_ = fs::temp_directory_path() / ("kb-listing-" + std::to_string(getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "Windows" / "Sub");
@@ -33,16 +32,16 @@ protected:
         savedRoot_ = ce::Device().root;
         ASSERT_TRUE(ce::InitDevice(root_.string()));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ce::Device().root = savedRoot_;
         fs::remove_all(root_);
     }
 
-    static std::vector<std::string> Names(const std::vector<ce::dialogs::FolderEntry>& entries)
-    {
+    static std::vector<std::string> Names(const std::vector<ce::dialogs::FolderEntry>& entries) {
         std::vector<std::string> out;
-        for (const auto& e : entries) out.push_back((e.folder ? "[" : "") + ce::Utf8FromWide(e.name.c_str()) + (e.folder ? "]" : ""));
+        for (const auto& e : entries)
+            out.push_back((e.folder ? "[" : "") + ce::Utf8FromWide(e.name.c_str()) +
+                          (e.folder ? "]" : ""));
         return out;
     }
 
@@ -50,8 +49,7 @@ protected:
     std::string savedRoot_;
 };
 
-TEST_F(FolderListing, FoldersFirstThenMatchingFilesEachByNameWithoutCase)
-{
+TEST_F(FolderListing, FoldersFirstThenMatchingFilesEachByNameWithoutCase) {
     std::vector<ce::dialogs::FileFilter> filters =
         ce::dialogs::ParseFilterList(u"Applications\0*.exe\0Links\0*.lnk\0");
     std::vector<ce::dialogs::FolderEntry> entries;
@@ -61,15 +59,13 @@ TEST_F(FolderListing, FoldersFirstThenMatchingFilesEachByNameWithoutCase)
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"[apps]", "[Sub]", "link.lnk"}));
 }
 
-TEST_F(FolderListing, TheRootHidesTheEmulatorsFiles)
-{
+TEST_F(FolderListing, TheRootHidesTheEmulatorsFiles) {
     std::vector<ce::dialogs::FolderEntry> entries;
     ASSERT_TRUE(ce::dialogs::ListFolder(u"\\", nullptr, entries));
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"[Windows]", "top.exe"}));
 }
 
-TEST_F(FolderListing, FoldersOutsideTheDeviceOrMissingAreNotListed)
-{
+TEST_F(FolderListing, FoldersOutsideTheDeviceOrMissingAreNotListed) {
     std::vector<ce::dialogs::FolderEntry> entries{{u"stale", false}};
     EXPECT_FALSE(ce::dialogs::ListFolder(u"\\..", nullptr, entries));
     EXPECT_TRUE(entries.empty());

@@ -13,22 +13,19 @@ namespace {
 // Builds a template: the header, then WORDs and texts as given.
 struct Builder {
     std::vector<uint8_t> bytes;
-    Builder& Word(unsigned w)
-    {
+    Builder& Word(unsigned w) {
         bytes.push_back(uint8_t(w & 0xFF));
         bytes.push_back(uint8_t(w >> 8));
         return *this;
     }
-    Builder& Text(const std::u16string& s, bool terminate = true)
-    {
+    Builder& Text(const std::u16string& s, bool terminate = true) {
         for (char16_t c : s) Word(c);
         if (terminate) Word(0);
         return *this;
     }
 };
 
-std::vector<uint8_t> CancelSave()
-{
+std::vector<uint8_t> CancelSave() {
     Builder b;
     b.Word(0).Word(0);
     b.Word(0).Word(406).Text(u"Отмена");
@@ -36,8 +33,7 @@ std::vector<uint8_t> CancelSave()
     return b.bytes;
 }
 
-TEST(MenuTemplate, ReadsTwoItemsInOrder)
-{
+TEST(MenuTemplate, ReadsTwoItemsInOrder) {
     std::vector<ce::shell::MenuItem> items;
     std::string error;
     std::vector<uint8_t> data = CancelSave();
@@ -49,8 +45,7 @@ TEST(MenuTemplate, ReadsTwoItemsInOrder)
     EXPECT_EQ(ce::Utf8FromWide(items[1].text.c_str()), "Сохранить");
 }
 
-TEST(MenuTemplate, ReadsPopupsWithTheirItems)
-{
+TEST(MenuTemplate, ReadsPopupsWithTheirItems) {
     Builder b;
     b.Word(0).Word(0);
     b.Word(MF_POPUP).Text(u"Menu");
@@ -59,7 +54,8 @@ TEST(MenuTemplate, ReadsPopupsWithTheirItems)
     b.Word(MF_END).Word(9).Text(u"Last");
     std::vector<ce::shell::MenuItem> items;
     std::string error;
-    ASSERT_TRUE(ce::shell::ParseMenuTemplate(b.bytes.data(), b.bytes.size(), items, error)) << error;
+    ASSERT_TRUE(ce::shell::ParseMenuTemplate(b.bytes.data(), b.bytes.size(), items, error))
+        << error;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_TRUE(items[0].IsPopup());
     ASSERT_EQ(items[0].children.size(), 2u);
@@ -67,8 +63,7 @@ TEST(MenuTemplate, ReadsPopupsWithTheirItems)
     EXPECT_EQ(items[1].id, 9u);
 }
 
-TEST(MenuTemplate, EveryCutShortTemplateIsRefused)
-{
+TEST(MenuTemplate, EveryCutShortTemplateIsRefused) {
     // Every prefix of a good template lacks its end: none may be read past its size.
     std::vector<uint8_t> data = CancelSave();
     for (size_t size = 0; size < data.size(); ++size) {
@@ -81,8 +76,7 @@ TEST(MenuTemplate, EveryCutShortTemplateIsRefused)
     }
 }
 
-TEST(MenuTemplate, RefusesOtherVersionsAndDeepNesting)
-{
+TEST(MenuTemplate, RefusesOtherVersionsAndDeepNesting) {
     std::vector<uint8_t> data = CancelSave();
     data[0] = 1;  // version 1 is the extended template, not read here
     std::vector<ce::shell::MenuItem> items;
@@ -98,7 +92,8 @@ TEST(MenuTemplate, RefusesOtherVersionsAndDeepNesting)
         return b.bytes;
     };
     std::vector<uint8_t> allowed = nested(ce::shell::kMaxMenuDepth);
-    EXPECT_TRUE(ce::shell::ParseMenuTemplate(allowed.data(), allowed.size(), items, error)) << error;
+    EXPECT_TRUE(ce::shell::ParseMenuTemplate(allowed.data(), allowed.size(), items, error))
+        << error;
     std::vector<uint8_t> deep = nested(ce::shell::kMaxMenuDepth + 1);
     EXPECT_FALSE(ce::shell::ParseMenuTemplate(deep.data(), deep.size(), items, error));
 }

@@ -28,15 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int components[3] = {parsed.Red, parsed.Green, parsed.Blue};
     for (int k = 0; k < 3; ++k) {
         const size_t at = size_t(4 * k);
-        const int expected = 100 * Place(text, length, at) + 10 * Place(text, length, at + 1) + Place(text, length, at + 2);
+        const int expected = 100 * Place(text, length, at) + 10 * Place(text, length, at + 1) +
+                             Place(text, length, at + 2);
         KB_FUZZ_CHECK(components[k] == expected);
         KB_FUZZ_CHECK(components[k] >= -111 && components[k] <= 999);
     }
 
     // Any triple (taken from the input's first 12 bytes) formats and parses back.
     ColorTriple triple{};
-    if (size >= 12) std::memcpy(&triple, data, sizeof triple);
-    else triple = parsed;
+    if (size >= 12)
+        std::memcpy(&triple, data, sizeof triple);
+    else
+        triple = parsed;
     WCHAR formatted[16];
     for (WCHAR& c : formatted) c = WCHAR(0x2A);
     FormatColorText(triple, formatted);
@@ -50,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KB_FUZZ_CHECK(packed == (COLORREF(triple.Red & 0xFF) | (COLORREF(triple.Green & 0xFF) << 8) |
                              (COLORREF(triple.Blue & 0xFF) << 16)));
     const ColorTriple unpacked = UnpackColor(packed);
-    KB_FUZZ_CHECK(unpacked.Red == back.Red && unpacked.Green == back.Green && unpacked.Blue == back.Blue);
+    KB_FUZZ_CHECK(unpacked.Red == back.Red && unpacked.Green == back.Green &&
+                  unpacked.Blue == back.Blue);
     return 0;
 }

@@ -28,12 +28,15 @@ const std::string& UseDevice(ce::CodePage codePage) {
     ce::DeviceConfig config;
     config.root = g_root;
     config.codePage = codePage;
-    if (!ce::WriteDeviceIni(g_root, config) || !ce::InitDevice(g_root)) Fail("cannot set up the device");
+    if (!ce::WriteDeviceIni(g_root, config) || !ce::InitDevice(g_root))
+        Fail("cannot set up the device");
     setenv("CE_DEVICE_ROOT", g_root.c_str(), 1);
     return g_root;
 }
 
-std::string InstallFolder() { return UseDevice() + "/Program Files/Korbintal"; }
+std::string InstallFolder() {
+    return UseDevice() + "/Program Files/Korbintal";
+}
 
 void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

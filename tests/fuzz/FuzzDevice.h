@@ -25,8 +25,8 @@ void WriteBytes(const std::string& path, const uint8_t* data, size_t size);
 // Stops the process when a property of the code under test does not hold (a finding, like
 // a crash; libFuzzer saves the input).
 [[noreturn]] void Fail(const char* what);
-#define KB_FUZZ_CHECK(condition) \
-    do {                         \
+#define KB_FUZZ_CHECK(condition)                      \
+    do {                                              \
         if (!(condition)) ::kbfuzz::Fail(#condition); \
     } while (0)
 

@@ -23,7 +23,9 @@ constexpr ce::CodePage kCodePage = ce::CodePage::Utf8;
 
 const WCHAR kInstallation[] = TEXT("\\Program Files\\Korbintal");
 int g_repaints = 0;
-void CountRepaint() { ++g_repaints; }
+void CountRepaint() {
+    ++g_repaints;
+}
 
 void CheckTable(const MarkedDayTable& table, bool afterRead) {
     KB_FUZZ_CHECK(table.count >= 0 && table.count <= MaxMarkedDays);
@@ -33,7 +35,8 @@ void CheckTable(const MarkedDayTable& table, bool afterRead) {
         bool terminated = false;
         for (int c = 0; c < MarkTextCapacity && !terminated; ++c) terminated = d.text[c] == 0;
         KB_FUZZ_CHECK(terminated);
-        if (i >= table.count) KB_FUZZ_CHECK(d.year == 0 && d.month == 0 && d.day == 0 && d.text[0] == 0);
+        if (i >= table.count)
+            KB_FUZZ_CHECK(d.year == 0 && d.month == 0 && d.day == 0 && d.text[0] == 0);
     }
     KB_FUZZ_CHECK((table.rest == nullptr) == (table.restSize == 0));
     // A rest is remembered only after a read that filled the table.
@@ -55,7 +58,8 @@ bool ReadBytes(const std::string& path, std::string& out) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kbfuzz::UseDevice(kCodePage);
     const std::string days = kbfuzz::InstallFolder() + "/Days.txt";
-    static MarkedDayTable table{};  // 80 records of 260 characters: too big for the stack of a fuzzer
+    static MarkedDayTable
+        table{};  // 80 records of 260 characters: too big for the stack of a fuzzer
 
     kbfuzz::WriteBytes(days, data, size);
     ReadMarkedDays(table, kInstallation);
@@ -65,14 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     today.wYear = 1;
     today.wMonth = 1;
     today.wDay = 1;
-    const std::string rest = table.rest ? std::string(table.rest, size_t(table.restSize)) : std::string();
+    const std::string rest =
+        table.rest ? std::string(table.rest, size_t(table.restSize)) : std::string();
     g_repaints = 0;
     WriteMarkedDays(table, kInstallation, today, CountRepaint);
     KB_FUZZ_CHECK(g_repaints == 1);
     CheckTable(table, false);
     std::string first;
     KB_FUZZ_CHECK(ReadBytes(days, first));
-    KB_FUZZ_CHECK(first.size() >= rest.size() && first.compare(first.size() - rest.size(), rest.size(), rest) == 0);
+    KB_FUZZ_CHECK(first.size() >= rest.size() &&
+                  first.compare(first.size() - rest.size(), rest.size(), rest) == 0);
 
     if (rest.empty()) {
         ReadMarkedDays(table, kInstallation);

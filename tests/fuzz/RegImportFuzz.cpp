@@ -24,8 +24,8 @@ void ResetRegistry() {
     }
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("Software\\Ostravel\\Korbintal"), 0, nullptr, 0, 0, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("Software\\Ostravel\\Korbintal"), 0, nullptr, 0, 0,
+                        nullptr, &key, &disposition) != ERROR_SUCCESS)
         kbfuzz::Fail("cannot create the baseline key");
     const WCHAR colour[] = TEXT("255 000 000");
     RegSetValueExW(key, TEXT("ColorToday"), 0, REG_SZ, reinterpret_cast<const BYTE*>(colour), 22);
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetRegistry();
     const std::string before = ce::registry::ExportRegText();
     std::string error;
-    const bool taken = ce::registry::ImportRegText(std::string(reinterpret_cast<const char*>(data), size), error);
+    const bool taken =
+        ce::registry::ImportRegText(std::string(reinterpret_cast<const char*>(data), size), error);
     const std::string after = ce::registry::ExportRegText();
     if (!taken) {
         KB_FUZZ_CHECK(after == before);

@@ -34,23 +34,29 @@ std::vector<InputFile> Inputs() {
             files.push_back({entry.path().string(), name});
         }
     }
-    std::sort(files.begin(), files.end(), [](const InputFile& a, const InputFile& b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(),
+              [](const InputFile& a, const InputFile& b) { return a.name < b.name; });
     return files;
 }
 
-void PrintTo(const InputFile& f, std::ostream* os) { *os << f.path; }
+void PrintTo(const InputFile& f, std::ostream* os) {
+    *os << f.path;
+}
 
 class Replay : public ::testing::TestWithParam<InputFile> {};
 
 TEST_P(Replay, RunsCleanly) {
     std::ifstream in(GetParam().path, std::ios::binary);
     ASSERT_TRUE(in) << GetParam().path;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     // The target aborts on a broken property; returning is the pass.
     EXPECT_EQ(KbFuzzOne(bytes.data(), bytes.size()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Replay, ::testing::ValuesIn(Inputs()),
-                         [](const ::testing::TestParamInfo<InputFile>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<InputFile>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -27,9 +27,9 @@ struct Value {
     std::vector<uint8_t> bytes;
 };
 
-const WCHAR* const kNames[9] = {TEXT("Installation"), TEXT("Clock"), TEXT("Seconds"),
-                                TEXT("UserDays"), TEXT("ColorToday"), TEXT("ColorWend"),
-                                TEXT("ColorHol"), TEXT("ColorUser"), TEXT("English")};
+const WCHAR* const kNames[9] = {TEXT("Installation"), TEXT("Clock"),      TEXT("Seconds"),
+                                TEXT("UserDays"),     TEXT("ColorToday"), TEXT("ColorWend"),
+                                TEXT("ColorHol"),     TEXT("ColorUser"),  TEXT("English")};
 
 const WCHAR kSentinelText[] = TEXT("sentinel");
 const int kSentinelNumber = 12345;
@@ -87,7 +87,8 @@ void CheckColour(const ColorTriple& field, const Value& v) {
         if (v.bytes.size() % 2 != 0) return;
         expected = ParseColorText(TextOf(v).data());
     }
-    KB_FUZZ_CHECK(field.Red == expected.Red && field.Green == expected.Green && field.Blue == expected.Blue);
+    KB_FUZZ_CHECK(field.Red == expected.Red && field.Green == expected.Green &&
+                  field.Blue == expected.Blue);
 }
 
 HKEY SettingsKey() {
@@ -95,8 +96,8 @@ HKEY SettingsKey() {
         kbfuzz::UseDevice();
         HKEY k = nullptr;
         DWORD disposition = 0;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, nullptr, 0, 0, nullptr, &k, &disposition) !=
-            ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, nullptr, 0, 0, nullptr, &k,
+                            &disposition) != ERROR_SUCCESS)
             kbfuzz::Fail("cannot create the settings key");
         return k;
     }();
@@ -126,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         v.bytes.assign(data + at, data + at + length);
         at += length;
         const BYTE* bytes = v.bytes.empty() ? reinterpret_cast<const BYTE*>("") : v.bytes.data();
-        if (RegSetValueExW(key, kNames[i], 0, v.type, bytes, DWORD(v.bytes.size())) != ERROR_SUCCESS)
+        if (RegSetValueExW(key, kNames[i], 0, v.type, bytes, DWORD(v.bytes.size())) !=
+            ERROR_SUCCESS)
             kbfuzz::Fail("RegSetValueExW refused a value");
     }
 
@@ -134,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(settings.Installation, kSentinelText, sizeof kSentinelText);
     std::memcpy(settings.Clock, kSentinelText, sizeof kSentinelText);
     settings.Seconds = settings.UserDays = settings.English = kSentinelNumber;
-    settings.ColorToday = settings.ColorWend = settings.ColorHol = settings.ColorUser = kSentinelColour;
+    settings.ColorToday = settings.ColorWend = settings.ColorHol = settings.ColorUser =
+        kSentinelColour;
     ReadSettings(settings, true);
 
     CheckText(settings.Installation, values[0]);

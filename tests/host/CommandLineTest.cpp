@@ -13,7 +13,9 @@ struct Refused {
     std::vector<std::string> args;
 };
 
-void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusedLine : public testing::TestWithParam<Refused> {};
 
@@ -52,9 +54,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, RefusedLine, testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, RunTakesEveryOptionOfItsOwn) {
-    host::ParseResult r = host::ParseCommandLine({"run", "--root", "/tmp/x", "--clock", "2024-03-16 10:00:00",
-                                                  "--headless", "--script", "-", "--script-for", "Options.exe=a.txt",
-                                                  "--script-for", "b.exe=c=d.txt"});
+    host::ParseResult r = host::ParseCommandLine(
+        {"run", "--root", "/tmp/x", "--clock", "2024-03-16 10:00:00", "--headless", "--script", "-",
+         "--script-for", "Options.exe=a.txt", "--script-for", "b.exe=c=d.txt"});
     ASSERT_TRUE(r.ok) << r.error;
     const host::Options& o = r.options;
     EXPECT_EQ(o.verb, host::Verb::Run);
@@ -76,7 +78,8 @@ TEST(CommandLine, InstallDefaultsLeaveTheDeviceAsItIs) {
     EXPECT_FALSE(r.options.english);
     EXPECT_FALSE(r.options.viewOnly);
 
-    r = host::ParseCommandLine({"install", "--width", "320", "--english", "--view-only", "--codepage", "1251"});
+    r = host::ParseCommandLine(
+        {"install", "--width", "320", "--english", "--view-only", "--codepage", "1251"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.options.width.value_or(0), 320);
     EXPECT_TRUE(r.options.english);
@@ -85,7 +88,8 @@ TEST(CommandLine, InstallDefaultsLeaveTheDeviceAsItIs) {
 }
 
 TEST(CommandLine, StartAndRegNameTheirOperand) {
-    host::ParseResult r = host::ParseCommandLine({"start", "\\Program Files\\Korbintal\\Options.exe", "--headless"});
+    host::ParseResult r =
+        host::ParseCommandLine({"start", "\\Program Files\\Korbintal\\Options.exe", "--headless"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.options.verb, host::Verb::Start);
     EXPECT_EQ(r.options.program, "\\Program Files\\Korbintal\\Options.exe");
@@ -103,7 +107,9 @@ struct Move {
     int expected;
 };
 
-void PrintTo(const Move& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Move& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SelectionMove : public testing::TestWithParam<Move> {};
 

@@ -13,7 +13,9 @@ struct BadLine {
     std::vector<std::string> args;
 };
 
-void PrintTo(const BadLine& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadLine& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadArguments : public testing::TestWithParam<BadLine> {};
 
@@ -39,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(HostCli, BadArguments, testing::ValuesIn(kBadLines),
 
 TEST(HostCli, RunWithoutADeviceSaysSo) {
     kb::test::TempDir dir;
-    kb::test::HostRun r = kb::test::Run({"run", "--root", dir / "none", "--headless", "--script", "-"}, "quit\n");
+    kb::test::HostRun r =
+        kb::test::Run({"run", "--root", dir / "none", "--headless", "--script", "-"}, "quit\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("install"), std::string::npos) << r.err;
 }
@@ -60,33 +63,37 @@ std::string Export(const std::string& root) {
 
 TEST(HostReg, TheDesktopEditorsFileImportsAndRoundTrips) {
     HostDevice device;
-    kb::test::HostRun imported = kb::test::Run(
-        {"reg", "import", std::string(KB_REGEDIT_FIXTURE), "--root", device.root()});
+    kb::test::HostRun imported =
+        kb::test::Run({"reg", "import", std::string(KB_REGEDIT_FIXTURE), "--root", device.root()});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     const std::string text = Export(device.root());
-    for (const char* line : {"[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]",
-                             "\"Installation\"=\"\\\\Program Files\\\\Korbintal\"", "\"Seconds\"=dword:00000001",
-                             "\"Note\"=\"a \\\"quoted\\\" word\"", "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Other]",
-                             "@=\"default value\"", "\"Bytes\"=hex:de,ad,be,ef"})
+    for (const char* line :
+         {"[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]",
+          "\"Installation\"=\"\\\\Program Files\\\\Korbintal\"", "\"Seconds\"=dword:00000001",
+          "\"Note\"=\"a \\\"quoted\\\" word\"", "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Other]",
+          "@=\"default value\"", "\"Bytes\"=hex:de,ad,be,ef"})
         EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.find("Obsolete"), std::string::npos) << text;
 
     // Through a file into a fresh device, and out again: the same text.
     kb::test::TempDir dir;
     kb::test::WriteFile(dir / "out.reg", "");
-    ASSERT_EQ(kb::test::Run({"reg", "export", dir / "out.reg", "--root", device.root()}).exitCode, 0);
+    ASSERT_EQ(kb::test::Run({"reg", "export", dir / "out.reg", "--root", device.root()}).exitCode,
+              0);
     EXPECT_EQ(kb::test::ReadFile(dir / "out.reg"), text);
     HostDevice fresh;
-    ASSERT_EQ(kb::test::Run({"reg", "import", dir / "out.reg", "--root", fresh.root()}).exitCode, 0);
+    ASSERT_EQ(kb::test::Run({"reg", "import", dir / "out.reg", "--root", fresh.root()}).exitCode,
+              0);
     EXPECT_EQ(Export(fresh.root()), text);
 }
 
 TEST(HostReg, ARefusedImportNamesTheLineAndChangesNothing) {
     HostDevice device;
     const std::string before = Export(device.root());
-    kb::test::HostRun r = kb::test::Run({"reg", "import", "-", "--root", device.root()},
-                                        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\X]\n"
-                                        "\"A\"=dword:00000001\n\"B\"=dword:nothex\n");
+    kb::test::HostRun r =
+        kb::test::Run({"reg", "import", "-", "--root", device.root()},
+                      "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\X]\n"
+                      "\"A\"=dword:00000001\n\"B\"=dword:nothex\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("line 5"), std::string::npos) << r.err;
     EXPECT_EQ(Export(device.root()), before);

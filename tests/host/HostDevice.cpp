@@ -8,23 +8,29 @@
 HostDevice::HostDevice(int width, const std::vector<std::string>& regLines) {
     namespace fs = std::filesystem;
     int height = width == 240 ? 320 : width == 320 ? 240 : 640;
-    kb::test::WriteFile(dir_ / "device.ini", "width=" + std::to_string(width) + "\nheight=" + std::to_string(height) +
-                                                 "\ncodepage=utf-8\n");
+    kb::test::WriteFile(dir_ / "device.ini", "width=" + std::to_string(width) + "\nheight=" +
+                                                 std::to_string(height) + "\ncodepage=utf-8\n");
     fs::create_directories(dir_ / "Windows");
-    fs::copy_file(std::string(KB_TEST_MODULES_DIR) + "/testitem.dll", dir_ / "Windows/testitem.dll");
-    fs::copy_file(std::string(KB_TEST_MODULES_DIR) + "/testprog.exe", dir_ / "Windows/testprog.exe");
-    std::string reg = "Windows Registry Editor Version 5.00\n\n"
-                      "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TestItem]\n"
-                      "\"DLL\"=\"\\\\Windows\\\\testitem.dll\"\n\"Enabled\"=dword:00000001\n\"Order\"=dword:00000000\n";
+    fs::copy_file(std::string(KB_TEST_MODULES_DIR) + "/testitem.dll",
+                  dir_ / "Windows/testitem.dll");
+    fs::copy_file(std::string(KB_TEST_MODULES_DIR) + "/testprog.exe",
+                  dir_ / "Windows/testprog.exe");
+    std::string reg =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TestItem]\n"
+        "\"DLL\"=\"\\\\Windows\\\\testitem.dll\"\n\"Enabled\"=dword:00000001\n\"Order\"=dword:"
+        "00000000\n";
     for (const std::string& line : regLines) reg += line + "\n";
     kb::test::HostRun r = kb::test::Run({"reg", "import", "-", "--root", dir_.path()}, reg);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-kb::test::HostRun HostDevice::Run(const std::string& script, const std::vector<std::string>& extraArgs,
+kb::test::HostRun HostDevice::Run(const std::string& script,
+                                  const std::vector<std::string>& extraArgs,
                                   const std::vector<std::string>& env) const {
-    std::vector<std::string> argv = {kb::test::TodayHostPath(), "run", "--root", dir_.path(), "--headless",
-                                     "--clock", "2024-03-16 10:00:00", "--script", "-"};
+    std::vector<std::string> argv = {
+        kb::test::TodayHostPath(), "run",      "--root", dir_.path(), "--headless", "--clock",
+        "2024-03-16 10:00:00",     "--script", "-"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     return kb::test::RunProgram(argv, script, env);
 }
@@ -35,7 +41,8 @@ std::string HostDevice::ScriptFile(const std::string& name, const std::string& t
     return path;
 }
 
-std::vector<std::string> Only(const kb::test::HostRun& run, const std::vector<std::string>& prefixes) {
+std::vector<std::string> Only(const kb::test::HostRun& run,
+                              const std::vector<std::string>& prefixes) {
     std::vector<std::string> out;
     for (const std::string& line : run.lines)
         for (const std::string& p : prefixes)

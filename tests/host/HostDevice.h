@@ -23,4 +23,5 @@ private:
 };
 
 // The lines of a run that begin with one of the prefixes, in order.
-std::vector<std::string> Only(const kb::test::HostRun& run, const std::vector<std::string>& prefixes);
+std::vector<std::string> Only(const kb::test::HostRun& run,
+                              const std::vector<std::string>& prefixes);

@@ -10,7 +10,9 @@ namespace {
 using Lines = std::vector<std::string>;
 const Lines kProtocol = {"testitem ", "host "};
 
-std::string Dump(const kb::test::HostRun& r) { return r.out + "\n--- stderr ---\n" + r.err; }
+std::string Dump(const kb::test::HostRun& r) {
+    return r.out + "\n--- stderr ---\n" + r.err;
+}
 
 TEST(HostProtocol, StartsRefreshesAndUnloadsTheItemInOrder) {
     HostDevice device;
@@ -21,7 +23,8 @@ TEST(HostProtocol, StartsRefreshesAndUnloadsTheItemInOrder) {
         "testitem init enabled=1 hinst=module cyp=0",
         // Ordinal 240 only, by number; the resources by name (any case), by number and "#N".
         "testitem exports ordinal=1 name=0 path=\"\\\\Windows\\\\testitem.dll\" length=21",
-        "testitem resources hires=1 size=2 numbered=8 hash=1 missing-name=1814 missing-type=1813 icon=null",
+        "testitem resources hires=1 size=2 numbered=8 hash=1 missing-name=1814 missing-type=1813 "
+        "icon=null",
         "testitem colors text=000000 highlight=316AC5 highlighted=FFFFFF",
         "testitem query cyp=0",   // at start
         "testitem query cyp=40",  // two seconds later, with the height it set
@@ -51,12 +54,14 @@ class ItemHeight : public testing::TestWithParam<int> {};
 TEST_P(ItemHeight, IsTheCypTheItemSet) {
     const int height = GetParam();
     HostDevice device;
-    kb::test::HostRun r = device.Run("tap 10 10\nwait 100ms\npixel 120 0\npixel 120 " + std::to_string(height - 1) +
-                                         "\npixel 120 " + std::to_string(height) + "\nquit\n",
-                                     {}, {"TESTITEM_HEIGHT=" + std::to_string(height)});
+    kb::test::HostRun r =
+        device.Run("tap 10 10\nwait 100ms\npixel 120 0\npixel 120 " + std::to_string(height - 1) +
+                       "\npixel 120 " + std::to_string(height) + "\nquit\n",
+                   {}, {"TESTITEM_HEIGHT=" + std::to_string(height)});
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     const std::string h = std::to_string(height);
-    const Lines expected = {"pixel 120 0 316AC5", "pixel 120 " + std::to_string(height - 1) + " 316AC5",
+    const Lines expected = {"pixel 120 0 316AC5",
+                            "pixel 120 " + std::to_string(height - 1) + " 316AC5",
                             "pixel 120 " + h + " E8F0F8"};
     EXPECT_EQ(Only(r, {"pixel "}), expected) << Dump(r);
 }
@@ -66,19 +71,20 @@ INSTANTIATE_TEST_SUITE_P(HostProtocol, ItemHeight, testing::Values(30, 78));
 TEST(HostProtocol, KeysGoToTheSelectedItemFirstAndMoveTheSelection) {
     HostDevice device;
     kb::test::HostRun r = device.Run(
-        "key down\nkey down\nkey left\nkey right\nkey action\nkey up\nkey up\ntap 10 10\nwait 100ms\nquit\n");
+        "key down\nkey down\nkey left\nkey right\nkey action\nkey up\nkey up\ntap 10 10\nwait "
+        "100ms\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     const Lines expected = {
-        "host selection item=owner",        // down from no selection: the first item
-        "host selection item=TestItem",     // down: the host's own line gives no key to an item
+        "host selection item=owner",     // down from no selection: the first item
+        "host selection item=TestItem",  // down: the host's own line gives no key to an item
         "testitem received-selection",
-        "testitem navigation key=37",       // left: taken by the item, the selection stays
-        "testitem navigation key=39",       // right: left to the host; there is nothing below
+        "testitem navigation key=37",  // left: taken by the item, the selection stays
+        "testitem navigation key=39",  // right: left to the host; there is nothing below
         "testitem action",
-        "testitem navigation key=38",       // up: left to the host, which moves up
+        "testitem navigation key=38",  // up: left to the host, which moves up
         "testitem lost-selection",
         "host selection item=owner",
-        "testitem tap x=10 y=10",           // up again at the top: nothing
+        "testitem tap x=10 y=10",  // up again at the top: nothing
         "host took-selection",
         "host selection item=TestItem",
         "testitem received-selection",
@@ -92,19 +98,25 @@ TEST(HostProtocol, KeysGoToTheSelectedItemFirstAndMoveTheSelection) {
 
 TEST(HostProtocol, RestartStartsTheItemAgainAndLeavesNothingBehind) {
     HostDevice device;
-    kb::test::HostRun r = device.Run("tap 10 10\nwait 2s\nstats\nrestart\nwait 2s\nstats\nrestart\nwait 2s\nstats\nquit\n");
+    kb::test::HostRun r = device.Run(
+        "tap 10 10\nwait 2s\nstats\nrestart\nwait 2s\nstats\nrestart\nwait 2s\nstats\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     Lines stats = r.Starting("stats ");
     ASSERT_EQ(stats.size(), 3u) << Dump(r);
     auto objects = [](const std::string& line) { return line.substr(line.find("gdi_objects=")); };
     EXPECT_EQ(objects(stats[1]), objects(stats[0])) << "objects and windows after a restart";
     EXPECT_EQ(objects(stats[2]), objects(stats[0]));
-    Lines got = Only(r, {"testitem destroy", "testitem init", "testitem query cyp=0", "testitem received"});
+    Lines got =
+        Only(r, {"testitem destroy", "testitem init", "testitem query cyp=0", "testitem received"});
     const Lines expected = {
         "testitem received-selection",
-        "testitem destroy", "testitem init enabled=1 hinst=module cyp=0", "testitem received-selection",
+        "testitem destroy",
+        "testitem init enabled=1 hinst=module cyp=0",
+        "testitem received-selection",
         "testitem query cyp=0",
-        "testitem destroy", "testitem init enabled=1 hinst=module cyp=0", "testitem received-selection",
+        "testitem destroy",
+        "testitem init enabled=1 hinst=module cyp=0",
+        "testitem received-selection",
         "testitem query cyp=0",
         "testitem destroy",
     };
@@ -122,11 +134,13 @@ constexpr const char* kNotice =
 TEST(HostBubble, ShowsUntilDismissedAndTellsTheSink) {
     HostDevice device;
     kb::test::HostRun r = device.Run(
-        "stats\ntap 120 10\nwait 100ms\nstats\npixel 120 223\ndismiss 40\nwait 100ms\nstats\npixel 120 223\nquit\n");
+        "stats\ntap 120 10\nwait 100ms\nstats\npixel 120 223\ndismiss 40\nwait 100ms\nstats\npixel "
+        "120 223\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     const Lines expected = {kNotice, "testitem dismissed id=40 timeout=0", "notify remove id=40"};
     EXPECT_EQ(Only(r, {"notify ", "testitem dismissed"}), expected) << Dump(r);
-    EXPECT_EQ(Only(r, {"pixel "}), (Lines{"pixel 120 223 316AC5", "pixel 120 223 E8F0F8"})) << Dump(r);
+    EXPECT_EQ(Only(r, {"pixel "}), (Lines{"pixel 120 223 316AC5", "pixel 120 223 E8F0F8"}))
+        << Dump(r);
     Lines stats = r.Starting("stats ");
     ASSERT_EQ(stats.size(), 3u);
     EXPECT_NE(stats[1], stats[0]) << "the bubble is a window";
@@ -138,7 +152,8 @@ TEST(HostBubble, GoesByItselfAfterItsDuration) {
     HostDevice device;
     kb::test::HostRun r = device.Run("tap 120 10\nwait 2900ms\nstats\nwait 200ms\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
-    const Lines expected = {kNotice, "stats", "testitem dismissed id=40 timeout=1", "notify remove id=40"};
+    const Lines expected = {kNotice, "stats", "testitem dismissed id=40 timeout=1",
+                            "notify remove id=40"};
     Lines got = Only(r, {"notify ", "testitem dismissed", "stats"});
     for (std::string& line : got)
         if (line.rfind("stats", 0) == 0) line = "stats";
@@ -147,26 +162,30 @@ TEST(HostBubble, GoesByItselfAfterItsDuration) {
 
 TEST(HostBubble, ANewOneWithTheSameIdReplacesTheOld) {
     HostDevice device;
-    kb::test::HostRun r = device.Run("tap 120 10\nwait 100ms\nstats\ntap 120 10\nwait 100ms\nstats\n"
-                                     "dismiss 40\nwait 100ms\nquit\n");
+    kb::test::HostRun r = device.Run(
+        "tap 120 10\nwait 100ms\nstats\ntap 120 10\nwait 100ms\nstats\n"
+        "dismiss 40\nwait 100ms\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     Lines stats = r.Starting("stats ");
     ASSERT_EQ(stats.size(), 2u);
     auto windows = [](const std::string& line) { return line.substr(line.find("windows=")); };
     EXPECT_EQ(windows(stats[1]), windows(stats[0]));
-    EXPECT_EQ(Only(r, {"notify ", "testitem dismissed"}),
-              (Lines{kNotice, kNotice, "testitem dismissed id=40 timeout=0", "notify remove id=40"}))
+    EXPECT_EQ(
+        Only(r, {"notify ", "testitem dismissed"}),
+        (Lines{kNotice, kNotice, "testitem dismissed id=40 timeout=0", "notify remove id=40"}))
         << Dump(r);
 }
 
 TEST(HostSip, ShowsAndHidesTheInputPanelAtTheBottom) {
     HostDevice device;
     // Screen y 310 (item y 288) at x 0 is the panel's frame beside the space bar.
-    kb::test::HostRun r = device.Run("pixel 0 288\ntap 60 10\nwait 100ms\npixel 0 288\ntap 60 10\nwait 100ms\n"
-                                     "pixel 0 288\nquit\n");
+    kb::test::HostRun r = device.Run(
+        "pixel 0 288\ntap 60 10\nwait 100ms\npixel 0 288\ntap 60 10\nwait 100ms\n"
+        "pixel 0 288\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     EXPECT_EQ(Only(r, {"sip ", "pixel "}),
-              (Lines{"pixel 0 288 E8F0F8", "sip on", "pixel 0 288 A0A0A0", "sip off", "pixel 0 288 E8F0F8"}))
+              (Lines{"pixel 0 288 E8F0F8", "sip on", "pixel 0 288 A0A0A0", "sip off",
+                     "pixel 0 288 E8F0F8"}))
         << Dump(r);
 }
 
@@ -193,7 +212,8 @@ TEST(HostProcess, AProgramWithoutAScriptOfItsOwnIsOnlyLogged) {
 TEST(HostProcess, AScriptedProgramRunsToItsEndBeforeTheStarterGoesOn) {
     HostDevice device;
     std::string child = device.ScriptFile("child.txt", "tap 5 6\nwait 1s\nquit\n");
-    kb::test::HostRun r = device.Run("wait 5s\ntap 210 10\nstats\nquit\n", {"--script-for", "TESTPROG.EXE=" + child});
+    kb::test::HostRun r =
+        device.Run("wait 5s\ntap 210 10\nstats\nquit\n", {"--script-for", "TESTPROG.EXE=" + child});
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     Lines got = Only(r, {"process ", "testitem process", "testprog", "stats"});
     ASSERT_EQ(got.size(), 6u) << Dump(r);
@@ -208,26 +228,31 @@ TEST(HostProcess, AScriptedProgramRunsToItsEndBeforeTheStarterGoesOn) {
 TEST(HostProcess, WithoutAProgramNameTheCommandLineNamesIt) {
     HostDevice device;
     std::string child = device.ScriptFile("child.txt", "quit\n");
-    kb::test::HostRun r = device.Run("tap 230 10\nquit\n", {"--script-for", "testprog.exe=" + child});
+    kb::test::HostRun r =
+        device.Run("tap 230 10\nquit\n", {"--script-for", "testprog.exe=" + child});
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
-    EXPECT_EQ(Only(r, {"process ", "testitem process", "testprog start"}),
-              (Lines{"process start path=none cmdline=\"\\\"\\\\Windows\\\\testprog.exe\\\" three\"",
-                     "testprog start cmdline=\"three\" clock=2024-03-16 10:00:00", "testitem process ok=1 error=0"}))
+    EXPECT_EQ(
+        Only(r, {"process ", "testitem process", "testprog start"}),
+        (Lines{"process start path=none cmdline=\"\\\"\\\\Windows\\\\testprog.exe\\\" three\"",
+               "testprog start cmdline=\"three\" clock=2024-03-16 10:00:00",
+               "testitem process ok=1 error=0"}))
         << Dump(r);
 }
 
 TEST(HostStart, RunsOneProgramWithItsScriptAndGivesItsExitCode) {
     HostDevice device;
-    kb::test::HostRun r = kb::test::Run({"start", "\\Windows\\testprog.exe", "--root", device.root(), "--headless",
-                                         "--clock", "2024-01-02 03:04:05", "--script", "-"},
-                                        "tap 7 8\nquit\n");
+    kb::test::HostRun r =
+        kb::test::Run({"start", "\\Windows\\testprog.exe", "--root", device.root(), "--headless",
+                       "--clock", "2024-01-02 03:04:05", "--script", "-"},
+                      "tap 7 8\nquit\n");
     EXPECT_EQ(r.exitCode, 3) << Dump(r);
-    EXPECT_EQ(Only(r, {"testprog"}),
-              (Lines{"testprog start cmdline=\"\" clock=2024-01-02 03:04:05", "testprog tap x=7", "testprog end"}))
+    EXPECT_EQ(Only(r, {"testprog"}), (Lines{"testprog start cmdline=\"\" clock=2024-01-02 03:04:05",
+                                            "testprog tap x=7", "testprog end"}))
         << Dump(r);
 
     kb::test::HostRun missing = kb::test::Run(
-        {"start", "\\Windows\\nothing.exe", "--root", device.root(), "--headless", "--script", "-"}, "quit\n");
+        {"start", "\\Windows\\nothing.exe", "--root", device.root(), "--headless", "--script", "-"},
+        "quit\n");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("nothing.exe"), std::string::npos) << missing.err;
 }

@@ -12,7 +12,9 @@ namespace {
 
 const std::string kFolder = "\\Program Files\\Korbintal\\";
 
-std::string Built(const std::string& relative) { return kb::test::ReadFile(std::string(KB_DEVICE_FILES_DIR) + "/" + relative); }
+std::string Built(const std::string& relative) {
+    return kb::test::ReadFile(std::string(KB_DEVICE_FILES_DIR) + "/" + relative);
+}
 
 std::string Export(const std::string& root) {
     kb::test::HostRun r = kb::test::Run({"reg", "export", "-", "--root", root});
@@ -32,8 +34,8 @@ BmpSize ReadBmpSize(const std::string& bytes) {
     BmpSize s;
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return s;
     auto u32 = [&](size_t at) {
-        return int32_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
-                       uint32_t(uint8_t(bytes[at + 3])) << 24);
+        return int32_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 |
+                       uint8_t(bytes[at + 2]) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24);
     };
     s.width = u32(18);
     s.height = u32(22);
@@ -45,7 +47,8 @@ TEST(Install, LaysOutTheDeviceWithItsDefaults) {
     kb::test::TempDevice device;
     ASSERT_EQ(device.install.exitCode, 0) << device.install.err;
     EXPECT_EQ(kb::test::ReadFile(device.root() + "/device.ini").find("width=240"), 0u);
-    EXPECT_EQ(kb::test::ReadFile(device.Map(kFolder + "Korbintal.dll")), Built("full/Korbintal.dll"));
+    EXPECT_EQ(kb::test::ReadFile(device.Map(kFolder + "Korbintal.dll")),
+              Built("full/Korbintal.dll"));
     EXPECT_EQ(kb::test::ReadFile(device.Map(kFolder + "Options.exe")), Built("Options.exe"));
     for (int i = 0; i <= 10; ++i) {
         std::string name = i < 10 ? "Digit" + std::to_string(i) + ".bmp" : "DigitDel.bmp";
@@ -56,12 +59,15 @@ TEST(Install, LaysOutTheDeviceWithItsDefaults) {
     }
     const std::string reg = Export(device.root());
     for (const char* line :
-         {"[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]", "\"Installation\"=\"\\\\Program Files\\\\Korbintal\"",
-          "\"English\"=dword:00000000", "\"ColorToday\"=\"255 000 000\"", "\"ColorWend\"=\"200 000 000\"",
-          "\"ColorHol\"=\"000 128 000\"", "\"ColorUser\"=\"000 000 255\"", "\"Seconds\"=dword:00000000",
-          "\"UserDays\"=dword:00000001", "\"Clock\"=\"\\\\Windows\\\\clock.exe\"",
+         {"[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]",
+          "\"Installation\"=\"\\\\Program Files\\\\Korbintal\"", "\"English\"=dword:00000000",
+          "\"ColorToday\"=\"255 000 000\"", "\"ColorWend\"=\"200 000 000\"",
+          "\"ColorHol\"=\"000 128 000\"", "\"ColorUser\"=\"000 000 255\"",
+          "\"Seconds\"=dword:00000000", "\"UserDays\"=dword:00000001",
+          "\"Clock\"=\"\\\\Windows\\\\clock.exe\"",
           "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\Korbintal]",
-          "\"DLL\"=\"\\\\Program Files\\\\Korbintal\\\\Korbintal.dll\"", "\"Enabled\"=dword:00000001"})
+          "\"DLL\"=\"\\\\Program Files\\\\Korbintal\\\\Korbintal.dll\"",
+          "\"Enabled\"=dword:00000001"})
         EXPECT_TRUE(HasLine(reg, line)) << line << "\n" << reg;
 }
 
@@ -71,8 +77,10 @@ TEST(Install, TwiceKeepsDaysAndEveryValueAndSwitchesTheBuildOnRequest) {
     const std::string days = "16.03.0000 Birthday\n01.04.2024 Trip\n";
     kb::test::WriteFile(device.Map(kFolder + "Days.txt"), days);
     ASSERT_EQ(kb::test::Run({"reg", "import", "-", "--root", device.root()},
-                            "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n"
-                            "\"Seconds\"=dword:00000001\n\"ColorToday\"=\"001 002 003\"\n\"English\"=dword:00000001\n")
+                            "Windows Registry Editor Version "
+                            "5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n"
+                            "\"Seconds\"=dword:00000001\n\"ColorToday\"=\"001 002 "
+                            "003\"\n\"English\"=dword:00000001\n")
                   .exitCode,
               0);
     const std::string before = Export(device.root());
@@ -81,12 +89,14 @@ TEST(Install, TwiceKeepsDaysAndEveryValueAndSwitchesTheBuildOnRequest) {
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(kb::test::ReadFile(device.Map(kFolder + "Days.txt")), days);
     EXPECT_EQ(Export(device.root()), before);
-    EXPECT_EQ(kb::test::ReadFile(device.Map(kFolder + "Korbintal.dll")), Built("view-only/Korbintal.dll"));
+    EXPECT_EQ(kb::test::ReadFile(device.Map(kFolder + "Korbintal.dll")),
+              Built("view-only/Korbintal.dll"));
     EXPECT_NE(Built("view-only/Korbintal.dll"), Built("full/Korbintal.dll"));
 
     again = kb::test::Run({"install", "--root", device.root()});
     ASSERT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_EQ(kb::test::ReadFile(device.Map(kFolder + "Korbintal.dll")), Built("full/Korbintal.dll"));
+    EXPECT_EQ(kb::test::ReadFile(device.Map(kFolder + "Korbintal.dll")),
+              Built("full/Korbintal.dll"));
     EXPECT_EQ(kb::test::ReadFile(device.Map(kFolder + "Days.txt")), days);
     EXPECT_EQ(Export(device.root()), before);
 }
@@ -100,7 +110,9 @@ struct Screen {
     const char* codePage;  // device.ini's code page line
 };
 
-void PrintTo(const Screen& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Screen& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InstallScreen : public testing::TestWithParam<Screen> {};
 
@@ -121,9 +133,21 @@ TEST_P(InstallScreen, PicksTheScreenTheDigitsAndTheLanguage) {
 
 const Screen kScreens[] = {
     {"Portrait240", {}, "width=240\nheight=320\n", 20, 11, 33, "00000000", "codepage=utf-8"},
-    {"Landscape320English", {"--width", "320", "--english"}, "width=320\nheight=240\n", 20, 11, 33, "00000001",
+    {"Landscape320English",
+     {"--width", "320", "--english"},
+     "width=320\nheight=240\n",
+     20,
+     11,
+     33,
+     "00000001",
      "codepage=utf-8"},
-    {"Vga480Cp1251", {"--width", "480", "--codepage", "1251"}, "width=480\nheight=640\n", 40, 22, 66, "00000000",
+    {"Vga480Cp1251",
+     {"--width", "480", "--codepage", "1251"},
+     "width=480\nheight=640\n",
+     40,
+     22,
+     66,
+     "00000000",
      "codepage=1251"},
 };
 
@@ -146,8 +170,9 @@ TEST(Install, TheTodayScreenFindsTheInstalledItem) {
     ASSERT_EQ(device.install.exitCode, 0) << device.install.err;
     kb::test::HostRun r = device.RunScript("key down\nkey down\nquit\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.Starting("host selection"),
-              (std::vector<std::string>{"host selection item=owner", "host selection item=Korbintal"}))
+    EXPECT_EQ(
+        r.Starting("host selection"),
+        (std::vector<std::string>{"host selection item=owner", "host selection item=Korbintal"}))
         << r.out << r.err;
 }
 

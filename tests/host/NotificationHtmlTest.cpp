@@ -17,7 +17,9 @@ struct HtmlCase {
     Lines expected;
 };
 
-void PrintTo(const HtmlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HtmlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BubbleHtml : public testing::TestWithParam<HtmlCase> {};
 
@@ -27,14 +29,17 @@ TEST_P(BubbleHtml, GivesTheseLines) {
     for (size_t i = 0; i < got.size(); ++i) {
         ASSERT_EQ(got[i].size(), GetParam().expected[i].size()) << "line " << i;
         for (size_t k = 0; k < got[i].size(); ++k) {
-            EXPECT_TRUE(got[i][k].text == GetParam().expected[i][k].text) << "line " << i << " run " << k;
-            EXPECT_EQ(got[i][k].bold, GetParam().expected[i][k].bold) << "line " << i << " run " << k;
+            EXPECT_TRUE(got[i][k].text == GetParam().expected[i][k].text)
+                << "line " << i << " run " << k;
+            EXPECT_EQ(got[i][k].bold, GetParam().expected[i][k].bold)
+                << "line " << i << " run " << k;
         }
     }
 }
 
 const HtmlCase kCases[] = {
-    {"TheItemsNotice", u"<b>16 march 2024</b><br/>Event saved",
+    {"TheItemsNotice",
+     u"<b>16 march 2024</b><br/>Event saved",
      {{{u"16 march 2024", true}}, {{u"Event saved", false}}}},
     {"BoldInsideALine", u"a <B>b</B> c", {{{u"a ", false}, {u"b", true}, {u" c", false}}}},
     {"BreakForms", u"1<br>2<br />3<BR/>", {{{u"1", false}}, {{u"2", false}}, {{u"3", false}}, {}}},

@@ -54,7 +54,9 @@ struct Compiled {
     Bytes data;
 };
 
-void PrintTo(const Compiled& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Compiled& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RcCompiles : public testing::TestWithParam<Compiled> {};
 
@@ -65,39 +67,45 @@ TEST_P(RcCompiles, ToTheseBytes) {
     ASSERT_EQ(r.resources.size(), 1u);
     const kb::rc::Resource& res = r.resources[0];
     EXPECT_EQ(res.type.isName, c.typeIsName);
-    if (c.typeIsName) EXPECT_TRUE(res.type.name == c.typeName);
-    else EXPECT_EQ(res.type.id, c.typeId);
+    if (c.typeIsName)
+        EXPECT_TRUE(res.type.name == c.typeName);
+    else
+        EXPECT_EQ(res.type.id, c.typeId);
     EXPECT_EQ(res.name.isName, c.nameIsName);
-    if (c.nameIsName) EXPECT_TRUE(res.name.name == c.nameText);
-    else EXPECT_EQ(res.name.id, c.nameId);
+    if (c.nameIsName)
+        EXPECT_TRUE(res.name.name == c.nameText);
+    else
+        EXPECT_EQ(res.name.id, c.nameId);
     EXPECT_EQ(res.language, c.language);
     EXPECT_EQ(res.data, c.data);
 }
 
 const Compiled kCompiled[] = {
-    {"HiResAware", "HI_RES_AWARE CEUX\nBEGIN\n 0x0001\nEND\n", true, 0, u"CEUX", true, 0, u"HI_RES_AWARE", 0,
-     Words({1})},
+    {"HiResAware", "HI_RES_AWARE CEUX\nBEGIN\n 0x0001\nEND\n", true, 0, u"CEUX", true, 0,
+     u"HI_RES_AWARE", 0, Words({1})},
     {"QuotedTypeAndBraces", "LANGUAGE 9, 1\nhi_res_aware \"ceux\" { 1 }", true, 0, u"CEUX", true, 0,
      u"HI_RES_AWARE", 1033, Words({1})},
-    {"NumbersWordsLongsAndStrings",
-     "7 300 PRELOAD DISCARDABLE { 1, 0x10 2L \"ab\" L\"c\" -1 }", false, 300, u"", false, 7, u"", 0,
+    {"NumbersWordsLongsAndStrings", "7 300 PRELOAD DISCARDABLE { 1, 0x10 2L \"ab\" L\"c\" -1 }",
+     false, 300, u"", false, 7, u"", 0,
      Join({Words({1, 0x10, 2, 0}), Bytes{'a', 'b'}, Words({'c', 0xFFFF})})},
-    {"DefinedNumbers", "#define IDM_MENU 500\n#define IDC 406\nIDM_MENU MENU { MENUITEM \"C\", IDC }", false,
-     4, u"", false, 500, u"", 0, Join({Words({0, 0, 0x80, 406}), Text(u"C")})},
+    {"DefinedNumbers",
+     "#define IDM_MENU 500\n#define IDC 406\nIDM_MENU MENU { MENUITEM \"C\", IDC }", false, 4, u"",
+     false, 500, u"", 0, Join({Words({0, 0, 0x80, 406}), Text(u"C")})},
     {"RussianMenuUtf8",
      "#pragma code_page(65001)\nLANGUAGE LANG_RUSSIAN, SUBLANG_DEFAULT\n500 MENU\nBEGIN\n"
      "  MENUITEM \"Отмена\", 406\n  MENUITEM \"Сохранить\", 407\nEND\n",
      false, 4, u"", false, 500, u"", 1049,
      Join({Words({0, 0, 0, 406}), Text(u"Отмена"), Words({0x80, 407}), Text(u"Сохранить")})},
-    {"Cp1251Text", "#pragma code_page(1251)\n1 MENU { MENUITEM \"\xCE\xEA\", 2 }", false, 4, u"", false, 1, u"",
-     0, Join({Words({0, 0, 0x80, 2}), Text(u"Ок")})},
+    {"Cp1251Text", "#pragma code_page(1251)\n1 MENU { MENUITEM \"\xCE\xEA\", 2 }", false, 4, u"",
+     false, 1, u"", 0, Join({Words({0, 0, 0x80, 2}), Text(u"Ок")})},
     {"PopupSeparatorAndFlags",
-     "1 MENU { POPUP \"F\" { MENUITEM \"A\", 5, GRAYED CHECKED\n MENUITEM SEPARATOR } MENUITEM \"\"\"q\"\"\", 6 }",
+     "1 MENU { POPUP \"F\" { MENUITEM \"A\", 5, GRAYED CHECKED\n MENUITEM SEPARATOR } MENUITEM "
+     "\"\"\"q\"\"\", 6 }",
      false, 4, u"", false, 1, u"", 0,
-     Join({Words({0, 0, 0x10}), Text(u"F"), Words({0x09, 5}), Text(u"A"), Words({0x80, 0}), Text(u""),
-           Words({0x80, 6}), Text(u"\"q\"")})},
-    {"CommentsEverywhere", "// a\n/* b\n c */ 2 /* d */ MENU // e\n{ MENUITEM \"x\", 1 } // f", false, 4, u"",
-     false, 2, u"", 0, Join({Words({0, 0, 0x80, 1}), Text(u"x")})},
+     Join({Words({0, 0, 0x10}), Text(u"F"), Words({0x09, 5}), Text(u"A"), Words({0x80, 0}),
+           Text(u""), Words({0x80, 6}), Text(u"\"q\"")})},
+    {"CommentsEverywhere", "// a\n/* b\n c */ 2 /* d */ MENU // e\n{ MENUITEM \"x\", 1 } // f",
+     false, 4, u"", false, 2, u"", 0, Join({Words({0, 0, 0x80, 1}), Text(u"x")})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rc, RcCompiles, testing::ValuesIn(kCompiled),
@@ -110,7 +118,9 @@ struct RcFault {
     std::string what;   // a piece of the message
 };
 
-void PrintTo(const RcFault& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RcFault& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RcRefuses : public testing::TestWithParam<RcFault> {};
 
@@ -152,7 +162,8 @@ std::string ReadSource(const std::string& relative) {
 }
 
 TEST(Rc, TheProductScriptsCompileToWhatTheirReadersExpect) {
-    kb::rc::CompileResult item = kb::rc::CompileRc("Korbintal.rc", ReadSource("resources/Korbintal.rc"));
+    kb::rc::CompileResult item =
+        kb::rc::CompileRc("Korbintal.rc", ReadSource("resources/Korbintal.rc"));
     ASSERT_TRUE(item.ok) << item.error;
     ASSERT_EQ(item.resources.size(), 1u);
     EXPECT_TRUE(item.resources[0].type.name == u"CEUX");
@@ -160,20 +171,23 @@ TEST(Rc, TheProductScriptsCompileToWhatTheirReadersExpect) {
     EXPECT_EQ(item.resources[0].language, 1033);
     EXPECT_EQ(item.resources[0].data, Words({1}));
 
-    kb::rc::CompileResult options = kb::rc::CompileRc("Options.rc", ReadSource("resources/Options.rc"));
+    kb::rc::CompileResult options =
+        kb::rc::CompileRc("Options.rc", ReadSource("resources/Options.rc"));
     ASSERT_TRUE(options.ok) << options.error;
     ASSERT_EQ(options.resources.size(), 2u);
     EXPECT_EQ(options.resources[0].name.id, 500);
-    EXPECT_EQ(options.resources[0].data,
-              Join({Words({0, 0, 0, 406}), Text(u"Отмена"), Words({0x80, 407}), Text(u"Сохранить")}));
+    EXPECT_EQ(options.resources[0].data, Join({Words({0, 0, 0, 406}), Text(u"Отмена"),
+                                               Words({0x80, 407}), Text(u"Сохранить")}));
     EXPECT_EQ(options.resources[1].name.id, 501);
     EXPECT_EQ(options.resources[1].data,
               Join({Words({0, 0, 0, 406}), Text(u"Cancel"), Words({0x80, 407}), Text(u"Save")}));
 }
 
 TEST(Def, ReadsOrdinalsNamesAndFlags) {
-    kb::modgen::DefParse d = kb::modgen::ParseDef(
-        "m.def", "LIBRARY m ; the module\nEXPORTS\n  InitializeCustomItem @240 NONAME\n  Other\n  Third @ 1\n");
+    kb::modgen::DefParse d =
+        kb::modgen::ParseDef("m.def",
+                             "LIBRARY m ; the module\nEXPORTS\n  InitializeCustomItem @240 "
+                             "NONAME\n  Other\n  Third @ 1\n");
     ASSERT_TRUE(d.ok) << d.error;
     ASSERT_EQ(d.exports.size(), 3u);
     EXPECT_EQ(d.exports[0].name, "InitializeCustomItem");
@@ -190,7 +204,9 @@ struct DefFault {
     std::string what;
 };
 
-void PrintTo(const DefFault& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DefFault& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DefRefuses : public testing::TestWithParam<DefFault> {};
 
@@ -231,7 +247,8 @@ TEST_P(DigitSet, FitsItsScreenAndUsesOnlyThreeColours) {
         for (size_t p = 0; p < img.rgb.size(); p += 3) {
             uint8_t r = img.rgb[p], g = img.rgb[p + 1], b = img.rgb[p + 2];
             ASSERT_TRUE(r == g && g == b) << "digit " << i;
-            ASSERT_TRUE(r == 0 || r == 255 || r == kb::digits::kOutline) << "digit " << i << " level " << int(r);
+            ASSERT_TRUE(r == 0 || r == 255 || r == kb::digits::kOutline)
+                << "digit " << i << " level " << int(r);
             white += r == 255;
         }
         EXPECT_GT(white, 4 * scale * scale) << "digit " << i << " is nearly empty";
@@ -241,8 +258,9 @@ TEST_P(DigitSet, FitsItsScreenAndUsesOnlyThreeColours) {
     EXPECT_NE(set.images[6].rgb, set.images[9].rgb);
 }
 
-INSTANTIATE_TEST_SUITE_P(Digits, DigitSet, testing::Values(1, 2),
-                         [](const auto& info) { return info.param == 1 ? std::string("Width240") : std::string("Width480"); });
+INSTANTIATE_TEST_SUITE_P(Digits, DigitSet, testing::Values(1, 2), [](const auto& info) {
+    return info.param == 1 ? std::string("Width240") : std::string("Width480");
+});
 
 TEST(Digits, BmpIsBottomUpTwentyFourBitWithPaddedRows) {
     kb::digits::Image img;
@@ -257,8 +275,9 @@ TEST(Digits, BmpIsBottomUpTwentyFourBitWithPaddedRows) {
     EXPECT_EQ(b[10], 54);
     EXPECT_EQ(b[28], 24);  // bits per pixel
     const std::vector<uint8_t> rows(b.begin() + 54, b.end());
-    const std::vector<uint8_t> expected = {255, 255, 255, 0, 0, 0, 64, 64, 64, 0, 0, 0,   // bottom row first, BGR
-                                           0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> expected = {
+        255, 255, 255, 0, 0,   0, 64,  64, 64, 0, 0, 0,  // bottom row first, BGR
+        0,   0,   255, 0, 255, 0, 255, 0,  0,  0, 0, 0};
     EXPECT_EQ(rows, expected);
 }
 

@@ -9,13 +9,11 @@
 
 namespace {
 
-std::u16string Text(const WCHAR* w)
-{
+std::u16string Text(const WCHAR* w) {
     return std::u16string(reinterpret_cast<const char16_t*>(w));
 }
 
-std::string Utf8(const std::u16string& s)
-{
+std::string Utf8(const std::u16string& s) {
     std::string out;
     for (char16_t c : s) {
         if (c < 0x80) {
@@ -33,8 +31,7 @@ std::string Utf8(const std::u16string& s)
 }
 
 template <typename T>
-std::string NameOf(const testing::TestParamInfo<T>& info)
-{
+std::string NameOf(const testing::TestParamInfo<T>& info) {
     return info.param.name;
 }
 
@@ -45,18 +42,16 @@ struct LayoutCase {
     int screenWidth;
     int s;
     int gridWidth;
-    int calendarLeftAtClient; // for a client as wide as the screen
+    int calendarLeftAtClient;  // for a client as wide as the screen
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os)
-{
+void PrintTo(const LayoutCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class LayoutTest : public testing::TestWithParam<LayoutCase> {};
 
-TEST_P(LayoutTest, ScalesEveryValueWithTheUnit)
-{
+TEST_P(LayoutTest, ScalesEveryValueWithTheUnit) {
     const LayoutCase& c = GetParam();
     LayoutMetrics m = ComputeLayoutMetrics(c.screenWidth);
     EXPECT_EQ(m.s, c.s);
@@ -90,15 +85,13 @@ struct TickCase {
     TickKind expected;
 };
 
-void PrintTo(const TickCase& c, std::ostream* os)
-{
+void PrintTo(const TickCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class TickTest : public testing::TestWithParam<TickCase> {};
 
-TEST_P(TickTest, Decides)
-{
+TEST_P(TickTest, Decides) {
     EXPECT_EQ(DecideTick(GetParam().in), GetParam().expected);
 }
 
@@ -132,15 +125,13 @@ struct NavigationCase {
     LONG after;
 };
 
-void PrintTo(const NavigationCase& c, std::ostream* os)
-{
+void PrintTo(const NavigationCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class NavigationTest : public testing::TestWithParam<NavigationCase> {};
 
-TEST_P(NavigationTest, StaysWithinTheLimits)
-{
+TEST_P(NavigationTest, StaysWithinTheLimits) {
     const NavigationCase& c = GetParam();
     NavigationResult r = NavigateMonths(c.offset, c.key);
     EXPECT_EQ(r.taken, c.taken);
@@ -161,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, NavigationTest,
                          }),
                          NameOf<NavigationCase>);
 
-TEST(NavigationWalk, ElevenHundredRightPressesStopAtTheLimit)
-{
+TEST(NavigationWalk, ElevenHundredRightPressesStopAtTheLimit) {
     LONG offset = 0;
     int taken = 0;
     for (int i = 0; i < 1100; ++i) {
@@ -174,8 +164,7 @@ TEST(NavigationWalk, ElevenHundredRightPressesStopAtTheLimit)
     EXPECT_EQ(offset, 1080);
 }
 
-TEST(RefreshQuery, ReportsTheHeightThenEachWidthChangeOnce)
-{
+TEST(RefreshQuery, ReportsTheHeightThenEachWidthChangeOnce) {
     RefreshQuery q = {0, 78, 240, 0};
     EXPECT_TRUE(AnswerRefreshQuery(&q));
     EXPECT_EQ(q.cyp, 78u);
@@ -185,7 +174,7 @@ TEST(RefreshQuery, ReportsTheHeightThenEachWidthChangeOnce)
     q.itemWidth = 320;
     EXPECT_TRUE(AnswerRefreshQuery(&q));
     EXPECT_FALSE(AnswerRefreshQuery(&q));
-    q.cyp = 40; // the host changed the height back: it is set again
+    q.cyp = 40;  // the host changed the height back: it is set again
     EXPECT_TRUE(AnswerRefreshQuery(&q));
     EXPECT_EQ(q.cyp, 78u);
 }
@@ -198,48 +187,44 @@ struct TapCase {
     TapRegion expected;
 };
 
-void PrintTo(const TapCase& c, std::ostream* os)
-{
+void PrintTo(const TapCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class TapRegionTest : public testing::TestWithParam<TapCase> {};
 
-TEST_P(TapRegionTest, FindsTheRegion)
-{
+TEST_P(TapRegionTest, FindsTheRegion) {
     const TapCase& c = GetParam();
     EXPECT_EQ(FindTapRegion(c.x, c.y, c.width, 106 * c.s, c.s), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, TapRegionTest,
-    testing::ValuesIn(std::vector<TapCase>{
-        {"ClockInside", 50, 40, 240, 1, TapClock},
-        {"ClockLeftBoundStrict", 3, 40, 240, 1, TapElsewhere},
-        {"ClockJustInsideLeft", 4, 40, 240, 1, TapClock},
-        {"ClockRightBoundStrict", 100, 40, 240, 1, TapElsewhere},
-        {"ClockTopBoundStrict", 50, 29, 240, 1, TapElsewhere},
-        {"ClockBottomBoundStrict", 50, 60, 240, 1, TapElsewhere},
-        {"ClockJustInsideBottom", 50, 59, 240, 1, TapClock},
-        {"OptionsInside", 110, 10, 240, 1, TapOptions},
-        {"OptionsLeftBoundStrict", 103, 10, 240, 1, TapElsewhere},
-        {"OptionsRightBoundStrict", 131, 10, 240, 1, TapElsewhere},
-        {"OptionsTopBoundStrict", 110, 3, 240, 1, TapElsewhere},
-        {"OptionsBottomBoundStrict", 110, 30, 240, 1, TapElsewhere},
-        {"OptionsFollowsWidth", 190, 10, 320, 1, TapOptions},
-        {"GridIsElsewhere", 160, 40, 240, 1, TapElsewhere},
-        {"DoubledClockInside", 199, 119, 480, 2, TapClock},
-        {"DoubledClockRightStrict", 200, 100, 480, 2, TapElsewhere},
-        {"DoubledClockTopStrict", 100, 58, 480, 2, TapElsewhere},
-        {"DoubledOptions", 220, 20, 480, 2, TapOptions},
-    }),
-    NameOf<TapCase>);
+INSTANTIATE_TEST_SUITE_P(Points, TapRegionTest,
+                         testing::ValuesIn(std::vector<TapCase>{
+                             {"ClockInside", 50, 40, 240, 1, TapClock},
+                             {"ClockLeftBoundStrict", 3, 40, 240, 1, TapElsewhere},
+                             {"ClockJustInsideLeft", 4, 40, 240, 1, TapClock},
+                             {"ClockRightBoundStrict", 100, 40, 240, 1, TapElsewhere},
+                             {"ClockTopBoundStrict", 50, 29, 240, 1, TapElsewhere},
+                             {"ClockBottomBoundStrict", 50, 60, 240, 1, TapElsewhere},
+                             {"ClockJustInsideBottom", 50, 59, 240, 1, TapClock},
+                             {"OptionsInside", 110, 10, 240, 1, TapOptions},
+                             {"OptionsLeftBoundStrict", 103, 10, 240, 1, TapElsewhere},
+                             {"OptionsRightBoundStrict", 131, 10, 240, 1, TapElsewhere},
+                             {"OptionsTopBoundStrict", 110, 3, 240, 1, TapElsewhere},
+                             {"OptionsBottomBoundStrict", 110, 30, 240, 1, TapElsewhere},
+                             {"OptionsFollowsWidth", 190, 10, 320, 1, TapOptions},
+                             {"GridIsElsewhere", 160, 40, 240, 1, TapElsewhere},
+                             {"DoubledClockInside", 199, 119, 480, 2, TapClock},
+                             {"DoubledClockRightStrict", 200, 100, 480, 2, TapElsewhere},
+                             {"DoubledClockTopStrict", 100, 58, 480, 2, TapElsewhere},
+                             {"DoubledOptions", 220, 20, 480, 2, TapOptions},
+                         }),
+                         NameOf<TapCase>);
 
 // Origins as the paint records them for January 2024 at R = 240 (day 1 in column 0).
 class HitDayTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         for (int d = 1; d <= 31; ++d) {
             int cell = d - 1;
             origins[d - 1].x = 134 + (cell % 7) * 15;
@@ -250,8 +235,7 @@ protected:
     LayoutMetrics m = ComputeLayoutMetrics(240);
 };
 
-TEST_F(HitDayTest, OriginsMatchThePaintsExamples)
-{
+TEST_F(HitDayTest, OriginsMatchThePaintsExamples) {
     EXPECT_EQ(origins[0].x, 134);
     EXPECT_EQ(origins[0].y, 15);
     EXPECT_EQ(origins[6].x, 224);
@@ -260,8 +244,7 @@ TEST_F(HitDayTest, OriginsMatchThePaintsExamples)
     EXPECT_EQ(origins[30].y, 55);
 }
 
-TEST_F(HitDayTest, FindsTheDayUnderThePoint)
-{
+TEST_F(HitDayTest, FindsTheDayUnderThePoint) {
     struct {
         int x, y, length, day;
     } rows[] = {
@@ -291,15 +274,13 @@ struct HoldCase {
     HoldOutcome expected;
 };
 
-void PrintTo(const HoldCase& c, std::ostream* os)
-{
+void PrintTo(const HoldCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class HoldTest : public testing::TestWithParam<HoldCase> {};
 
-TEST_P(HoldTest, Decides)
-{
+TEST_P(HoldTest, Decides) {
     const HoldCase& c = GetParam();
     EXPECT_EQ(DecideHold(c.first, c.userDays, c.second), c.expected);
 }
@@ -314,8 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Holds, HoldTest,
                          }),
                          NameOf<HoldCase>);
 
-TEST(CalendarCommandLine, PadsMonthAndDay)
-{
+TEST(CalendarCommandLine, PadsMonthAndDay) {
     WCHAR out[MAX_PATH];
     FormatCalendarCommandLine(out, 2024, 2, 5);
     EXPECT_EQ(Text(out), u"calendar -d20240305");
@@ -323,10 +303,9 @@ TEST(CalendarCommandLine, PadsMonthAndDay)
     EXPECT_EQ(Text(out), u"calendar -d09871231");
 }
 
-TEST(InstallPath, UsesOnlyAPathThatFits)
-{
+TEST(InstallPath, UsesOnlyAPathThatFits) {
     WCHAR out[MAX_PATH];
-    std::u16string folder(247, u'a'); // 247 + 12 = 259 characters: fits with its terminator
+    std::u16string folder(247, u'a');  // 247 + 12 = 259 characters: fits with its terminator
     ASSERT_TRUE(JoinInstallPath(out, reinterpret_cast<const WCHAR*>(folder.c_str()),
                                 TEXT("\\Options.exe")));
     EXPECT_EQ(Text(out), folder + u"\\Options.exe");
@@ -347,17 +326,15 @@ struct RefusalCase {
     BOOL refused;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os)
-{
+void PrintTo(const RefusalCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(RefusalTest, RefusesTodayAndEarlier)
-{
+TEST_P(RefusalTest, RefusesTodayAndEarlier) {
     const RefusalCase& c = GetParam();
-    EXPECT_EQ(IsDayRefused(c.year, c.month, c.day, 2024, 2, 15), c.refused); // 15 March 2024
+    EXPECT_EQ(IsDayRefused(c.year, c.month, c.day, 2024, 2, 15), c.refused);  // 15 March 2024
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, RefusalTest,
@@ -383,19 +360,17 @@ struct CommandCase {
     BOOL notifies;
     DWORD notificationId;
     DWORD duration;
-    const char* text; // UTF-8
+    const char* text;  // UTF-8
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os)
-{
+void PrintTo(const CommandCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class CommandTest : public testing::TestWithParam<CommandCase> {};
 
 // The editor's command on 16 March 2024 with the case's id, match, count and language.
-CommandInput InputOf(const CommandCase& c)
-{
+CommandInput InputOf(const CommandCase& c) {
     CommandInput in;
     in.id = c.id;
     in.matchIndex = c.match;
@@ -407,8 +382,7 @@ CommandInput InputOf(const CommandCase& c)
     return in;
 }
 
-TEST_P(CommandTest, Decides)
-{
+TEST_P(CommandTest, Decides) {
     const CommandCase& c = GetParam();
     const CommandInput in = InputOf(c);
     CommandOutcome out;
@@ -424,41 +398,41 @@ TEST_P(CommandTest, Decides)
 }
 
 const std::vector<CommandCase> kCommandCases = std::vector<CommandCase>{
-        {"OkNewMark", 161, -1, 3, TRUE, ChangeAppend, TRUE, TRUE, 40, 1,
-         "<b>16 march 2024</b><br/>Event saved"},
-        {"OkExistingMark", 161, 2, 3, TRUE, ChangeSetText, TRUE, TRUE, 40, 1,
-         "<b>16 march 2024</b><br/>Event saved"},
-        {"OkExistingMarkFullTable", 161, 79, 80, TRUE, ChangeSetText, TRUE, TRUE, 40, 1,
-         "<b>16 march 2024</b><br/>Event saved"},
-        {"OkNewMarkFullTableStaysOpen", 161, -1, 80, TRUE, ChangeNone, FALSE, TRUE, 60, 2,
-         "You can create only 80 dates"},
-        {"OkRussian", 161, -1, 0, FALSE, ChangeAppend, TRUE, TRUE, 40, 1,
-         "<b>16 марта 2024</b><br/>Событие сохранено"},
-        {"OkFullTableRussian", 161, -1, 80, FALSE, ChangeNone, FALSE, TRUE, 60, 2,
-         "Можно создавать не более 80 дат"},
-        {"CancelSaysCancelled", 162, 1, 3, TRUE, ChangeNone, TRUE, TRUE, 40, 1,
-         "<b>16 march 2024</b><br/>Changes cancelled"},
-        {"CancelFullTable", 162, -1, 80, TRUE, ChangeNone, TRUE, TRUE, 40, 1,
-         "<b>16 march 2024</b><br/>Changes cancelled"},
-        {"CancelRussian", 162, -1, 0, FALSE, ChangeNone, TRUE, TRUE, 40, 1,
-         "<b>16 марта 2024</b><br/>Изменения отменены"},
-        {"DeleteExisting", 163, 0, 3, TRUE, ChangeClear, TRUE, TRUE, 40, 1,
-         "<b>16 march 2024</b><br/>Event deleted"},
-        {"DeleteRussian", 163, 0, 3, FALSE, ChangeClear, TRUE, TRUE, 40, 1,
-         "<b>16 марта 2024</b><br/>Событие удалено"},
-        {"DeleteWithoutMarkStaysOpen", 163, -1, 3, TRUE, ChangeNone, FALSE, FALSE, 0, 0, ""},
-        {"OptionsSignalIgnored", 170, 0, 3, TRUE, ChangeNone, FALSE, FALSE, 0, 0, ""},
-        {"OtherIdIgnored", 164, -1, 3, TRUE, ChangeNone, FALSE, FALSE, 0, 0, ""},
-    };
+    {"OkNewMark", 161, -1, 3, TRUE, ChangeAppend, TRUE, TRUE, 40, 1,
+     "<b>16 march 2024</b><br/>Event saved"},
+    {"OkExistingMark", 161, 2, 3, TRUE, ChangeSetText, TRUE, TRUE, 40, 1,
+     "<b>16 march 2024</b><br/>Event saved"},
+    {"OkExistingMarkFullTable", 161, 79, 80, TRUE, ChangeSetText, TRUE, TRUE, 40, 1,
+     "<b>16 march 2024</b><br/>Event saved"},
+    {"OkNewMarkFullTableStaysOpen", 161, -1, 80, TRUE, ChangeNone, FALSE, TRUE, 60, 2,
+     "You can create only 80 dates"},
+    {"OkRussian", 161, -1, 0, FALSE, ChangeAppend, TRUE, TRUE, 40, 1,
+     "<b>16 марта 2024</b><br/>Событие сохранено"},
+    {"OkFullTableRussian", 161, -1, 80, FALSE, ChangeNone, FALSE, TRUE, 60, 2,
+     "Можно создавать не более 80 дат"},
+    {"CancelSaysCancelled", 162, 1, 3, TRUE, ChangeNone, TRUE, TRUE, 40, 1,
+     "<b>16 march 2024</b><br/>Changes cancelled"},
+    {"CancelFullTable", 162, -1, 80, TRUE, ChangeNone, TRUE, TRUE, 40, 1,
+     "<b>16 march 2024</b><br/>Changes cancelled"},
+    {"CancelRussian", 162, -1, 0, FALSE, ChangeNone, TRUE, TRUE, 40, 1,
+     "<b>16 марта 2024</b><br/>Изменения отменены"},
+    {"DeleteExisting", 163, 0, 3, TRUE, ChangeClear, TRUE, TRUE, 40, 1,
+     "<b>16 march 2024</b><br/>Event deleted"},
+    {"DeleteRussian", 163, 0, 3, FALSE, ChangeClear, TRUE, TRUE, 40, 1,
+     "<b>16 марта 2024</b><br/>Событие удалено"},
+    {"DeleteWithoutMarkStaysOpen", 163, -1, 3, TRUE, ChangeNone, FALSE, FALSE, 0, 0, ""},
+    {"OptionsSignalIgnored", 170, 0, 3, TRUE, ChangeNone, FALSE, FALSE, 0, 0, ""},
+    {"OtherIdIgnored", 164, -1, 3, TRUE, ChangeNone, FALSE, FALSE, 0, 0, ""},
+};
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, testing::ValuesIn(kCommandCases), NameOf<CommandCase>);
+INSTANTIATE_TEST_SUITE_P(Commands, CommandTest, testing::ValuesIn(kCommandCases),
+                         NameOf<CommandCase>);
 
 // When the write after a command fails, Ok and Delete say the changes were not saved; Cancel,
 // which changed nothing, keeps its own text.
 class NotSavedTest : public testing::TestWithParam<CommandCase> {};
 
-TEST_P(NotSavedTest, FailedWriteIsNotReportedAsSaved)
-{
+TEST_P(NotSavedTest, FailedWriteIsNotReportedAsSaved) {
     const CommandCase& c = GetParam();
     const CommandInput in = InputOf(c);
     CommandOutcome out;
@@ -472,12 +446,10 @@ TEST_P(NotSavedTest, FailedWriteIsNotReportedAsSaved)
 }
 
 // Only the commands that close the editor write Days.txt.
-std::vector<CommandCase> ClosingCommandCases()
-{
+std::vector<CommandCase> ClosingCommandCases() {
     std::vector<CommandCase> closing;
     for (const CommandCase& c : kCommandCases)
-        if (c.closes)
-            closing.push_back(c);
+        if (c.closes) closing.push_back(c);
     return closing;
 }
 
@@ -491,30 +463,29 @@ struct EditorTextCase {
     const char* expected;
 };
 
-void PrintTo(const EditorTextCase& c, std::ostream* os)
-{
+void PrintTo(const EditorTextCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class EditorTextTest : public testing::TestWithParam<EditorTextCase> {};
 
-TEST_P(EditorTextTest, InTheLanguage)
-{
+TEST_P(EditorTextTest, InTheLanguage) {
     EXPECT_EQ(Utf8(Text(GetParam().text(GetParam().english))), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, EditorTextTest,
-                         testing::ValuesIn(std::vector<EditorTextCase>{
-                             {"RefusedEnglish", RefusedText, TRUE, "You can't mark now day or before"},
-                             {"RefusedRussian", RefusedText, FALSE, "Сегодняшний день и ранее отмечать нельзя"},
-                             {"OkEnglish", OkButtonText, TRUE, "Ok"},
-                             {"OkRussian", OkButtonText, FALSE, "Готово"},
-                             {"CancelEnglish", CancelButtonText, TRUE, "Cancel"},
-                             {"CancelRussian", CancelButtonText, FALSE, "Отмена"},
-                             {"DeleteEnglish", DeleteButtonText, TRUE, "Delete"},
-                             {"DeleteRussian", DeleteButtonText, FALSE, "Удалить"},
-                         }),
-                         NameOf<EditorTextCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EditorTextTest,
+    testing::ValuesIn(std::vector<EditorTextCase>{
+        {"RefusedEnglish", RefusedText, TRUE, "You can't mark now day or before"},
+        {"RefusedRussian", RefusedText, FALSE, "Сегодняшний день и ранее отмечать нельзя"},
+        {"OkEnglish", OkButtonText, TRUE, "Ok"},
+        {"OkRussian", OkButtonText, FALSE, "Готово"},
+        {"CancelEnglish", CancelButtonText, TRUE, "Cancel"},
+        {"CancelRussian", CancelButtonText, FALSE, "Отмена"},
+        {"DeleteEnglish", DeleteButtonText, TRUE, "Delete"},
+        {"DeleteRussian", DeleteButtonText, FALSE, "Удалить"},
+    }),
+    NameOf<EditorTextCase>);
 
 // ---- Day styles ---------------------------------------------------------------------------
 
@@ -526,37 +497,34 @@ struct StyleCase {
     NumberColor color;
 };
 
-void PrintTo(const StyleCase& c, std::ostream* os)
-{
+void PrintTo(const StyleCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class DayStyleTest : public testing::TestWithParam<StyleCase> {};
 
-TEST_P(DayStyleTest, DrawsTheKind)
-{
+TEST_P(DayStyleTest, DrawsTheKind) {
     const StyleCase& c = GetParam();
     DayStyle style = DayStyleOf(c.kind, c.viewOnly);
     EXPECT_EQ(style.mark, c.mark);
     EXPECT_EQ(style.color, c.color);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DayStyleTest,
-    testing::ValuesIn(std::vector<StyleCase>{
-        {"FullPlain", 0, FALSE, DrawNoMark, NumberColumnColor},
-        {"FullToday", 1, FALSE, DrawRectangle, NumberTodayColor},
-        {"FullHoliday", 2, FALSE, DrawNoMark, NumberHolidayColor},
-        {"FullUserDay", 3, FALSE, DrawHollowEllipse, NumberColumnColor},
-        {"FullTodayUserDay", 4, FALSE, DrawFilledEllipse, NumberTodayColor},
-        {"ViewPlain", 0, TRUE, DrawNoMark, NumberColumnColor},
-        {"ViewToday", 1, TRUE, DrawRectangle, NumberTodayColor},
-        {"ViewHoliday", 2, TRUE, DrawNoMark, NumberHolidayColor},
-        {"ViewTodayHoliday", 3, TRUE, DrawRectangle, NumberHolidayColor},
-        {"ViewUserDay", 5, TRUE, DrawHollowEllipse, NumberColumnColor},
-        {"ViewTodayUserDay", 6, TRUE, DrawFilledEllipse, NumberTodayColor},
-    }),
-    NameOf<StyleCase>);
+INSTANTIATE_TEST_SUITE_P(Kinds, DayStyleTest,
+                         testing::ValuesIn(std::vector<StyleCase>{
+                             {"FullPlain", 0, FALSE, DrawNoMark, NumberColumnColor},
+                             {"FullToday", 1, FALSE, DrawRectangle, NumberTodayColor},
+                             {"FullHoliday", 2, FALSE, DrawNoMark, NumberHolidayColor},
+                             {"FullUserDay", 3, FALSE, DrawHollowEllipse, NumberColumnColor},
+                             {"FullTodayUserDay", 4, FALSE, DrawFilledEllipse, NumberTodayColor},
+                             {"ViewPlain", 0, TRUE, DrawNoMark, NumberColumnColor},
+                             {"ViewToday", 1, TRUE, DrawRectangle, NumberTodayColor},
+                             {"ViewHoliday", 2, TRUE, DrawNoMark, NumberHolidayColor},
+                             {"ViewTodayHoliday", 3, TRUE, DrawRectangle, NumberHolidayColor},
+                             {"ViewUserDay", 5, TRUE, DrawHollowEllipse, NumberColumnColor},
+                             {"ViewTodayUserDay", 6, TRUE, DrawFilledEllipse, NumberTodayColor},
+                         }),
+                         NameOf<StyleCase>);
 
 // ---- Reminders ----------------------------------------------------------------------------
 
@@ -566,15 +534,13 @@ struct DueCase {
     BOOL due;
 };
 
-void PrintTo(const DueCase& c, std::ostream* os)
-{
+void PrintTo(const DueCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class ReminderDueTest : public testing::TestWithParam<DueCase> {};
 
-TEST_P(ReminderDueTest, DueOnItsDateFromEight)
-{
+TEST_P(ReminderDueTest, DueOnItsDateFromEight) {
     const DueCase& c = GetParam();
     ReminderClock now = {2024, 2, 15, c.hour};
     EXPECT_EQ(IsReminderDue(c.year, c.month, c.day, now), c.due);
@@ -592,8 +558,7 @@ INSTANTIATE_TEST_SUITE_P(Marks, ReminderDueTest,
                          }),
                          NameOf<DueCase>);
 
-TEST(ReminderText, EscapesMarkupInTheMarkText)
-{
+TEST(ReminderText, EscapesMarkupInTheMarkText) {
     WCHAR out[ReminderTextCapacity];
     FormatReminderText(out, TEXT("<a href=\"x\">Tom & Jerry</a>"), TRUE);
     EXPECT_EQ(Utf8(Text(out)),
@@ -602,15 +567,13 @@ TEST(ReminderText, EscapesMarkupInTheMarkText)
     EXPECT_EQ(Utf8(Text(out)), "<b>Напоминание</b>:<br/>День рождения");
 }
 
-TEST(ReminderText, ALongTextOfQuotesFitsWhole)
-{
+TEST(ReminderText, ALongTextOfQuotesFitsWhole) {
     std::u16string quotes(259, u'"');
     WCHAR out[ReminderTextCapacity];
     FormatReminderText(out, reinterpret_cast<const WCHAR*>(quotes.c_str()), TRUE);
     std::string expected = "<b>Reminder</b>:<br/>";
-    for (int i = 0; i < 259; ++i)
-        expected += "&quot;";
+    for (int i = 0; i < 259; ++i) expected += "&quot;";
     EXPECT_EQ(Utf8(Text(out)), expected);
 }
 
-} // namespace
+}  // namespace

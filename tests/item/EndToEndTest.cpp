@@ -16,53 +16,55 @@ namespace {
 
 using Colors = std::map<std::pair<int, int>, Rgb>;
 
-bool Any(const Colors& colors, const std::function<bool(const Rgb&)>& pred)
-{
-    return std::any_of(colors.begin(), colors.end(), [&](const auto& kv) { return pred(kv.second); });
+bool Any(const Colors& colors, const std::function<bool(const Rgb&)>& pred) {
+    return std::any_of(colors.begin(), colors.end(),
+                       [&](const auto& kv) { return pred(kv.second); });
 }
 
-bool IsExactly(const Rgb& c, int r, int g, int b)
-{
+bool IsExactly(const Rgb& c, int r, int g, int b) {
     return c.r == r && c.g == g && c.b == b;
 }
-bool IsDark(const Rgb& c) { return c.r < 90 && c.g < 90 && c.b < 90; }
-bool IsReddish(const Rgb& c) { return c.r >= 120 && c.g < 70 && c.b < 70; }
-bool IsGreenish(const Rgb& c) { return c.g >= 80 && c.r < 60 && c.b < 60; }
-bool IsBlack(const Rgb& c) { return IsExactly(c, 0, 0, 0); }
-bool IsLight(const Rgb& c) { return c.r > 150 && c.g > 150 && c.b > 150; }
+bool IsDark(const Rgb& c) {
+    return c.r < 90 && c.g < 90 && c.b < 90;
+}
+bool IsReddish(const Rgb& c) {
+    return c.r >= 120 && c.g < 70 && c.b < 70;
+}
+bool IsGreenish(const Rgb& c) {
+    return c.g >= 80 && c.r < 60 && c.b < 60;
+}
+bool IsBlack(const Rgb& c) {
+    return IsExactly(c, 0, 0, 0);
+}
+bool IsLight(const Rgb& c) {
+    return c.r > 150 && c.g > 150 && c.b > 150;
+}
 
 // The pixels of one row of a region.
-Colors Row(const Colors& colors, int y, int x0, int x1)
-{
+Colors Row(const Colors& colors, int y, int x0, int x1) {
     Colors row;
     for (const auto& [at, c] : colors)
-        if (at.second == y && at.first >= x0 && at.first < x1)
-            row[at] = c;
+        if (at.second == y && at.first >= x0 && at.first < x1) row[at] = c;
     return row;
 }
 
 const char* kDaysPath = "\"\\\\Program Files\\\\Korbintal\\\\Days.txt\"";
 
-std::string Str(const std::vector<std::string>& lines)
-{
+std::string Str(const std::vector<std::string>& lines) {
     std::string s;
-    for (const std::string& l : lines)
-        s += "  " + l + "\n";
+    for (const std::string& l : lines) s += "  " + l + "\n";
     return s;
 }
 
 // Whether `expected` occurs in `events` in this order (other lines may lie between).
-bool InOrder(const std::vector<std::string>& events, const std::vector<std::string>& expected)
-{
+bool InOrder(const std::vector<std::string>& events, const std::vector<std::string>& expected) {
     size_t at = 0;
     for (const std::string& e : events)
-        if (at < expected.size() && e == expected[at])
-            ++at;
+        if (at < expected.size() && e == expected[at]) ++at;
     return at == expected.size();
 }
 
-size_t CountStarting(const std::vector<std::string>& lines, const std::string& prefix)
-{
+size_t CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
     return size_t(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
@@ -72,15 +74,13 @@ struct BuildCase {
     bool viewOnly;
 };
 
-void PrintTo(const BuildCase& c, std::ostream* os)
-{
+void PrintTo(const BuildCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const std::vector<BuildCase> kBuilds = {{"Full", false}, {"ViewOnly", true}};
 
-std::string BuildName(const testing::TestParamInfo<BuildCase>& info)
-{
+std::string BuildName(const testing::TestParamInfo<BuildCase>& info) {
     return info.param.name;
 }
 
@@ -95,8 +95,7 @@ struct ClockCase {
     bool seconds;
 };
 
-void PrintTo(const ClockCase& c, std::ostream* os)
-{
+void PrintTo(const ClockCase& c, std::ostream* os) {
     *os << c.name;
 }
 
@@ -105,8 +104,7 @@ class ClockTest : public testing::TestWithParam<ClockCase> {};
 // Every digit image lies at its slot with its black pixels left out: the image's other
 // pixels show exactly, and where it is black the (never black) background shows. The
 // seconds are drawn at (94s, 42s) only when the setting asks for them.
-TEST_P(ClockTest, DigitsAndSecondsStandAtTheirPlaces)
-{
+TEST_P(ClockTest, DigitsAndSecondsStandAtTheirPlaces) {
     const ClockCase& c = GetParam();
     Device device({c.width, true, c.viewOnly});
     device.SetValues({c.seconds ? "\"Seconds\"=dword:00000001" : "\"Seconds\"=dword:00000000"});
@@ -159,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 // Before 10:00 the hour tens slot stays empty and the hour units digit stays at 23s.
-TEST(ClockBeforeTen, HourUnitsStayInTheirSlot)
-{
+TEST(ClockBeforeTen, HourUnitsStayInTheirSlot) {
     Device device({240, true, false});
     auto nine = ReadBmp(device.InstallFolder() + "/Digit9.bmp");
     ASSERT_FALSE(nine.empty());
@@ -184,8 +181,7 @@ class MarksTest : public testing::TestWithParam<BuildCase> {};
 
 // 15 March 2024 is today; a dated mark on the 20th, a yearly one on the 25th, and the 16th
 // is a Saturday.
-TEST_P(MarksTest, TodayUserDayHolidayAndWeekend)
-{
+TEST_P(MarksTest, TodayUserDayHolidayAndWeekend) {
     Device device({240, true, GetParam().viewOnly});
     device.WriteDays("20.03.2024 Event\n25.03.0000 Holiday\n");
     CellOrigin today = DayCellOrigin(2024, 3, 15, 240, 1);
@@ -223,8 +219,7 @@ TEST_P(MarksTest, TodayUserDayHolidayAndWeekend)
 
 // Today with a yearly mark: the view-only build draws the marker rectangle, the full build
 // none; both write the number in the holiday colour.
-TEST_P(MarksTest, TodayWithAYearlyMark)
-{
+TEST_P(MarksTest, TodayWithAYearlyMark) {
     Device device({240, true, GetParam().viewOnly});
     device.WriteDays("15.03.0000 Holiday\n");
     CellOrigin today = DayCellOrigin(2024, 3, 15, 240, 1);
@@ -240,8 +235,7 @@ TEST_P(MarksTest, TodayWithAYearlyMark)
 
 // Today with a dated mark (before the reminder's hour): the ellipse filled with the text
 // brush, outlined with the user-day pen.
-TEST_P(MarksTest, TodayWithADatedMark)
-{
+TEST_P(MarksTest, TodayWithADatedMark) {
     Device device({240, true, GetParam().viewOnly});
     device.WriteDays("15.03.2024 Event\n");
     CellOrigin today = DayCellOrigin(2024, 3, 15, 240, 1);
@@ -252,7 +246,8 @@ TEST_P(MarksTest, TodayWithADatedMark)
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     Colors colors = script.Colors(run, box);
     EXPECT_TRUE(Any(colors, [](const Rgb& c) { return IsExactly(c, 0, 0, 255); }));
-    EXPECT_FALSE(Any(Row(colors, today.y + 4, today.x + 2, today.x + 12), IsLight)) << "filled inside";
+    EXPECT_FALSE(Any(Row(colors, today.y + 4, today.x + 2, today.x + 12), IsLight))
+        << "filled inside";
     EXPECT_TRUE(Any(colors, IsReddish)) << "the number in the today colour";
 }
 
@@ -264,8 +259,7 @@ class HostTest : public testing::TestWithParam<BuildCase> {};
 
 // A tap that falls elsewhere hands the selection to the host; the item then paints on the
 // highlight with the highlighted text colour, while the year stays in the text colour.
-TEST_P(HostTest, SelectionColours)
-{
+TEST_P(HostTest, SelectionColours) {
     Device device({240, true, GetParam().viewOnly});
     Script script;
     script.Line("wait 100ms").Line("tap 60 70").Line("wait 500ms");
@@ -276,7 +270,8 @@ TEST_P(HostTest, SelectionColours)
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(run.Has("host took-selection")) << Str(run.lines);
     EXPECT_TRUE(IsExactly(script.Colors(run, corner)[{1, 1}], 0x31, 0x6A, 0xC5));
-    EXPECT_TRUE(Any(script.Colors(run, dateLine), [](const Rgb& c) { return IsExactly(c, 255, 255, 255); }));
+    EXPECT_TRUE(Any(script.Colors(run, dateLine),
+                    [](const Rgb& c) { return IsExactly(c, 255, 255, 255); }));
     Colors y = script.Colors(run, year);
     EXPECT_TRUE(Any(y, IsDark));
     EXPECT_FALSE(Any(y, [](const Rgb& c) { return IsExactly(c, 255, 255, 255); }));
@@ -285,13 +280,12 @@ TEST_P(HostTest, SelectionColours)
 struct TapCase {
     const char* name;
     int x, y;
-    const char* expected; // the one event line the tap causes first
+    const char* expected;  // the one event line the tap causes first
     bool startsProgram;
 };
 
 // Each tap region, in both builds.
-TEST_P(HostTest, TapRegions)
-{
+TEST_P(HostTest, TapRegions) {
     const TapCase cases[] = {
         {"clock", 50, 40, "process start path=\"\\\\Windows\\\\clock.exe\" cmdline=none", true},
         {"options", 110, 10,
@@ -302,8 +296,8 @@ TEST_P(HostTest, TapRegions)
     };
     Device device({240, true, GetParam().viewOnly});
     for (const TapCase& c : cases) {
-        std::string script = "wait 100ms\ntap " + std::to_string(c.x) + " " + std::to_string(c.y) +
-                             "\nwait 500ms\n";
+        std::string script =
+            "wait 100ms\ntap " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nwait 500ms\n";
         RunResult run = device.Run("2024-03-15 12:00:00", script);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         std::vector<std::string> events = run.Events();
@@ -317,13 +311,13 @@ TEST_P(HostTest, TapRegions)
 
 // A hold on 5 March starts the calendar program on that date in the full build; the
 // view-only build takes the selection and starts and opens nothing.
-TEST_P(HostTest, HoldOnADay)
-{
+TEST_P(HostTest, HoldOnADay) {
     Device device({240, true, GetParam().viewOnly});
     CellOrigin day5 = DayCellOrigin(2024, 3, 5, 240, 1);
     std::string at = std::to_string(day5.x + 3) + " " + std::to_string(day5.y + 3);
     RunResult once = device.Run("2024-03-15 12:00:00", "wait 100ms\nhold " + at + " 1\nwait 500ms");
-    RunResult twice = device.Run("2024-03-15 12:00:00", "wait 100ms\nhold " + at + " 2\nwait 500ms");
+    RunResult twice =
+        device.Run("2024-03-15 12:00:00", "wait 100ms\nhold " + at + " 2\nwait 500ms");
     ASSERT_EQ(once.exitCode, 0) << once.errors;
     const std::string calendar =
         "process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar -d20240305\"";
@@ -338,14 +332,14 @@ TEST_P(HostTest, HoldOnADay)
         EXPECT_TRUE(once.Has(calendar)) << Str(once.Events());
         // Day 5 lies before today: held twice, the editor refuses it.
         EXPECT_FALSE(twice.Has(calendar)) << Str(twice.Events());
-        EXPECT_EQ(CountStarting(twice.lines, "notify add id=80 duration=2"), 1u) << Str(twice.Events());
+        EXPECT_EQ(CountStarting(twice.lines, "notify add id=80 duration=2"), 1u)
+            << Str(twice.Events());
     }
 }
 
 // An install folder too long for the paths built from it: the options program is not
 // started and the digit images are not loaded, and nothing else breaks.
-TEST_P(HostTest, InstallFolderTooLongForItsPaths)
-{
+TEST_P(HostTest, InstallFolderTooLongForItsPaths) {
     Device device({240, true, GetParam().viewOnly});
     device.SetValues({"\"Installation\"=\"\\\\" + std::string(250, 'a') + "\""});
     Script script;
@@ -355,32 +349,32 @@ TEST_P(HostTest, InstallFolderTooLongForItsPaths)
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(CountStarting(run.lines, "process start"), 0u) << Str(run.Events());
     EXPECT_FALSE(run.Has("host took-selection")) << "the tap was in the options corner";
-    EXPECT_FALSE(Any(script.Colors(run, digits), [](const Rgb& c) { return IsExactly(c, 255, 255, 255); }));
+    EXPECT_FALSE(
+        Any(script.Colors(run, digits), [](const Rgb& c) { return IsExactly(c, 255, 255, 255); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, HostTest, testing::ValuesIn(kBuilds), BuildName);
 
 // The right and left keys move the displayed month to +1080 and -1080 and no further; the
 // displayed month shows in the date that a hold on day 5 hands to the calendar program.
-TEST(Navigation, BothLimits)
-{
+TEST(Navigation, BothLimits) {
     Device device({240, true, false});
     // 1 March of 2114 and of 1934 are Thursdays, so day 5 lies at the same place in both.
     CellOrigin day5 = DayCellOrigin(2114, 3, 5, 240, 1);
     ASSERT_EQ(day5.x, DayCellOrigin(1934, 3, 5, 240, 1).x);
-    std::string hold = "hold " + std::to_string(day5.x + 3) + " " + std::to_string(day5.y + 3) + " 1";
+    std::string hold =
+        "hold " + std::to_string(day5.x + 3) + " " + std::to_string(day5.y + 3) + " 1";
     std::string script = "wait 100ms\ntap 60 70\nwait 100ms\n";
-    for (int i = 0; i < 1081; ++i)
-        script += "key right\n";
+    for (int i = 0; i < 1081; ++i) script += "key right\n";
     script += "wait 300ms\n" + hold + "\nwait 300ms\nkey action\n";
-    for (int i = 0; i < 1081; ++i)
-        script += "key left\n";
+    for (int i = 0; i < 1081; ++i) script += "key left\n";
     script += "wait 300ms\n" + hold + "\nwait 300ms\n";
     RunResult run = device.Run("2024-03-15 12:00:00", script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(InOrder(run.Events(),
-                        {"process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar -d21140305\"",
-                         "process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar -d19340305\""}))
+    EXPECT_TRUE(InOrder(
+        run.Events(),
+        {"process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar -d21140305\"",
+         "process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar -d19340305\""}))
         << Str(run.Events());
 }
 
@@ -390,23 +384,22 @@ struct EditorCase {
     const char* name;
     bool english;
     std::string daysBefore;
-    std::vector<std::string> script;   // after the hold on 16 March
-    std::vector<std::string> expected; // event lines in this order
-    std::vector<std::string> absent;   // event lines that must not occur
+    std::vector<std::string> script;    // after the hold on 16 March
+    std::vector<std::string> expected;  // event lines in this order
+    std::vector<std::string> absent;    // event lines that must not occur
     std::string daysAfter;
 };
 
-void PrintTo(const EditorCase& c, std::ostream* os)
-{
+void PrintTo(const EditorCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::string Eighty2030()
-{
+std::string Eighty2030() {
     std::string s;
     for (int i = 1; i <= 80; ++i) {
         char line[32];
-        std::snprintf(line, sizeof line, "%02d.%02d.2030 m%d\n", (i - 1) % 28 + 1, (i - 1) / 28 + 1, i);
+        std::snprintf(line, sizeof line, "%02d.%02d.2030 m%d\n", (i - 1) % 28 + 1, (i - 1) / 28 + 1,
+                      i);
         s += line;
     }
     return s;
@@ -414,86 +407,134 @@ std::string Eighty2030()
 
 class EditorTest : public testing::TestWithParam<EditorCase> {};
 
-TEST_P(EditorTest, Outcome)
-{
+TEST_P(EditorTest, Outcome) {
     const EditorCase& c = GetParam();
     Device device({240, c.english, false});
     device.WriteDays(c.daysBefore);
     CellOrigin day16 = DayCellOrigin(2024, 3, 16, 240, 1);
     std::string script = "wait 100ms\nhold " + std::to_string(day16.x + 3) + " " +
                          std::to_string(day16.y + 3) + " 2\nwait 300ms\n";
-    for (const std::string& l : c.script)
-        script += l + "\n";
+    for (const std::string& l : c.script) script += l + "\n";
     script += "wait 500ms\n";
     RunResult run = device.Run("2024-03-15 12:00:01", script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     std::vector<std::string> events = run.Events();
     EXPECT_TRUE(InOrder(events, c.expected)) << Str(events);
-    for (const std::string& a : c.absent)
-        EXPECT_FALSE(run.Has(a)) << a << "\n" << Str(events);
+    for (const std::string& a : c.absent) EXPECT_FALSE(run.Has(a)) << a << "\n" << Str(events);
     EXPECT_EQ(device.ReadDays(), c.daysAfter);
 }
 
-const std::string kSaved = "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 march 2024</b><br/>Event saved\"";
-const std::string kCancelled = "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 march 2024</b><br/>Changes cancelled\"";
-const std::string kDeleted = "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 march 2024</b><br/>Event deleted\"";
-const std::string kFull = "notify add id=60 duration=2 title=\"Korbintal\" html=\"You can create only 80 dates\"";
+const std::string kSaved =
+    "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 march 2024</b><br/>Event saved\"";
+const std::string kCancelled =
+    "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 march 2024</b><br/>Changes "
+    "cancelled\"";
+const std::string kDeleted =
+    "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 march 2024</b><br/>Event "
+    "deleted\"";
+const std::string kFull =
+    "notify add id=60 duration=2 title=\"Korbintal\" html=\"You can create only 80 dates\"";
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, EditorTest,
     testing::ValuesIn(std::vector<EditorCase>{
-        {"OkSavesANewMark", true, "", {"type Dentist & co", "command 161"},
-         {"sip on", "sip off", kSaved}, {}, "16.03.2024 Dentist & co\n"},
-        {"OkRussian", false, "", {"type Зубной", "command 161"},
+        {"OkSavesANewMark",
+         true,
+         "",
+         {"type Dentist & co", "command 161"},
+         {"sip on", "sip off", kSaved},
+         {},
+         "16.03.2024 Dentist & co\n"},
+        {"OkRussian",
+         false,
+         "",
+         {"type Зубной", "command 161"},
          {"sip on", "sip off",
-          "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 марта 2024</b><br/>Событие сохранено\""},
-         {}, "16.03.2024 Зубной\n"},
-        {"OkEmptyText", true, "", {"command 161"}, {"sip on", "sip off", kSaved}, {}, "16.03.2024 \n"},
-        {"CancelKeepsTheFile", true, "16.03.2024 Old\n", {"type X", "command 162"},
-         {"sip on", "sip off", kCancelled}, {kSaved}, "16.03.2024 Old\n"},
-        {"CancelRussian", false, "", {"command 162"},
-         {"sip off",
-          "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 марта 2024</b><br/>Изменения отменены\""},
-         {}, ""},
-        {"DeleteRemovesTheLine", true, "01.01.0000 New year\n16.03.2024 Old\n", {"command 163"},
-         {"sip on", "sip off", kDeleted}, {}, "01.01.0000 New year\n"},
-        {"FullTableStaysOpenThenCancel", true, Eighty2030(), {"type x", "command 161", "command 162"},
-         {"sip on", kFull, "sip off", kCancelled}, {kSaved}, Eighty2030()},
-        {"RestartClosesTheEditor", true, "", {"restart", "wait 500ms", "tap 50 40"},
-         {"sip on", "sip off", "process start path=\"\\\\Windows\\\\clock.exe\" cmdline=none"}, {kCancelled},
-         ""},
-        {"TapsDroppedWhileOpen", true, "", {"tap 50 40", "tap 110 10", "command 162"},
+          "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 марта 2024</b><br/>Событие "
+          "сохранено\""},
+         {},
+         "16.03.2024 Зубной\n"},
+        {"OkEmptyText",
+         true,
+         "",
+         {"command 161"},
+         {"sip on", "sip off", kSaved},
+         {},
+         "16.03.2024 \n"},
+        {"CancelKeepsTheFile",
+         true,
+         "16.03.2024 Old\n",
+         {"type X", "command 162"},
          {"sip on", "sip off", kCancelled},
-         {"process start path=\"\\\\Windows\\\\clock.exe\" cmdline=none"}, ""},
+         {kSaved},
+         "16.03.2024 Old\n"},
+        {"CancelRussian",
+         false,
+         "",
+         {"command 162"},
+         {"sip off",
+          "notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>16 марта "
+          "2024</b><br/>Изменения отменены\""},
+         {},
+         ""},
+        {"DeleteRemovesTheLine",
+         true,
+         "01.01.0000 New year\n16.03.2024 Old\n",
+         {"command 163"},
+         {"sip on", "sip off", kDeleted},
+         {},
+         "01.01.0000 New year\n"},
+        {"FullTableStaysOpenThenCancel",
+         true,
+         Eighty2030(),
+         {"type x", "command 161", "command 162"},
+         {"sip on", kFull, "sip off", kCancelled},
+         {kSaved},
+         Eighty2030()},
+        {"RestartClosesTheEditor",
+         true,
+         "",
+         {"restart", "wait 500ms", "tap 50 40"},
+         {"sip on", "sip off", "process start path=\"\\\\Windows\\\\clock.exe\" cmdline=none"},
+         {kCancelled},
+         ""},
+        {"TapsDroppedWhileOpen",
+         true,
+         "",
+         {"tap 50 40", "tap 110 10", "command 162"},
+         {"sip on", "sip off", kCancelled},
+         {"process start path=\"\\\\Windows\\\\clock.exe\" cmdline=none"},
+         ""},
     }),
     [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
 
 // With user days off a hold on a future day starts the calendar program, however long it
 // is held: the editor never opens.
-TEST(EditorUserDaysOff, HoldStartsTheCalendar)
-{
+TEST(EditorUserDaysOff, HoldStartsTheCalendar) {
     Device device({240, true, false});
     device.SetValues({"\"UserDays\"=dword:00000000"});
     CellOrigin day16 = DayCellOrigin(2024, 3, 16, 240, 1);
-    RunResult run = device.Run("2024-03-15 12:00:01",
-                               "wait 100ms\nhold " + std::to_string(day16.x + 3) + " " +
-                                   std::to_string(day16.y + 3) + " 2\nwait 300ms\n");
+    RunResult run =
+        device.Run("2024-03-15 12:00:01", "wait 100ms\nhold " + std::to_string(day16.x + 3) + " " +
+                                              std::to_string(day16.y + 3) + " 2\nwait 300ms\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(run.Has("process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar -d20240316\""))
+    EXPECT_TRUE(run.Has(
+        "process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar -d20240316\""))
         << Str(run.Events());
     EXPECT_FALSE(run.Has("sip on"));
 }
 
 // Today and earlier days are refused, in either language, and the editor does not open.
-TEST(EditorRefusal, TodayIsRefused)
-{
+TEST(EditorRefusal, TodayIsRefused) {
     Device device({240, true, false});
     CellOrigin day15 = DayCellOrigin(2024, 3, 15, 240, 1);
-    RunResult run = device.Run("2024-03-15 12:00:01",
-                               "wait 100ms\nhold " + std::to_string(day15.x + 3) + " " +
-                                   std::to_string(day15.y + 3) + " 2\nwait 300ms\n");
+    RunResult run =
+        device.Run("2024-03-15 12:00:01", "wait 100ms\nhold " + std::to_string(day15.x + 3) + " " +
+                                              std::to_string(day15.y + 3) + " 2\nwait 300ms\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(run.Has("notify add id=80 duration=2 title=\"Korbintal\" html=\"You can't mark now day or before\""))
+    EXPECT_TRUE(
+        run.Has("notify add id=80 duration=2 title=\"Korbintal\" html=\"You can't mark now day or "
+                "before\""))
         << Str(run.Events());
     EXPECT_FALSE(run.Has("sip on"));
 }
@@ -502,8 +543,7 @@ TEST(EditorRefusal, TodayIsRefused)
 
 // A mark dated today raises its reminder at the first grid paint from 08:00 on, once, with
 // its text escaped, and its line goes from the file.
-TEST(Reminder, AtEightThenGone)
-{
+TEST(Reminder, AtEightThenGone) {
     Device device({240, true, false});
     device.WriteDays("15.03.2024 Dentist <3\n20.03.2024 Later\n");
     RunResult before = device.Run("2024-03-15 07:59:40", "wait 15s");
@@ -514,19 +554,21 @@ TEST(Reminder, AtEightThenGone)
     RunResult at = device.Run("2024-03-15 07:59:58", "wait 1m\ndismiss 0\nwait 100ms");
     ASSERT_EQ(at.exitCode, 0) << at.errors;
     EXPECT_EQ(CountStarting(at.lines, "notify add"), 1u) << Str(at.Events());
-    EXPECT_TRUE(at.Has("notify add id=0 duration=9999 title=\"Korbintal\" html=\"<b>Reminder</b>:<br/>Dentist &lt;3\""))
+    EXPECT_TRUE(
+        at.Has("notify add id=0 duration=9999 title=\"Korbintal\" "
+               "html=\"<b>Reminder</b>:<br/>Dentist &lt;3\""))
         << Str(at.Events());
     EXPECT_EQ(device.ReadDays(), "20.03.2024 Later\n");
     EXPECT_TRUE(InOrder(at.Events(), {"notify add id=0 duration=9999 title=\"Korbintal\" "
                                       "html=\"<b>Reminder</b>:<br/>Dentist &lt;3\"",
                                       "notify remove id=0"}))
-        << "a dismissed reminder is removed by its id\n" << Str(at.Events());
+        << "a dismissed reminder is removed by its id\n"
+        << Str(at.Events());
 }
 
 // The full build reads Days.txt again at each second that is a multiple of ten; the
 // view-only build reads it only when started again.
-TEST(Reload, ChangedDaysFile)
-{
+TEST(Reload, ChangedDaysFile) {
     for (bool viewOnly : {false, true}) {
         Device device({240, true, viewOnly});
         CellOrigin day20 = DayCellOrigin(2024, 3, 20, 240, 1);
@@ -551,15 +593,16 @@ TEST(Reload, ChangedDaysFile)
 // the full build shows it from its next reload, the view-only build only after a restart.
 class ColourChangeTest : public testing::TestWithParam<BuildCase> {};
 
-TEST_P(ColourChangeTest, TodayColourFromTheOptionsProgram)
-{
+TEST_P(ColourChangeTest, TodayColourFromTheOptionsProgram) {
     const bool viewOnly = GetParam().viewOnly;
     Device device({240, true, viewOnly});
     std::string options = device.root() + ".options.txt";
     {
         FILE* f = std::fopen(options.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fputs("wait 100ms\nanswer color 0 0 255\ncommand 402\nwait 100ms\ncommand 407\nwait 100ms\n", f);
+        std::fputs(
+            "wait 100ms\nanswer color 0 0 255\ncommand 402\nwait 100ms\ncommand 407\nwait 100ms\n",
+            f);
         std::fclose(f);
     }
     CellOrigin today = DayCellOrigin(2024, 3, 15, 240, 1);
@@ -575,7 +618,8 @@ TEST_P(ColourChangeTest, TodayColourFromTheOptionsProgram)
                                {"--script-for", "Options.exe=" + options});
     std::remove(options.c_str());
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_TRUE(run.Has("process start path=\"\\\\Program Files\\\\Korbintal\\\\Options.exe\" cmdline=none"))
+    EXPECT_TRUE(run.Has(
+        "process start path=\"\\\\Program Files\\\\Korbintal\\\\Options.exe\" cmdline=none"))
         << Str(run.Events());
     EXPECT_TRUE(Any(script.Colors(run, before), IsReddish));
     EXPECT_FALSE(Any(script.Colors(run, before), bluish));
@@ -585,10 +629,10 @@ TEST_P(ColourChangeTest, TodayColourFromTheOptionsProgram)
 
 INSTANTIATE_TEST_SUITE_P(Builds, ColourChangeTest, testing::ValuesIn(kBuilds), BuildName);
 
-// ---- Objects over time ----------------------------------------------------------------------------
+// ---- Objects over time
+// ----------------------------------------------------------------------------
 
-std::string StatsWithoutPaints(const std::string& line)
-{
+std::string StatsWithoutPaints(const std::string& line) {
     // "stats paints=N gdi_objects=N windows=N timers=N": all but the paint count.
     size_t at = line.find(" gdi_objects=");
     return at == std::string::npos ? line : line.substr(at);
@@ -598,8 +642,7 @@ class ObjectsTest : public testing::TestWithParam<BuildCase> {};
 
 // With seconds shown the item repaints several times a second; an hour of it leaves the
 // same number of objects as the first minute, and so does a restart.
-TEST_P(ObjectsTest, SameCountAfterAnHour)
-{
+TEST_P(ObjectsTest, SameCountAfterAnHour) {
     Device device({240, true, GetParam().viewOnly});
     device.SetValues({"\"Seconds\"=dword:00000001"});
     RunResult run = device.Run("2024-03-15 12:00:00",
@@ -617,17 +660,17 @@ INSTANTIATE_TEST_SUITE_P(Builds, ObjectsTest, testing::ValuesIn(kBuilds), BuildN
 // ---- The view-only build's own behaviour ------------------------------------------------------
 
 // Days.txt is never written: not by a due mark, not by the editor's commands.
-TEST(ViewOnly, NeverWritesTheDaysFile)
-{
+TEST(ViewOnly, NeverWritesTheDaysFile) {
     Device device({240, true, true});
     const std::string days = "15.03.2024 Due at eight\n16.03.2024 Tomorrow\n";
     device.WriteDays(days);
     long long mtime = device.DaysModifiedNanoseconds();
     CellOrigin day16 = DayCellOrigin(2024, 3, 16, 240, 1);
     std::string at = std::to_string(day16.x + 3) + " " + std::to_string(day16.y + 3);
-    RunResult run = device.Run("2024-03-15 07:30:00",
-                               "wait 1s\nhold " + at + " 2\ncommand 161\ncommand 162\ncommand 163\n"
-                               "command 170\ndismiss 40\nwait 1h");
+    RunResult run =
+        device.Run("2024-03-15 07:30:00", "wait 1s\nhold " + at +
+                                              " 2\ncommand 161\ncommand 162\ncommand 163\n"
+                                              "command 170\ndismiss 40\nwait 1h");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(device.ReadDays(), days);
     EXPECT_EQ(device.DaysModifiedNanoseconds(), mtime);
@@ -638,22 +681,22 @@ TEST(ViewOnly, NeverWritesTheDaysFile)
 
 // With seconds shown the tick at second 40 repaints the seconds but reads nothing: a mark
 // written at second 35 does not show.
-TEST(ViewOnly, SecondFortyRepaintsWithoutReading)
-{
+TEST(ViewOnly, SecondFortyRepaintsWithoutReading) {
     Device device({240, true, true});
     device.SetValues({"\"Seconds\"=dword:00000001"});
     CellOrigin day20 = DayCellOrigin(2024, 3, 20, 240, 1);
     Script script;
-    script.Line("wait 4s"); // 12:00:39
+    script.Line("wait 4s");  // 12:00:39
     int at39 = script.Region(94, 42, 110, 54);
     script.Line(std::string("write-file ") + kDaysPath + " \"20.03.2024 X\\n\"");
-    script.Line("wait 2s"); // 12:00:41
+    script.Line("wait 2s");  // 12:00:41
     int at41 = script.Region(94, 42, 110, 54);
     int ellipse = script.Region(day20.x, day20.y - 1, day20.x + 14, day20.y + 10);
     RunResult run = device.Run("2024-03-15 12:00:35", script.text());
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(script.Colors(run, at39), script.Colors(run, at41)) << "the seconds moved on";
-    EXPECT_FALSE(Any(script.Colors(run, ellipse), [](const Rgb& c) { return IsExactly(c, 0, 0, 255); }));
+    EXPECT_FALSE(
+        Any(script.Colors(run, ellipse), [](const Rgb& c) { return IsExactly(c, 0, 0, 255); }));
 }
 
-} // namespace
+}  // namespace

@@ -15,15 +15,13 @@ struct DeviceFolder {
 
 namespace {
 
-bool StartsWith(const std::string& s, const char* prefix)
-{
+bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::string> RunResult::Events() const
-{
+std::vector<std::string> RunResult::Events() const {
     std::vector<std::string> events;
     for (const std::string& l : lines)
         if (StartsWith(l, "process ") || StartsWith(l, "notify ") || StartsWith(l, "sip ") ||
@@ -32,79 +30,63 @@ std::vector<std::string> RunResult::Events() const
     return events;
 }
 
-bool RunResult::Has(const std::string& line) const
-{
+bool RunResult::Has(const std::string& line) const {
     for (const std::string& l : lines)
-        if (l == line)
-            return true;
+        if (l == line) return true;
     return false;
 }
 
 Device::Device(const DeviceOptions& options)
-    : options_(options), folder_(std::make_unique<DeviceFolder>())
-{
+    : options_(options), folder_(std::make_unique<DeviceFolder>()) {
     std::vector<std::string> args = {"install", "--root", root(), "--width",
                                      std::to_string(options.width)};
-    if (options.english)
-        args.push_back("--english");
-    if (options.viewOnly)
-        args.push_back("--view-only");
+    if (options.english) args.push_back("--english");
+    if (options.viewOnly) args.push_back("--view-only");
     kb::test::HostRun r = kb::test::Run(args);
-    if (r.exitCode != 0)
-        throw std::runtime_error("install failed: " + r.err);
+    if (r.exitCode != 0) throw std::runtime_error("install failed: " + r.err);
 }
 
 Device::~Device() = default;
 
-const std::string& Device::root() const
-{
+const std::string& Device::root() const {
     return folder_->dir.path();
 }
 
-void Device::SetValues(const std::vector<std::string>& regLines)
-{
-    std::string text = "Windows Registry Editor Version 5.00\n\n"
-                       "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n";
-    for (const std::string& l : regLines)
-        text += l + "\n";
+void Device::SetValues(const std::vector<std::string>& regLines) {
+    std::string text =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n";
+    for (const std::string& l : regLines) text += l + "\n";
     kb::test::HostRun r = kb::test::Run({"reg", "import", "-", "--root", root()}, text);
-    if (r.exitCode != 0)
-        throw std::runtime_error("reg import failed: " + r.err);
+    if (r.exitCode != 0) throw std::runtime_error("reg import failed: " + r.err);
 }
 
-std::string Device::InstallFolder() const
-{
+std::string Device::InstallFolder() const {
     return root() + "/Program Files/Korbintal";
 }
 
-void Device::WriteDays(const std::string& bytes)
-{
+void Device::WriteDays(const std::string& bytes) {
     kb::test::WriteFile(InstallFolder() + "/Days.txt", bytes);
 }
 
-std::string Device::ReadDays() const
-{
+std::string Device::ReadDays() const {
     return kb::test::ReadFile(InstallFolder() + "/Days.txt");
 }
 
-bool Device::DaysExists() const
-{
+bool Device::DaysExists() const {
     return kb::test::FileExists(InstallFolder() + "/Days.txt");
 }
 
-long long Device::DaysModifiedNanoseconds() const
-{
+long long Device::DaysModifiedNanoseconds() const {
     struct stat st;
-    if (stat((InstallFolder() + "/Days.txt").c_str(), &st) != 0)
-        return -1;
+    if (stat((InstallFolder() + "/Days.txt").c_str(), &st) != 0) return -1;
     return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
 RunResult Device::Run(const std::string& clock, const std::string& script,
-                      const std::vector<std::string>& extraArgs) const
-{
-    std::vector<std::string> args = {"run",   "--root", root(),     "--headless",
-                                     "--clock", clock,  "--script", "-"};
+                      const std::vector<std::string>& extraArgs) const {
+    std::vector<std::string> args = {"run",     "--root", root(),     "--headless",
+                                     "--clock", clock,    "--script", "-"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     kb::test::HostRun r = kb::test::Run(args, script + "\nquit\n");
     RunResult result;
@@ -115,22 +97,20 @@ RunResult Device::Run(const std::string& clock, const std::string& script,
         int x, y;
         unsigned rgb;
         if (std::sscanf(l.c_str(), "pixel %d %d %6x", &x, &y, &rgb) == 3)
-            result.pixels.push_back({{x, y}, Rgb{int(rgb >> 16), int((rgb >> 8) & 0xFF),
-                                                 int(rgb & 0xFF)}});
+            result.pixels.push_back(
+                {{x, y}, Rgb{int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)}});
         else if (StartsWith(l, "stats "))
             result.stats.push_back(l);
     }
     return result;
 }
 
-Script& Script::Line(const std::string& line)
-{
+Script& Script::Line(const std::string& line) {
     text_ += line + "\n";
     return *this;
 }
 
-int Script::Region(int x0, int y0, int x1, int y1)
-{
+int Script::Region(int x0, int y0, int x1, int y1) {
     size_t first = pixelLines_;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
@@ -141,8 +121,7 @@ int Script::Region(int x0, int y0, int x1, int y1)
     return int(regions_.size()) - 1;
 }
 
-std::map<std::pair<int, int>, Rgb> Script::Colors(const RunResult& result, int region) const
-{
+std::map<std::pair<int, int>, Rgb> Script::Colors(const RunResult& result, int region) const {
     std::map<std::pair<int, int>, Rgb> colors;
     auto [first, count] = regions_.at(size_t(region));
     for (size_t i = first; i < first + count && i < result.pixels.size(); ++i)
@@ -150,39 +129,34 @@ std::map<std::pair<int, int>, Rgb> Script::Colors(const RunResult& result, int r
     return colors;
 }
 
-CellOrigin DayCellOrigin(int year, int month1to12, int day, int clientWidth, int s)
-{
+CellOrigin DayCellOrigin(int year, int month1to12, int day, int clientWidth, int s) {
     using namespace std::chrono;
     year_month_day first{std::chrono::year(year), std::chrono::month(unsigned(month1to12)),
                          std::chrono::day(1)};
-    int firstColumn = int(weekday(sys_days(first)).iso_encoding()) - 1; // Monday 0
+    int firstColumn = int(weekday(sys_days(first)).iso_encoding()) - 1;  // Monday 0
     int cell = firstColumn + day - 1;
     int row = 1 + cell / 7;
     int column = cell % 7;
     return {clientWidth - 106 * s + column * 15 * s, 5 * s + 10 * s * row};
 }
 
-std::vector<std::vector<Rgb>> ReadBmp(const std::string& path)
-{
+std::vector<std::vector<Rgb>> ReadBmp(const std::string& path) {
     std::string b = kb::test::ReadFile(path);
     auto u32 = [&](size_t at) {
         return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
                uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
     };
     std::vector<std::vector<Rgb>> rows;
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
-        return rows;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return rows;
     uint32_t offset = u32(10);
     int width = int32_t(u32(18));
     int height = int32_t(u32(22));
     int bits = uint8_t(b[28]) | uint8_t(b[29]) << 8;
-    if (bits != 24 || width <= 0 || height == 0)
-        return rows;
+    if (bits != 24 || width <= 0 || height == 0) return rows;
     bool bottomUp = height > 0;
     int h = bottomUp ? height : -height;
     size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-    if (offset + stride * size_t(h) > b.size())
-        return rows;
+    if (offset + stride * size_t(h) > b.size()) return rows;
     rows.assign(size_t(h), std::vector<Rgb>(size_t(width)));
     for (int y = 0; y < h; ++y) {
         size_t row = offset + stride * size_t(bottomUp ? h - 1 - y : y);

@@ -18,10 +18,10 @@ struct Rgb {
 
 struct RunResult {
     int exitCode = -1;
-    std::vector<std::string> lines;              // stdout, one event a line
-    std::string errors;                          // stderr
-    std::vector<std::pair<std::pair<int, int>, Rgb>> pixels; // the `pixel` lines in order
-    std::vector<std::string> stats;              // the `stats` lines in order
+    std::vector<std::string> lines;                           // stdout, one event a line
+    std::string errors;                                       // stderr
+    std::vector<std::pair<std::pair<int, int>, Rgb>> pixels;  // the `pixel` lines in order
+    std::vector<std::string> stats;                           // the `stats` lines in order
 
     // The event lines of the kinds the item causes (process, notify, sip, host).
     std::vector<std::string> Events() const;
@@ -48,7 +48,7 @@ public:
     std::string ReadDays() const;
     bool DaysExists() const;
     long long DaysModifiedNanoseconds() const;
-    std::string InstallFolder() const; // Linux path of \Program Files\Korbintal
+    std::string InstallFolder() const;  // Linux path of \Program Files\Korbintal
 
     RunResult Run(const std::string& clock, const std::string& script,
                   const std::vector<std::string>& extraArgs = {}) const;
@@ -72,7 +72,7 @@ public:
 
 private:
     std::string text_;
-    std::vector<std::pair<size_t, size_t>> regions_; // first pixel line, count
+    std::vector<std::pair<size_t, size_t>> regions_;  // first pixel line, count
     size_t pixelLines_ = 0;
 };
 

@@ -21,8 +21,7 @@ constexpr uint32_t D = 0x010101;  // dark grey: close to the key but not it
 constexpr uint32_t R = 0xFF0000;
 constexpr uint32_t B = 0x0000FF;
 
-Surface Make(int w, int h, const std::vector<uint32_t>& pixels)
-{
+Surface Make(int w, int h, const std::vector<uint32_t>& pixels) {
     Surface s(w, h, false);
     s.pixels = pixels;
     return s;
@@ -34,18 +33,16 @@ struct BlitCase {
     std::vector<uint32_t> image;
     int x, y;
     COLORREF key;
-    std::vector<uint32_t> expected; // the 4 x 3 target, all G before
+    std::vector<uint32_t> expected;  // the 4 x 3 target, all G before
 };
 
-void PrintTo(const BlitCase& c, std::ostream* os)
-{
+void PrintTo(const BlitCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class MaskedBlitTest : public testing::TestWithParam<BlitCase> {};
 
-TEST_P(MaskedBlitTest, KeepsTheTargetWhereTheImageHasTheKey)
-{
+TEST_P(MaskedBlitTest, KeepsTheTargetWhereTheImageHasTheKey) {
     const BlitCase& c = GetParam();
     HBITMAP target = ce::gdi::CreateBitmapFromSurface(Make(4, 3, std::vector<uint32_t>(12, G)));
     HBITMAP image = ce::gdi::CreateBitmapFromSurface(Make(c.imageWidth, c.imageHeight, c.image));
@@ -67,38 +64,62 @@ TEST_P(MaskedBlitTest, KeepsTheTargetWhereTheImageHasTheKey)
     DeleteObject(target);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, MaskedBlitTest,
-    testing::ValuesIn(std::vector<BlitCase>{
-        {"WhiteOnBlackShowsOnlyWhite", 2, 2, {W, K, K, W}, 1, 1, RGB(0, 0, 0),
-         {G, G, G, G,
-          G, W, G, G,
-          G, G, W, G}},
-        {"NoKeyPixelIsAPlainCopy", 2, 1, {R, B}, 0, 0, RGB(0, 0, 0),
-         {R, B, G, G,
-          G, G, G, G,
-          G, G, G, G}},
-        {"AllKeyLeavesTheTarget", 2, 2, {K, K, K, K}, 1, 0, RGB(0, 0, 0),
-         {G, G, G, G,
-          G, G, G, G,
-          G, G, G, G}},
-        {"DarkGreyIsNotTheKey", 2, 1, {D, K}, 2, 2, RGB(0, 0, 0),
-         {G, G, G, G,
-          G, G, G, G,
-          G, G, D, G}},
-        {"AnotherKeyColour", 3, 1, {R, K, B}, 0, 1, RGB(255, 0, 0),
-         {G, G, G, G,
-          G, K, B, G,
-          G, G, G, G}},
-        {"ClippedAtTheRightAndBottom", 2, 2, {W, R, B, W}, 3, 2, RGB(0, 0, 0),
-         {G, G, G, G,
-          G, G, G, G,
-          G, G, G, W}},
-    }),
-    [](const testing::TestParamInfo<BlitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, MaskedBlitTest,
+                         testing::ValuesIn(std::vector<BlitCase>{
+                             {"WhiteOnBlackShowsOnlyWhite",
+                              2,
+                              2,
+                              {W, K, K, W},
+                              1,
+                              1,
+                              RGB(0, 0, 0),
+                              {G, G, G, G, G, W, G, G, G, G, W, G}},
+                             {"NoKeyPixelIsAPlainCopy",
+                              2,
+                              1,
+                              {R, B},
+                              0,
+                              0,
+                              RGB(0, 0, 0),
+                              {R, B, G, G, G, G, G, G, G, G, G, G}},
+                             {"AllKeyLeavesTheTarget",
+                              2,
+                              2,
+                              {K, K, K, K},
+                              1,
+                              0,
+                              RGB(0, 0, 0),
+                              {G, G, G, G, G, G, G, G, G, G, G, G}},
+                             {"DarkGreyIsNotTheKey",
+                              2,
+                              1,
+                              {D, K},
+                              2,
+                              2,
+                              RGB(0, 0, 0),
+                              {G, G, G, G, G, G, G, G, G, G, D, G}},
+                             {"AnotherKeyColour",
+                              3,
+                              1,
+                              {R, K, B},
+                              0,
+                              1,
+                              RGB(255, 0, 0),
+                              {G, G, G, G, G, K, B, G, G, G, G, G}},
+                             {"ClippedAtTheRightAndBottom",
+                              2,
+                              2,
+                              {W, R, B, W},
+                              3,
+                              2,
+                              RGB(0, 0, 0),
+                              {G, G, G, G, G, G, G, G, G, G, G, W}},
+                         }),
+                         [](const testing::TestParamInfo<BlitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST(MaskedBlitEmpty, DrawsAndMakesNothing)
-{
+TEST(MaskedBlitEmpty, DrawsAndMakesNothing) {
     HBITMAP target = ce::gdi::CreateBitmapFromSurface(Make(4, 3, std::vector<uint32_t>(12, G)));
     HDC dc = CreateCompatibleDC(NULL);
     HGDIOBJ old = SelectObject(dc, target);
@@ -111,4 +132,4 @@ TEST(MaskedBlitEmpty, DrawsAndMakesNothing)
     DeleteObject(target);
 }
 
-} // namespace
+}  // namespace

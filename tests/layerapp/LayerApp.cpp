@@ -39,7 +39,9 @@ struct AppState {
 };
 AppState app;
 
-void Log(const std::string& line) { ce::LogEvent("layerapp " + line); }
+void Log(const std::string& line) {
+    ce::LogEvent("layerapp " + line);
+}
 
 void DrawContent(HDC dc, const RECT& client) {
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -59,12 +61,15 @@ void DrawContent(HDC dc, const RECT& client) {
 LRESULT OnCreate(HWND hwnd) {
     app.band = CreateSolidBrush(RGB(200, 40, 40));
     HINSTANCE instance = nullptr;
-    app.edit = CreateWindowExW(0, TEXT("EDIT"), TEXT(""), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                               10, 100, 150, 20, hwnd, reinterpret_cast<HMENU>(kEditId), instance, nullptr);
-    app.button = CreateWindowExW(0, TEXT("button"), TEXT("Push"), WS_CHILD | WS_VISIBLE, 10, 130, 60, 20,
-                                 hwnd, reinterpret_cast<HMENU>(kButtonId), instance, nullptr);
-    app.check = CreateWindowExW(0, TEXT("Button"), TEXT(""), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
-                                80, 130, 15, 15, hwnd, reinterpret_cast<HMENU>(kCheckId), instance, nullptr);
+    app.edit = CreateWindowExW(0, TEXT("EDIT"), TEXT(""),
+                               WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 100, 150, 20,
+                               hwnd, reinterpret_cast<HMENU>(kEditId), instance, nullptr);
+    app.button =
+        CreateWindowExW(0, TEXT("button"), TEXT("Push"), WS_CHILD | WS_VISIBLE, 10, 130, 60, 20,
+                        hwnd, reinterpret_cast<HMENU>(kButtonId), instance, nullptr);
+    app.check =
+        CreateWindowExW(0, TEXT("Button"), TEXT(""), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 80,
+                        130, 15, 15, hwnd, reinterpret_cast<HMENU>(kCheckId), instance, nullptr);
     if (app.timer) SetTimer(hwnd, kTimerId, 1000, nullptr);
     Log("create");
     return 0;
@@ -146,13 +151,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--sdl") options.headless = false;
-        else if (a == "--script") options.scriptPath = value();
-        else if (a == "--width") ce::Device().screenWidth = std::atoi(value().c_str());
-        else if (a == "--height") ce::Device().screenHeight = std::atoi(value().c_str());
-        else if (a == "--quit-on-tap") app.quitOnTap = true;
-        else if (a == "--quit-after-gesture") app.quitAfterGesture = true;
-        else if (a == "--no-timer") app.timer = false;
+        if (a == "--sdl")
+            options.headless = false;
+        else if (a == "--script")
+            options.scriptPath = value();
+        else if (a == "--width")
+            ce::Device().screenWidth = std::atoi(value().c_str());
+        else if (a == "--height")
+            ce::Device().screenHeight = std::atoi(value().c_str());
+        else if (a == "--quit-on-tap")
+            app.quitOnTap = true;
+        else if (a == "--quit-after-gesture")
+            app.quitAfterGesture = true;
+        else if (a == "--no-timer")
+            app.timer = false;
         else if (a == "--clock") {
             SYSTEMTIME start;
             if (!ce::clock::ParseClockText(value(), start)) {

@@ -15,12 +15,13 @@ struct HitCase {
     bool hit;
 };
 
-void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TitleToggleBounds : public testing::TestWithParam<HitCase> {};
 
-TEST_P(TitleToggleBounds, HitOnlyInsideTheHalfOpenRectangle)
-{
+TEST_P(TitleToggleBounds, HitOnlyInsideTheHalfOpenRectangle) {
     EXPECT_EQ(TitleToggleHit(GetParam().lParam) != 0, GetParam().hit);
 }
 
@@ -39,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
 
-TEST(TitleToggleBounds, RepaintsTheSameRectangle)
-{
+TEST(TitleToggleBounds, RepaintsTheSameRectangle) {
     RECT r = TitleToggleRect();
     EXPECT_EQ(r.left, 5);
     EXPECT_EQ(r.top, 10);
@@ -48,16 +48,22 @@ TEST(TitleToggleBounds, RepaintsTheSameRectangle)
     EXPECT_EQ(r.bottom, 25);
 }
 
-TEST(ColourCommands, MapToTheFourColoursAndNothingElse)
-{
+TEST(ColourCommands, MapToTheFourColoursAndNothingElse) {
     struct Case {
         WPARAM wParam;
         int index;
     };
-    const Case cases[] = {{401, -1}, {402, 0}, {403, 1}, {404, 2}, {405, 3}, {406, -1},
+    const Case cases[] = {{401, -1},
+                          {402, 0},
+                          {403, 1},
+                          {404, 2},
+                          {405, 3},
+                          {406, -1},
                           // A click carries BN_CLICKED (0) in the high word; any other code
                           // is not the command.
-                          {MAKEWPARAM(402, 1), -1}, {MAKEWPARAM(405, EN_CHANGE), -1}, {0, -1}};
+                          {MAKEWPARAM(402, 1), -1},
+                          {MAKEWPARAM(405, EN_CHANGE), -1},
+                          {0, -1}};
     for (const Case& c : cases) EXPECT_EQ(ColorIndexOfCommand(c.wParam), c.index) << c.wParam;
 }
 
@@ -69,12 +75,13 @@ struct SaveCase {
     std::u16string clock;
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveChoices : public testing::TestWithParam<SaveCase> {};
 
-TEST_P(SaveChoices, TakeTheBoxesAndThePathAsShown)
-{
+TEST_P(SaveChoices, TakeTheBoxesAndThePathAsShown) {
     const SaveCase& c = GetParam();
     ItemSettings settings = {};
     settings.Seconds = 7;
@@ -83,29 +90,29 @@ TEST_P(SaveChoices, TakeTheBoxesAndThePathAsShown)
     TakeSaveChoices(settings, c.secondsCheck, c.userDaysCheck, c.box.c_str());
     EXPECT_EQ(settings.Seconds, c.seconds);
     EXPECT_EQ(settings.UserDays, c.userDays);
-    EXPECT_TRUE(std::u16string(settings.Clock) == c.clock) << "Clock length "
-                                                           << lstrlenW(settings.Clock);
+    EXPECT_TRUE(std::u16string(settings.Clock) == c.clock)
+        << "Clock length " << lstrlenW(settings.Clock);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveChoices,
-    testing::ValuesIn(std::vector<SaveCase>{
-        {"BothTicked", BST_CHECKED, BST_CHECKED, u"\\Windows\\clock.exe", 1, 1,
-         u"\\Windows\\clock.exe"},
-        {"BothUnticked", BST_UNCHECKED, BST_UNCHECKED, u"\\Windows\\clock.exe", 0, 0,
-         u"\\Windows\\clock.exe"},
-        {"IndeterminateIsNotTicked", 2, BST_CHECKED, u"", 0, 1, u""},
-        {"TypedPathReplacesTheOldOne", BST_CHECKED, BST_UNCHECKED, u"\\Temp\\typed.exe", 1, 0,
-         u"\\Temp\\typed.exe"},
-        {"LongestPathKept", BST_UNCHECKED, BST_UNCHECKED, std::u16string(259, u'p'), 0, 0,
-         std::u16string(259, u'p')},
-        {"LongerPathCut", BST_UNCHECKED, BST_UNCHECKED, std::u16string(300, u'p'), 0, 0,
-         std::u16string(259, u'p')},
-    }),
-    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SaveChoices,
+                         testing::ValuesIn(std::vector<SaveCase>{
+                             {"BothTicked", BST_CHECKED, BST_CHECKED, u"\\Windows\\clock.exe", 1, 1,
+                              u"\\Windows\\clock.exe"},
+                             {"BothUnticked", BST_UNCHECKED, BST_UNCHECKED, u"\\Windows\\clock.exe",
+                              0, 0, u"\\Windows\\clock.exe"},
+                             {"IndeterminateIsNotTicked", 2, BST_CHECKED, u"", 0, 1, u""},
+                             {"TypedPathReplacesTheOldOne", BST_CHECKED, BST_UNCHECKED,
+                              u"\\Temp\\typed.exe", 1, 0, u"\\Temp\\typed.exe"},
+                             {"LongestPathKept", BST_UNCHECKED, BST_UNCHECKED,
+                              std::u16string(259, u'p'), 0, 0, std::u16string(259, u'p')},
+                             {"LongerPathCut", BST_UNCHECKED, BST_UNCHECKED,
+                              std::u16string(300, u'p'), 0, 0, std::u16string(259, u'p')},
+                         }),
+                         [](const testing::TestParamInfo<SaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST(Texts, FilterListsEndWithTwoNulsAndHoldTwoPairs)
-{
+TEST(Texts, FilterListsEndWithTwoNulsAndHoldTwoPairs) {
     for (LONG english : {0, 1}) {
         LPCWSTR p = TextsForLanguage(english).fileDialogFilter;
         int strings = 0;

@@ -21,15 +21,13 @@ constexpr const char* kTapSeconds = "tap 12 81";
 constexpr const char* kTapUserDays = "tap 12 99";
 constexpr const char* kTapPathBox = "tap 60 60";
 
-std::string Dword(int value)
-{
+std::string Dword(int value) {
     char text[32];
     std::snprintf(text, sizeof text, "dword:%08x", unsigned(value));
     return text;
 }
 
-std::string ReadBytes(const std::string& path)
-{
+std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -45,16 +43,17 @@ struct SwitchCase {
     int secondsSaved, userDaysSaved;
 };
 
-void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveSwitches : public testing::TestWithParam<SwitchCase> {};
 
-TEST_P(SaveSwitches, WritesOneForATickedBoxAndZeroOtherwise)
-{
+TEST_P(SaveSwitches, WritesOneForATickedBoxAndZeroOtherwise) {
     const SwitchCase& c = GetParam();
     OptionsDevice device(240, true);
-    device.SetValues({"\"Seconds\"=" + Dword(c.secondsAtStart),
-                      "\"UserDays\"=" + Dword(c.userDaysAtStart)});
+    device.SetValues(
+        {"\"Seconds\"=" + Dword(c.secondsAtStart), "\"UserDays\"=" + Dword(c.userDaysAtStart)});
     std::vector<std::string> script;
     if (c.tapSeconds) script.push_back(kTapSeconds);
     if (c.tapUserDays) script.push_back(kTapUserDays);
@@ -65,17 +64,18 @@ TEST_P(SaveSwitches, WritesOneForATickedBoxAndZeroOtherwise)
     EXPECT_EQ(device.ValueLine("UserDays"), "\"UserDays\"=" + Dword(c.userDaysSaved));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveSwitches,
-    testing::ValuesIn(std::vector<SwitchCase>{
-        {"BothTicked", 1, 1, false, false, 1, 1},
-        {"BothUnticked", 0, 0, false, false, 0, 0},
-        {"OneOfEach", 1, 0, false, false, 1, 0},
-        {"AnyNonZeroTicks", 5, -1, false, false, 1, 1},
-        {"TickedByTaps", 0, 0, true, true, 1, 1},
-        {"UntickedByTaps", 1, 1, true, true, 0, 0},
-    }),
-    [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SaveSwitches,
+                         testing::ValuesIn(std::vector<SwitchCase>{
+                             {"BothTicked", 1, 1, false, false, 1, 1},
+                             {"BothUnticked", 0, 0, false, false, 0, 0},
+                             {"OneOfEach", 1, 0, false, false, 1, 0},
+                             {"AnyNonZeroTicks", 5, -1, false, false, 1, 1},
+                             {"TickedByTaps", 0, 0, true, true, 1, 1},
+                             {"UntickedByTaps", 1, 1, true, true, 0, 0},
+                         }),
+                         [](const testing::TestParamInfo<SwitchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Save: the colours ---------------------------------------------------------------------
 
@@ -85,12 +85,13 @@ struct ColourCase {
     const char* value;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SaveColour : public testing::TestWithParam<ColourCase> {};
 
-TEST_P(SaveColour, WritesTheChosenColourAsItsThreeDigitText)
-{
+TEST_P(SaveColour, WritesTheChosenColourAsItsThreeDigitText) {
     const ColourCase& c = GetParam();
     OptionsDevice device(240, true);
     const char* names[] = {"ColorToday", "ColorWend", "ColorHol", "ColorUser"};
@@ -100,29 +101,31 @@ TEST_P(SaveColour, WritesTheChosenColourAsItsThreeDigitText)
     for (const char* n : names) before.push_back(device.ValueLine(n));
 
     kb::test::HostRun r = device.StartOptions("answer color 10 20 30\ncommand " +
-                                       std::to_string(c.command) + "\ncommand 407\n");
+                                              std::to_string(c.command) + "\ncommand 407\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.Has("dialog color result=0A141E")) << r.out;
     for (int i = 0; i < 4; ++i) {
         // "name"="text" in the export is a REG_SZ of exactly those characters, without a
         // terminator: 11 characters, 22 bytes.
         if (std::string(names[i]) == c.value) {
-            EXPECT_EQ(device.ValueLine(names[i]), std::string("\"") + c.value + "\"=\"010 020 030\"");
+            EXPECT_EQ(device.ValueLine(names[i]),
+                      std::string("\"") + c.value + "\"=\"010 020 030\"");
         } else {
             EXPECT_EQ(device.ValueLine(names[i]), before[size_t(i)]) << names[i];
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaveColour,
-    testing::ValuesIn(std::vector<ColourCase>{
-        {"Today", 402, "ColorToday"},
-        {"Weekend", 403, "ColorWend"},
-        {"Holiday", 404, "ColorHol"},
-        {"UserDays", 405, "ColorUser"},
-    }),
-    [](const testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SaveColour,
+                         testing::ValuesIn(std::vector<ColourCase>{
+                             {"Today", 402, "ColorToday"},
+                             {"Weekend", 403, "ColorWend"},
+                             {"Holiday", 404, "ColorHol"},
+                             {"UserDays", 405, "ColorUser"},
+                         }),
+                         [](const testing::TestParamInfo<ColourCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- What is not saved ---------------------------------------------------------------------
 
@@ -132,12 +135,13 @@ struct UntouchedCase {
     const char* event;  // a line the run must show, so that the dialog is known to have run
 };
 
-void PrintTo(const UntouchedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UntouchedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LeavesTheKeyAlone : public testing::TestWithParam<UntouchedCase> {};
 
-TEST_P(LeavesTheKeyAlone, WhenTheUserCancels)
-{
+TEST_P(LeavesTheKeyAlone, WhenTheUserCancels) {
     const UntouchedCase& c = GetParam();
     OptionsDevice device(240, true);
     device.SetValues({"\"Seconds\"=dword:00000005"});
@@ -166,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<UntouchedCase>& info) { return std::string(info.param.name); });
 
-TEST(CancelledDialog, KeepsTheColourAndThePath)
-{
+TEST(CancelledDialog, KeepsTheColourAndThePath) {
     OptionsDevice device(240, true);
     device.SetValues({"\"ColorWend\"=\"200 000 000\"", "\"Clock\"=\"\\\\Windows\\\\clock.exe\""});
     kb::test::HostRun r = device.StartOptions(
@@ -184,22 +187,22 @@ struct PathCase {
     const char* name;
     const char* clockAtStart;  // .reg form
     std::string script;
-    std::string clockSaved;    // .reg form
+    std::string clockSaved;  // .reg form
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SavePath : public testing::TestWithParam<PathCase> {};
 
-TEST_P(SavePath, WritesWhatThePathBoxShows)
-{
+TEST_P(SavePath, WritesWhatThePathBoxShows) {
     const PathCase& c = GetParam();
     OptionsDevice device(240, true);
     device.SetValues({std::string("\"Clock\"=") + c.clockAtStart});
     kb::test::HostRun r = device.StartOptions(c.script + "command 407\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(device.ValueLine("Clock"), "\"Clock\"=" + c.clockSaved)
-        << r.out;
+    EXPECT_EQ(device.ValueLine("Clock"), "\"Clock\"=" + c.clockSaved) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,18 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
         {"DialogCancelled", "\"\\\\Windows\\\\clock.exe\"", "answer cancel\ncommand 401\n",
          "\"\\\\Windows\\\\clock.exe\""},
         {"TooLongForTheBuffer", "\"\\\\Windows\\\\clock.exe\"",
-         "answer file \\" + std::string(260, 'x') + "\ncommand 401\n", "\"\\\\Windows\\\\clock.exe\""},
+         "answer file \\" + std::string(260, 'x') + "\ncommand 401\n",
+         "\"\\\\Windows\\\\clock.exe\""},
         {"LongestThatFits", "\"\\\\Windows\\\\clock.exe\"",
          "answer file \\" + std::string(258, 'x') + "\ncommand 401\n",
          "\"\\\\" + std::string(258, 'x') + "\""},
     }),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
-TEST(SavePath, TooLongAPathIsRefusedByTheDialog)
-{
+TEST(SavePath, TooLongAPathIsRefusedByTheDialog) {
     OptionsDevice device(240, true);
     kb::test::HostRun r = device.StartOptions("answer file \\" + std::string(259, 'x') +
-                                       "\ncommand 401\ncommand 406\n");
+                                              "\ncommand 401\ncommand 406\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.Starting("dialog refused ").size(), 1u) << r.out;
     EXPECT_TRUE(r.Starting("dialog file ").empty());
@@ -245,12 +248,13 @@ struct LanguageCase {
     const char* fileDialog;  // the start of its `dialog open` line
 };
 
-void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LanguageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Language : public testing::TestWithParam<LanguageCase> {};
 
-TEST_P(Language, NamesTheOpenFileDialogAndItsFilters)
-{
+TEST_P(Language, NamesTheOpenFileDialogAndItsFilters) {
     const LanguageCase& c = GetParam();
     OptionsDevice device(240, c.english);
     kb::test::HostRun r = device.StartOptions("answer cancel\ncommand 401\ncommand 406\n");
@@ -258,21 +262,21 @@ TEST_P(Language, NamesTheOpenFileDialogAndItsFilters)
     EXPECT_EQ(r.Starting(c.fileDialog).size(), 1u) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Language,
-    testing::ValuesIn(std::vector<LanguageCase>{
-        {"English", true,
-         "dialog open kind=file title=\"Running application\" "
-         "filter=\"Applications|*.exe|Links|*.lnk\""},
-        {"Russian", false,
-         "dialog open kind=file title=\"Вызываемое приложение\" "
-         "filter=\"Приложения|*.exe|Ярлыки|*.lnk\""},
-    }),
-    [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Language,
+                         testing::ValuesIn(std::vector<LanguageCase>{
+                             {"English", true,
+                              "dialog open kind=file title=\"Running application\" "
+                              "filter=\"Applications|*.exe|Links|*.lnk\""},
+                             {"Russian", false,
+                              "dialog open kind=file title=\"Вызываемое приложение\" "
+                              "filter=\"Приложения|*.exe|Ярлыки|*.lnk\""},
+                         }),
+                         [](const testing::TestParamInfo<LanguageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The whole screen against a reference image; KB_UPDATE_GOLDEN=1 writes the reference.
-TEST_P(Language, LooksLikeItsReferenceImage)
-{
+TEST_P(Language, LooksLikeItsReferenceImage) {
     const LanguageCase& c = GetParam();
     OptionsDevice device(240, c.english);
     device.SetValues({"\"Seconds\"=dword:00000001", "\"UserDays\"=dword:00000000",
@@ -315,12 +319,13 @@ struct ToggleCase {
     bool changes;
 };
 
-void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ToggleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TitleToggle : public testing::TestWithParam<ToggleCase> {};
 
-TEST_P(TitleToggle, FlipsOnlyInsideItsRectangle)
-{
+TEST_P(TitleToggle, FlipsOnlyInsideItsRectangle) {
     const ToggleCase& c = GetParam();
     OptionsDevice device(240, true);
     const std::string before = device.root() + "/before.png", after = device.root() + "/after.png";
@@ -335,18 +340,19 @@ TEST_P(TitleToggle, FlipsOnlyInsideItsRectangle)
     EXPECT_EQ(a != b, c.changes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TitleToggle,
-    testing::ValuesIn(std::vector<ToggleCase>{
-        {"TopLeftCorner", {"tap 5 10"}, true},
-        {"BottomRightCorner", {"tap 99 24"}, true},
-        {"RightEdgeExcluded", {"tap 100 10"}, false},
-        {"BottomEdgeExcluded", {"tap 50 25"}, false},
-        {"LeftOfIt", {"tap 4 10"}, false},
-        {"AboveIt", {"tap 5 9"}, false},
-        {"TwiceIsBack", {"tap 5 10", "tap 50 20"}, false},
-    }),
-    [](const testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TitleToggle,
+                         testing::ValuesIn(std::vector<ToggleCase>{
+                             {"TopLeftCorner", {"tap 5 10"}, true},
+                             {"BottomRightCorner", {"tap 99 24"}, true},
+                             {"RightEdgeExcluded", {"tap 100 10"}, false},
+                             {"BottomEdgeExcluded", {"tap 50 25"}, false},
+                             {"LeftOfIt", {"tap 4 10"}, false},
+                             {"AboveIt", {"tap 5 9"}, false},
+                             {"TwiceIsBack", {"tap 5 10", "tap 50 20"}, false},
+                         }),
+                         [](const testing::TestParamInfo<ToggleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- Layout ------------------------------------------------------------------------------------
 
@@ -358,12 +364,13 @@ struct LayoutCase {
     int swatchRight;    // W - 5, excluded
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Layout : public testing::TestWithParam<LayoutCase> {};
 
-TEST_P(Layout, PlacesTheSetButtonAndTheSwatchesFromTheRightEdge)
-{
+TEST_P(Layout, PlacesTheSetButtonAndTheSwatchesFromTheRightEdge) {
     const LayoutCase& c = GetParam();
     OptionsDevice device(c.width, true);
     const char* texts[] = {"010 020 030", "040 050 060", "070 080 090", "100 110 120"};
@@ -396,7 +403,8 @@ TEST_P(Layout, PlacesTheSetButtonAndTheSwatchesFromTheRightEdge)
     probes.push_back({c.setButtonLeft + 79, 60, ""});
     probes.push_back({c.setButtonLeft + 80, 60, back});
     std::string script = "wait 250ms\n";
-    for (const auto& p : probes) script += "pixel " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+    for (const auto& p : probes)
+        script += "pixel " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
     kb::test::HostRun r = device.StartOptions(script);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> pixels = r.Starting("pixel ");
@@ -414,13 +422,14 @@ TEST_P(Layout, PlacesTheSetButtonAndTheSwatchesFromTheRightEdge)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Layout,
-    testing::ValuesIn(std::vector<LayoutCase>{
-        {"Width240", 240, 155, 165, 235},
-        {"Width480", 480, 395, 405, 475},
-    }),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Layout,
+                         testing::ValuesIn(std::vector<LayoutCase>{
+                             {"Width240", 240, 155, 165, 235},
+                             {"Width480", 480, 395, 405, 475},
+                         }),
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- The soft keys ---------------------------------------------------------------------------
 
@@ -430,12 +439,13 @@ struct SoftKeyCase {
     const char* secondsAfter;
 };
 
-void PrintTo(const SoftKeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SoftKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SoftKeys : public testing::TestWithParam<SoftKeyCase> {};
 
-TEST_P(SoftKeys, CancelOnTheLeftSaveOnTheRight)
-{
+TEST_P(SoftKeys, CancelOnTheLeftSaveOnTheRight) {
     const SoftKeyCase& c = GetParam();
     OptionsDevice device(240, true);
     device.SetValues({"\"Seconds\"=dword:00000005"});
@@ -445,27 +455,29 @@ TEST_P(SoftKeys, CancelOnTheLeftSaveOnTheRight)
 }
 
 // The window's client area spans screen rows 26..293; the bar takes rows 294..319.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SoftKeys,
-    testing::ValuesIn(std::vector<SoftKeyCase>{
-        {"LeftKeyCancels", "tap 40 280", "dword:00000005"},
-        {"RightKeySaves", "tap 200 280", "dword:00000001"},
-    }),
-    [](const testing::TestParamInfo<SoftKeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SoftKeys,
+                         testing::ValuesIn(std::vector<SoftKeyCase>{
+                             {"LeftKeyCancels", "tap 40 280", "dword:00000005"},
+                             {"RightKeySaves", "tap 200 280", "dword:00000001"},
+                         }),
+                         [](const testing::TestParamInfo<SoftKeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 
 namespace {
 
 // Dialogs come and go without leaving a window or a drawing object behind.
-TEST(Dialogs, LeaveNothingBehind)
-{
+TEST(Dialogs, LeaveNothingBehind) {
     OptionsDevice device(240, true);
     kb::test::HostRun r = device.StartOptions(
         "wait 250ms\nstats\n"
         "answer color 1 2 3\ncommand 402\nwait 250ms\n"
         "answer cancel\ncommand 403\nwait 250ms\n"
-        "command 404\nwait 250ms\nshot " + device.root() + "/open.png\nanswer cancel\nwait 250ms\n"
+        "command 404\nwait 250ms\nshot " +
+        device.root() +
+        "/open.png\nanswer cancel\nwait 250ms\n"
         "answer file \"\\\\Windows\\\\clock.exe\"\ncommand 401\nwait 250ms\n"
         "command 401\nwait 250ms\nanswer cancel\nwait 250ms\n"
         "stats\n");

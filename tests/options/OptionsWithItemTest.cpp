@@ -9,8 +9,7 @@
 
 namespace {
 
-int CountColour(const ce::gfx::Surface& image, uint32_t rgb)
-{
+int CountColour(const ce::gfx::Surface& image, uint32_t rgb) {
     int n = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
@@ -18,18 +17,18 @@ int CountColour(const ce::gfx::Surface& image, uint32_t rgb)
     return n;
 }
 
-TEST(OptionsWithItem, SavedTodayColourShowsAfterTheNextReload)
-{
+TEST(OptionsWithItem, SavedTodayColourShowsAfterTheNextReload) {
     OptionsDevice device(240, true);
     device.SetValues({"\"ColorToday\"=\"255 000 255\""});
     const std::string before = device.root() + "/before.png", after = device.root() + "/after.png";
-    kb::test::HostRun r = device.RunToday("2025-05-14 09:00:01",
-                                   "wait 2s\nshot " + before + "\ntap 110 10\nwait 11s\nshot " +
-                                       after + "\n",
-                                   "answer color 10 200 30\ncommand 402\ncommand 407\n");
+    kb::test::HostRun r =
+        device.RunToday("2025-05-14 09:00:01",
+                        "wait 2s\nshot " + before + "\ntap 110 10\nwait 11s\nshot " + after + "\n",
+                        "answer color 10 200 30\ncommand 402\ncommand 407\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.Starting("process start path=\"\\\\Program Files\\\\Korbintal\\\\Options.exe\"").size(),
-              1u)
+    EXPECT_EQ(
+        r.Starting("process start path=\"\\\\Program Files\\\\Korbintal\\\\Options.exe\"").size(),
+        1u)
         << r.err;
     EXPECT_TRUE(r.Has("dialog color result=0AC81E")) << r.err;
     EXPECT_EQ(device.ValueLine("ColorToday"), "\"ColorToday\"=\"010 200 030\"");

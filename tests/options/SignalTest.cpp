@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A device root with Options.exe installed and a script; the registry is left empty.
-fs::path MakeDevice(const std::string& name, const std::string& script)
-{
+fs::path MakeDevice(const std::string& name, const std::string& script) {
     const fs::path root = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "Program Files" / "Korbintal");
@@ -40,8 +39,8 @@ fs::path MakeDevice(const std::string& name, const std::string& script)
 }
 
 // Runs Options.exe to its end; beforeStart makes what the test needs once the screen is up.
-bool RunOptions(const fs::path& root, const std::function<void()>& beforeStart, std::string& error)
-{
+bool RunOptions(const fs::path& root, const std::function<void()>& beforeStart,
+                std::string& error) {
     if (!ce::InitDevice(root.string())) return false;
     ce::user::ResetRun();
     ce::display::ScreenOptions options;
@@ -50,8 +49,8 @@ bool RunOptions(const fs::path& root, const std::function<void()>& beforeStart, 
     if (!ce::display::StartScreen(options, error)) return false;
     beforeStart();
     int exitCode = -1;
-    bool ran = ce::kernel::RunProgram(u"\\Program Files\\Korbintal\\Options.exe", u"", exitCode,
-                                      error);
+    bool ran =
+        ce::kernel::RunProgram(u"\\Program Files\\Korbintal\\Options.exe", u"", exitCode, error);
     ce::display::StopScreen();
     return ran && exitCode == 0;
 }
@@ -59,8 +58,7 @@ bool RunOptions(const fs::path& root, const std::function<void()>& beforeStart, 
 // What the child found wrong; empty when all is well.
 using Check = std::function<std::string()>;
 
-void InOwnProcess(const Check& check)
-{
+void InOwnProcess(const Check& check) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -71,13 +69,13 @@ void InOwnProcess(const Check& check)
         testing::ExitedWithCode(0), "");
 }
 
-TEST(MissingKey, ShowsEmptySettingsAndSaveCreatesNothing)
-{
+TEST(MissingKey, ShowsEmptySettingsAndSaveCreatesNothing) {
     InOwnProcess([] {
         const fs::path root = MakeDevice("kb-nokey", "wait 250ms\npixel 200 130\ncommand 407\n");
         std::string error, problems;
         testing::internal::CaptureStdout();
-        bool ran = RunOptions(root, [] {}, error);
+        bool ran = RunOptions(
+            root, [] {}, error);
         std::string out = testing::internal::GetCapturedStdout();
         if (!ran) problems += "the run failed: " + error + "\n";
         if (out.find("pixel 200 130 000000") == std::string::npos)
@@ -98,14 +96,12 @@ struct Seen {
 };
 std::vector<Seen> g_seen;
 
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND || message == WM_DESTROY) g_seen.push_back({message, wParam, lParam});
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(SaveSignal, ReachesATopLevelItemWindowThenDestroysIt)
-{
+TEST(SaveSignal, ReachesATopLevelItemWindowThenDestroysIt) {
     InOwnProcess([] {
         const fs::path root = MakeDevice("kb-signal", "wait 250ms\ncommand 407\n");
         HWND item = nullptr, other = nullptr;
@@ -120,15 +116,16 @@ TEST(SaveSignal, ReachesATopLevelItemWindowThenDestroysIt)
                 item = CreateWindowExW(0, u"Korbintal", u"Korbintal", WS_POPUP, 0, 0, 10, 10,
                                        nullptr, nullptr, nullptr, nullptr);
                 // A window of the class with another name is not the one looked for.
-                other = CreateWindowExW(0, u"Korbintal", u"Other", WS_POPUP, 0, 0, 10, 10,
-                                        nullptr, nullptr, nullptr, nullptr);
+                other = CreateWindowExW(0, u"Korbintal", u"Other", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr);
             },
             error);
         fs::remove_all(root);
         if (!ran) return "the run failed: " + error;
         if (!item) return std::string("no item window");
-        if (g_seen.size() != 2) return "expected the signal and the window's end, saw " +
-                                       std::to_string(g_seen.size()) + " messages";
+        if (g_seen.size() != 2)
+            return "expected the signal and the window's end, saw " +
+                   std::to_string(g_seen.size()) + " messages";
         if (g_seen[0].message != WM_COMMAND || g_seen[0].wParam != 170 || g_seen[0].lParam != 0)
             problems += "the first message is not WM_COMMAND 170 with lParam 0\n";
         if (g_seen[1].message != WM_DESTROY) problems += "the window was not destroyed next\n";

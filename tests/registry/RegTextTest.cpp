@@ -20,8 +20,10 @@ std::string Utf16Bytes(const std::u16string& s) {
 
 void SetValue(const WCHAR* path, const WCHAR* name, DWORD type, const std::string& bytes) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size())),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                             DWORD(bytes.size())),
               ERROR_SUCCESS);
     RegCloseKey(key);
 }
@@ -55,7 +57,8 @@ void FillRegistry() {
     SetValue(kKey, TEXT("EmptyText"), REG_SZ, "");
     SetValue(kKey, TEXT("Long"), REG_BINARY, std::string(40, '\x11'));
     HKEY empty;
-    RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("Empty\\Leaf"), 0, nullptr, 0, 0, nullptr, &empty, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, TEXT("Empty\\Leaf"), 0, nullptr, 0, 0, nullptr, &empty,
+                    nullptr);
     RegCloseKey(empty);
 }
 
@@ -171,7 +174,8 @@ TEST(RegText, ImportsUtf8WithByteOrderMarkCrLfCommentsAndDeletions) {
     std::string error;
     ASSERT_TRUE(ImportRegText(text, error)) << error;
     HKEY key;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, TEXT("Software\\Doomed"), 0, 0, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, TEXT("Software\\Doomed"), 0, 0, &key),
+              ERROR_FILE_NOT_FOUND);
     DWORD type;
     std::string bytes;
     ASSERT_TRUE(GetValue(TEXT("Software\\New"), TEXT("Spaced"), type, bytes));
@@ -205,7 +209,8 @@ const MalformedCase kMalformedCases[] = {
     {"ContinuationAtTheEnd", "\"A\"=hex:01,\\", 5},
     {"BadByteOnAContinuedLine", "\"A\"=hex:01,\\\n  02,\\\n  0g\n", 7},
     {"NotUtf8", "\"A\"=\"\xFF\"\n", 5},
-    {"LaterLineAfterGoodOnes", "\"B\"=dword:1\n\n[HKEY_LOCAL_MACHINE\\X]\n\"C\"=hex:\n\"D\"=dword:\n", 9},
+    {"LaterLineAfterGoodOnes",
+     "\"B\"=dword:1\n\n[HKEY_LOCAL_MACHINE\\X]\n\"C\"=hex:\n\"D\"=dword:\n", 9},
 };
 
 class MalformedFile : public testing::TestWithParam<MalformedCase> {};
@@ -215,9 +220,11 @@ TEST_P(MalformedFile, IsRefusedWithItsLineAndChangesNothing) {
     TempDevice device;
     SetValue(kKey, TEXT("Kept"), REG_DWORD, std::string("\x07\0\0\0", 4));
     const std::string before = ExportRegText();
-    const std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n"
-                             "\"Kept\"=dword:00000009\n" +
-                             c.body;
+    const std::string text =
+        "Windows Registry Editor Version "
+        "5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n"
+        "\"Kept\"=dword:00000009\n" +
+        c.body;
     std::string error;
     EXPECT_FALSE(ImportRegText(text, error));
     EXPECT_EQ(error.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << error;
@@ -226,7 +233,9 @@ TEST_P(MalformedFile, IsRefusedWithItsLineAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedFile, testing::ValuesIn(kMalformedCases),
-                         [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<MalformedCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST(RegText, HeaderAndPlacementErrors) {
     TempDevice device;
@@ -235,7 +244,10 @@ TEST(RegText, HeaderAndPlacementErrors) {
     EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
     EXPECT_FALSE(ImportRegText("Windows Registry Editor Version 5.00\n\n\"A\"=dword:1\n", error));
     EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
-    EXPECT_FALSE(ImportRegText(std::string("\xFF\xFE" "W\0x", 5), error));
+    EXPECT_FALSE(ImportRegText(std::string("\xFF\xFE"
+                                           "W\0x",
+                                           5),
+                               error));
     EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
     EXPECT_FALSE(ImportRegText("", error));
     HKEY key;

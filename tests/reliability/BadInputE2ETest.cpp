@@ -30,8 +30,8 @@ std::string RegEscaped(const std::string& text) {
 }
 
 std::string SetInstallation(const std::string& devicePath) {
-    return std::string("Windows Registry Editor Version 5.00\n\n") + kKey + "\n\"Installation\"=\"" +
-           RegEscaped(devicePath) + "\"\n";
+    return std::string("Windows Registry Editor Version 5.00\n\n") + kKey +
+           "\n\"Installation\"=\"" + RegEscaped(devicePath) + "\"\n";
 }
 
 // Paints, waits past a reload, saves a mark for tomorrow (15 March) and taps the options
@@ -47,7 +47,8 @@ std::string EditorScript() {
 
 size_t Count(const std::string& text, const std::string& needle) {
     size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
     return n;
 }
 
@@ -60,9 +61,9 @@ protected:
     }
     const std::string& root() const { return dir.path(); }
     RunResult RunItem(bool unprivileged = false) {
-        return RunProcess({TodayHost(), "run", "--root", root(), "--headless", "--clock", "2024-03-14 10:00:00",
-                    "--script", root() + "/editor.txt"},
-                   "", unprivileged);
+        return RunProcess({TodayHost(), "run", "--root", root(), "--headless", "--clock",
+                           "2024-03-14 10:00:00", "--script", root() + "/editor.txt"},
+                          "", unprivileged);
     }
     TempDir dir{"bad"};
 };
@@ -73,7 +74,8 @@ TEST_F(BadInputItem, MissingInstallFolderIsNeitherReadNorCreated) {
     RunResult r = RunItem();
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(fs::exists(root() + "/Nowhere")) << "the item made the missing folder";
-    EXPECT_EQ(Count(r.out, "process start path=\"\\\\Nowhere\\\\Korbintal\\\\Options.exe\""), 1u) << r.out;
+    EXPECT_EQ(Count(r.out, "process start path=\"\\\\Nowhere\\\\Korbintal\\\\Options.exe\""), 1u)
+        << r.out;
     EXPECT_EQ(Count(r.out, "stats "), 2u);
     // Nothing could be written, so the status says the changes were not saved.
     EXPECT_EQ(Count(r.out, "Изменения не сохранены"), 1u) << r.out;
@@ -125,11 +127,27 @@ std::string WhiteBmp(int w, int h) {
     const int stride = (w * 3 + 3) / 4 * 4;
     const uint32_t dataSize = uint32_t(stride) * uint32_t(h);
     std::string b = "BM";
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF); };
-    auto put16 = [&](uint16_t v) { b += char(v & 0xFF); b += char(v >> 8); };
-    put32(54 + dataSize); put32(0); put32(54);
-    put32(40); put32(uint32_t(w)); put32(uint32_t(h)); put16(1); put16(24); put32(0); put32(dataSize);
-    put32(2835); put32(2835); put32(0); put32(0);
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&](uint16_t v) {
+        b += char(v & 0xFF);
+        b += char(v >> 8);
+    };
+    put32(54 + dataSize);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(uint32_t(w));
+    put32(uint32_t(h));
+    put16(1);
+    put16(24);
+    put32(0);
+    put32(dataSize);
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
     b += std::string(dataSize, char(0xFF));
     return b;
 }
@@ -139,7 +157,9 @@ struct DigitCase {
     std::string bytes;  // what Digit1.bmp becomes
 };
 
-void PrintTo(const DigitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DigitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadDigitImage : public ::testing::TestWithParam<DigitCase> {};
 
@@ -150,9 +170,10 @@ TEST_P(BadDigitImage, ItemPaintsOnWithoutLeaking) {
     WriteFile(InstallFolder(dir.path()) + "/Digit1.bmp", GetParam().bytes);
     // 11:11 shows the image four times; two minutes (some fifty paints) later the counts
     // must be as they were.
-    WriteFile(dir.path() + "/s.txt", "wait 1m\nstats\nwait 2m\nstats\nshot " + dir.path() + "/shot.png\nquit\n");
-    RunResult r = RunProcess({TodayHost(), "run", "--root", dir.path(), "--headless", "--clock", "2024-03-14 11:11:00",
-                       "--script", dir.path() + "/s.txt"});
+    WriteFile(dir.path() + "/s.txt",
+              "wait 1m\nstats\nwait 2m\nstats\nshot " + dir.path() + "/shot.png\nquit\n");
+    RunResult r = RunProcess({TodayHost(), "run", "--root", dir.path(), "--headless", "--clock",
+                              "2024-03-14 11:11:00", "--script", dir.path() + "/s.txt"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> stats;
     std::vector<long> paints;
@@ -163,8 +184,8 @@ TEST_P(BadDigitImage, ItemPaintsOnWithoutLeaking) {
     }
     ASSERT_EQ(stats.size(), 2u) << r.out;
     EXPECT_EQ(stats[0], stats[1]);
-    std::printf("[ observed ] %s: %ld paints in a run of %.2f s;%s\n", GetParam().name, paints[1], r.seconds,
-                stats[1].c_str());
+    std::printf("[ observed ] %s: %ld paints in a run of %.2f s;%s\n", GetParam().name, paints[1],
+                r.seconds, stats[1].c_str());
 }
 
 std::vector<DigitCase> DigitCases() {
@@ -187,7 +208,9 @@ std::vector<DigitCase> DigitCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Digit1, BadDigitImage, ::testing::ValuesIn(DigitCases()),
-                         [](const ::testing::TestParamInfo<DigitCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DigitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kbrel

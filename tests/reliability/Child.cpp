@@ -17,10 +17,13 @@
 
 namespace kbrel {
 
-const char* TodayHost() { return KB_TODAYHOST_PATH; }
+const char* TodayHost() {
+    return KB_TODAYHOST_PATH;
+}
 
 TempDir::TempDir(const char* tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("kb-") + tag + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("kb-") + tag + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
@@ -92,7 +95,8 @@ int Wait(pid_t pid, struct rusage* usage) {
     return -1;
 }
 
-RunResult RunProcess(const std::vector<std::string>& argv, const std::string& stdinText, bool unprivileged) {
+RunResult RunProcess(const std::vector<std::string>& argv, const std::string& stdinText,
+                     bool unprivileged) {
     TempDir io("run");
     if (unprivileged) OpenToEveryone(io.path());
     const std::string in = io.path() + "/in", out = io.path() + "/out", err = io.path() + "/err";
@@ -163,8 +167,8 @@ void OpenToEveryone(const std::string& path) {
     std::error_code ignored;
     const auto all = fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all;
     fs::permissions(path, all, fs::perm_options::add, ignored);
-    for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored))
+    for (auto it = fs::recursive_directory_iterator(path, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored))
         fs::permissions(it->path(), all, fs::perm_options::add, ignored);
 }
 
@@ -173,7 +177,8 @@ long ProcStatusKiB(pid_t pid, const char* field) {
     std::string line;
     const std::string prefix = std::string(field) + ":";
     while (std::getline(status, line)) {
-        if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
     }
     return -1;
 }

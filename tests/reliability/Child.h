@@ -47,7 +47,7 @@ struct RunResult {
     int exitCode = -1;
     std::string out;
     std::string err;
-    double seconds = 0;      // wall time
+    double seconds = 0;  // wall time
     // The kernel's peak for the finished process; it counts the test's own memory that the
     // process held between fork and exec, so it is only an upper bound.
     long peakRssKiB = 0;
@@ -55,7 +55,7 @@ struct RunResult {
 
 // Runs a process to its end and collects its output.
 RunResult RunProcess(const std::vector<std::string>& argv, const std::string& stdinText = "",
-              bool unprivileged = false);
+                     bool unprivileged = false);
 
 // Lets every user read and write everything under path (for unprivileged runs).
 void OpenToEveryone(const std::string& path);

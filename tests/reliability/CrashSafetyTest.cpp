@@ -40,13 +40,13 @@ constexpr int kDefaultKills = 200;
 
 void SleepMicroseconds(long us) {
     timespec t{us / 1000000, (us % 1000000) * 1000};
-    while (nanosleep(&t, &t) != 0) {
-    }
+    while (nanosleep(&t, &t) != 0) {}
 }
 
 size_t CountContaining(const std::string& text, const std::string& needle) {
     size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
     return n;
 }
 
@@ -80,7 +80,8 @@ std::string StateAfter(int writes) {
     const std::string anchors = AnchorLines();
     if (writes == 0) {
         std::string start = anchors;
-        for (int k = 0; k < kReminders; ++k) start += "14.03.2024 reminder " + std::to_string(k) + "\n";
+        for (int k = 0; k < kReminders; ++k)
+            start += "14.03.2024 reminder " + std::to_string(k) + "\n";
         return start;
     }
     if (writes % 2 == 1) return anchors;
@@ -120,8 +121,9 @@ TEST_F(CrashSafety, DaysFileIsOldOrNewAfterEveryKill) {
     const std::string days = DaysFile(root);
     const std::string script = root + "/day.txt";
     WriteFile(script, ItemScript());
-    const std::vector<std::string> argv = {TodayHost(), "run", "--root", root, "--headless",
-                                           "--clock", "2024-03-14 07:59:50", "--script", script};
+    const std::vector<std::string> argv = {
+        TodayHost(),           "run",      "--root", root, "--headless", "--clock",
+        "2024-03-14 07:59:50", "--script", script};
 
     // One whole run first: the script does what the checks below assume.
     WriteFile(days, StateAfter(0));
@@ -151,20 +153,26 @@ TEST_F(CrashSafety, DaysFileIsOldOrNewAfterEveryKill) {
         const int status = int(CountContaining(log, "notify add id=40 "));
         const int reminded = int(CountContaining(log, "duration=9999"));
         std::set<int> possible;
-        if (status > 0) possible = {1 + status, 2 + status};
-        else if (reminded == kReminders) possible = {0, 1, 2};
-        else possible = {0};
+        if (status > 0)
+            possible = {1 + status, 2 + status};
+        else if (reminded == kReminders)
+            possible = {0, 1, 2};
+        else
+            possible = {0};
         if (reminded == kReminders) ++landedInWrites;
 
         ASSERT_TRUE(ReadFile(days, bytes)) << "kill " << kill << ": Days.txt is gone";
         bool matches = false;
         for (int writes : possible) matches = matches || bytes == StateAfter(writes);
         ASSERT_TRUE(matches) << "kill " << kill << " after " << status << " saves: Days.txt holds "
-                             << bytes.size() << " bytes that are neither the old nor the new content:\n"
+                             << bytes.size()
+                             << " bytes that are neither the old nor the new content:\n"
                              << bytes;
     }
-    std::printf("[ figures ] %d kills of the item survived, %d of them after its writes had begun; "
-                "a whole run takes %.3f s\n", kills, landedInWrites, whole.seconds);
+    std::printf(
+        "[ figures ] %d kills of the item survived, %d of them after its writes had begun; "
+        "a whole run takes %.3f s\n",
+        kills, landedInWrites, whole.seconds);
 }
 
 // ---- the registry -------------------------------------------------------------------------
@@ -172,12 +180,13 @@ TEST_F(CrashSafety, DaysFileIsOldOrNewAfterEveryKill) {
 constexpr const char* kKey = "HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal";
 
 struct SettingsSet {
-    const char* clock;   // device path
+    const char* clock;  // device path
     int red, green, blue;
 };
 // The two sets the options program saves in turn; every value differs between them, and a
 // mix of the bytes of two colour texts is neither.
-const SettingsSet kSets[2] = {{"\\Windows\\clockA.exe", 10, 20, 30}, {"\\Windows\\clockB.exe", 200, 150, 101}};
+const SettingsSet kSets[2] = {{"\\Windows\\clockA.exe", 10, 20, 30},
+                              {"\\Windows\\clockB.exe", 200, 150, 101}};
 
 std::string ColorText(const SettingsSet& set) {
     char text[40];
@@ -188,8 +197,10 @@ std::string ColorText(const SettingsSet& set) {
 std::string JsonPath(const char* path) {
     std::string out = "\"";
     for (const char* p = path; *p; ++p) {
-        if (*p == '\\') out += "\\\\";
-        else out += *p;
+        if (*p == '\\')
+            out += "\\\\";
+        else
+            out += *p;
     }
     return out + "\"";
 }
@@ -208,16 +219,17 @@ std::string OptionsScript(const SettingsSet& set) {
     std::ostringstream s;
     s << "answer file " << JsonPath(set.clock) << "\ncommand 401\n";
     for (int command = 402; command <= 405; ++command)
-        s << "answer color " << set.red << " " << set.green << " " << set.blue << "\ncommand " << command << "\n";
+        s << "answer color " << set.red << " " << set.green << " " << set.blue << "\ncommand "
+          << command << "\n";
     s << "command 407\n";
     return s.str();
 }
 
 std::string RegOf(const SettingsSet& set) {
     return std::string("Windows Registry Editor Version 5.00\n\n[") + kKey + "]\n" +
-           "\"Clock\"=" + RegQuoted(set.clock) + "\n" +
-           "\"ColorToday\"=\"" + ColorText(set) + "\"\n\"ColorWend\"=\"" + ColorText(set) + "\"\n" +
-           "\"ColorHol\"=\"" + ColorText(set) + "\"\n\"ColorUser\"=\"" + ColorText(set) + "\"\n";
+           "\"Clock\"=" + RegQuoted(set.clock) + "\n" + "\"ColorToday\"=\"" + ColorText(set) +
+           "\"\n\"ColorWend\"=\"" + ColorText(set) + "\"\n" + "\"ColorHol\"=\"" + ColorText(set) +
+           "\"\n\"ColorUser\"=\"" + ColorText(set) + "\"\n";
 }
 
 TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {
@@ -243,8 +255,10 @@ TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {
         WriteFile(scripts[k], OptionsScript(kSets[k]));
     }
     auto argvFor = [&](int k) {
-        return std::vector<std::string>{TodayHost(), "start", "\\Program Files\\Korbintal\\Options.exe",
-                                        "--root", root, "--headless", "--script", scripts[k]};
+        return std::vector<std::string>{
+            TodayHost(), "start",   "\\Program Files\\Korbintal\\Options.exe",
+            "--root",    root,      "--headless",
+            "--script",  scripts[k]};
     };
     // One whole save first: it writes the set it is given.
     RunResult whole = RunProcess(argvFor(0));
@@ -277,9 +291,13 @@ TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {
         EXPECT_EQ(RegValue(reg, kKey, "English"), english) << "kill " << kill;
         EXPECT_TRUE(clocks.count(RegValue(reg, kKey, "Clock"))) << "kill " << kill << ":\n" << reg;
         for (const char* name : {"ColorToday", "ColorWend", "ColorHol", "ColorUser"})
-            EXPECT_TRUE(colours.count(RegValue(reg, kKey, name))) << "kill " << kill << " " << name << ":\n" << reg;
+            EXPECT_TRUE(colours.count(RegValue(reg, kKey, name)))
+                << "kill " << kill << " " << name << ":\n"
+                << reg;
         for (const char* name : {"Seconds", "UserDays"})
-            EXPECT_TRUE(flags.count(RegValue(reg, kKey, name))) << "kill " << kill << " " << name << ":\n" << reg;
+            EXPECT_TRUE(flags.count(RegValue(reg, kKey, name)))
+                << "kill " << kill << " " << name << ":\n"
+                << reg;
         if (HasFailure()) break;
     }
     std::printf("[ figures ] %d kills of the options program survived; a whole run takes %.3f s\n",

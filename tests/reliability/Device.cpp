@@ -16,8 +16,12 @@ bool InstallDevice(const std::string& root, const std::string& extraArgs, std::s
     return r.exitCode == 0;
 }
 
-std::string InstallFolder(const std::string& root) { return root + "/Program Files/Korbintal"; }
-std::string DaysFile(const std::string& root) { return InstallFolder(root) + "/Days.txt"; }
+std::string InstallFolder(const std::string& root) {
+    return root + "/Program Files/Korbintal";
+}
+std::string DaysFile(const std::string& root) {
+    return InstallFolder(root) + "/Days.txt";
+}
 
 bool ImportReg(const std::string& root, const std::string& regText, std::string& error) {
     RunResult r = RunProcess({TodayHost(), "reg", "import", "-", "--root", root}, regText);
@@ -49,7 +53,8 @@ std::string RegValue(const std::string& regText, const std::string& key, const s
 Point DayCellOrigin(int year, int month, int day) {
     using namespace std::chrono;
     // Monday-first column of the 1st, then the day's place in the grid (rows from 1).
-    const weekday first{sys_days{std::chrono::year{year} / std::chrono::month{unsigned(month)} / 1}};
+    const weekday first{
+        sys_days{std::chrono::year{year} / std::chrono::month{unsigned(month)} / 1}};
     const int firstColumn = int((first.c_encoding() + 6) % 7);
     const int index = firstColumn + day - 1;
     const int column = index % 7, row = index / 7 + 1;

@@ -11,7 +11,7 @@ namespace kbrel {
 bool InstallDevice(const std::string& root, const std::string& extraArgs, std::string& error);
 
 // Linux paths of the installed files.
-std::string InstallFolder(const std::string& root);   // <root>/Program Files/Korbintal
+std::string InstallFolder(const std::string& root);  // <root>/Program Files/Korbintal
 std::string DaysFile(const std::string& root);
 
 // Applies .reg text to the device's registry through `todayhost reg import -`.
@@ -23,7 +23,10 @@ std::string RegValue(const std::string& regText, const std::string& key, const s
 
 // The point to tap on day `day` of the displayed month year/month (1-12) on a 240-wide
 // screen, where the item window is 240 wide: the middle of the day's hit rectangle.
-struct Point { int x; int y; };
+struct Point {
+    int x;
+    int y;
+};
 Point DayCellPoint(int year, int month, int day);
 // The top-left corner of the day's cell (its recorded origin).
 Point DayCellOrigin(int year, int month, int day);

@@ -38,7 +38,8 @@ std::string SoakScript(int hours) {
           << "wait 15s\n";
         if (h >= 8) s << "dismiss 0\n";
         s << "tap 230 5\n"
-          << "key right\nkey right\nkey right\nkey left\nkey left\nkey left\nkey left\nkey left\nkey action\n"
+          << "key right\nkey right\nkey right\nkey left\nkey left\nkey left\nkey left\nkey "
+             "left\nkey action\n"
           << "hold " << day20.x << " " << day20.y << " 2\n"
           << "type soak " << h << "\n"
           << "command 161\nwait 2s\n"
@@ -73,11 +74,12 @@ TEST(Soak, CountsAndMemoryStayFlatOverADayWithSecondsShown) {
 
     std::vector<Sample> samples;
     RunResult run = RunWatched(
-        {TodayHost(), "run", "--root", root, "--headless", "--clock", "2024-03-14 00:00:00", "--script", script},
+        {TodayHost(), "run", "--root", root, "--headless", "--clock", "2024-03-14 00:00:00",
+         "--script", script},
         [&](const std::string& line, pid_t pid) {
             Sample s;
-            if (std::sscanf(line.c_str(), "stats paints=%ld gdi_objects=%ld windows=%ld timers=%ld", &s.paints,
-                            &s.objects, &s.windows, &s.timers) != 4)
+            if (std::sscanf(line.c_str(), "stats paints=%ld gdi_objects=%ld windows=%ld timers=%ld",
+                            &s.paints, &s.objects, &s.windows, &s.timers) != 4)
                 return;
             s.rssKiB = ProcStatusKiB(pid, "VmRSS");
             s.hwmKiB = ProcStatusKiB(pid, "VmHWM");
@@ -113,12 +115,16 @@ TEST(Soak, CountsAndMemoryStayFlatOverADayWithSecondsShown) {
             << "resident memory grew from " << samples[1].rssKiB << " KiB after hour 1 to "
             << samples.back().rssKiB << " KiB";
     }
-    std::printf("[ figures ] soak of %d emulated hours took %.1f s wall; %ld paints\n", hours, run.seconds, paints);
-    std::printf("[ figures ] first minute: gdi_objects=%ld windows=%ld timers=%ld VmRSS=%ld KiB\n", first.objects,
-                first.windows, first.timers, first.rssKiB);
+    std::printf("[ figures ] soak of %d emulated hours took %.1f s wall; %ld paints\n", hours,
+                run.seconds, paints);
+    std::printf("[ figures ] first minute: gdi_objects=%ld windows=%ld timers=%ld VmRSS=%ld KiB\n",
+                first.objects, first.windows, first.timers, first.rssKiB);
     for (size_t h = 1; h < samples.size(); ++h)
-        std::printf("[ figures ] hour %2zu: gdi_objects=%ld windows=%ld timers=%ld VmRSS=%ld KiB VmHWM=%ld KiB\n", h,
-                    samples[h].objects, samples[h].windows, samples[h].timers, samples[h].rssKiB, samples[h].hwmKiB);
+        std::printf(
+            "[ figures ] hour %2zu: gdi_objects=%ld windows=%ld timers=%ld VmRSS=%ld KiB VmHWM=%ld "
+            "KiB\n",
+            h, samples[h].objects, samples[h].windows, samples[h].timers, samples[h].rssKiB,
+            samples[h].hwmKiB);
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ namespace kbrel {
 namespace {
 
 constexpr const char* kInstalledToday = "FF0000";  // 255 000 000, the installer's value
-struct Colour { int red, green, blue; };
+struct Colour {
+    int red, green, blue;
+};
 const Colour kSaved[2] = {{10, 20, 30}, {200, 150, 101}};
 
 std::string Hex(const Colour& c) {
@@ -33,7 +35,8 @@ std::string Hex(const Colour& c) {
 
 std::string OptionsScript(const Colour& c) {
     std::ostringstream s;
-    s << "answer color " << c.red << " " << c.green << " " << c.blue << "\ncommand 402\ncommand 407\n";
+    s << "answer color " << c.red << " " << c.green << " " << c.blue
+      << "\ncommand 402\ncommand 407\n";
     return s.str();
 }
 
@@ -83,8 +86,9 @@ TEST(TwoProcesses, ItemNeverSeesATornColourWhileOptionsSaves) {
         WriteFile(scripts[k], OptionsScript(kSaved[k]));
     }
     auto itemArgv = [&](const std::string& script) {
-        return std::vector<std::string>{TodayHost(), "run", "--root", root, "--headless",
-                                        "--clock", "2024-03-14 10:00:00", "--script", script};
+        return std::vector<std::string>{
+            TodayHost(),           "run",      "--root", root, "--headless", "--clock",
+            "2024-03-14 10:00:00", "--script", script};
     };
 
     // Size the item's run to a few seconds of wall time.
@@ -101,9 +105,11 @@ TEST(TwoProcesses, ItemNeverSeesATornColourWhileOptionsSaves) {
     std::string lastFailure;
     std::thread options([&] {
         for (int k = 0; !itemDone; k = 1 - k) {
-            RunResult r = RunProcess({TodayHost(), "start", "\\Program Files\\Korbintal\\Options.exe", "--root", root,
-                               "--headless", "--script", scripts[k]});
-            if (r.exitCode == 0) ++saves;
+            RunResult r =
+                RunProcess({TodayHost(), "start", "\\Program Files\\Korbintal\\Options.exe",
+                            "--root", root, "--headless", "--script", scripts[k]});
+            if (r.exitCode == 0)
+                ++saves;
             else {
                 ++failedSaves;
                 lastFailure = r.err;
@@ -125,16 +131,20 @@ TEST(TwoProcesses, ItemNeverSeesATornColourWhileOptionsSaves) {
     for (size_t p = 0; p < seen.size(); ++p) {
         std::set<std::string> colours = seen[p].colours;
         colours.erase("000000");
-        ASSERT_EQ(colours.size(), 1u) << "probe " << p << " shows " << colours.size() << " colours on the marker";
-        ASSERT_TRUE(legal.count(*colours.begin())) << "probe " << p << ": today colour " << *colours.begin()
-                                                    << " was never saved";
+        ASSERT_EQ(colours.size(), 1u)
+            << "probe " << p << " shows " << colours.size() << " colours on the marker";
+        ASSERT_TRUE(legal.count(*colours.begin()))
+            << "probe " << p << ": today colour " << *colours.begin() << " was never saved";
         sawSaved += *colours.begin() != kInstalledToday;
         changes += !last.empty() && last != *colours.begin();
         last = *colours.begin();
     }
     EXPECT_GT(sawSaved, 0) << "the item never showed a colour that the options program saved";
-    std::printf("[ figures ] %d saves by the options program during %.2f s of the item (%d probes, %d showing a "
-                "saved colour, %d changes of colour seen)\n", saves.load(), item.seconds, probes, sawSaved, changes);
+    std::printf(
+        "[ figures ] %d saves by the options program during %.2f s of the item (%d probes, %d "
+        "showing a "
+        "saved colour, %d changes of colour seen)\n",
+        saves.load(), item.seconds, probes, sawSaved, changes);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ HostRun RunProgram(const std::vector<std::string>& argv, const std::string& stdi
                    const std::vector<std::string>& extraEnv) {
     HostRun result;
     int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
+        pipe2(errPipe, O_CLOEXEC) != 0) {
         result.err = "pipe failed";
         return result;
     }
@@ -113,10 +114,21 @@ HostRun RunProgram(const std::vector<std::string>& argv, const std::string& stdi
         pollfd fds[3];
         int n = 0;
         int outIdx = -1, errIdx = -1, inIdx = -1;
-        if (outFd >= 0) { outIdx = n; fds[n++] = {outFd, POLLIN, 0}; }
-        if (errFd >= 0) { errIdx = n; fds[n++] = {errFd, POLLIN, 0}; }
-        if (inFd >= 0) { inIdx = n; fds[n++] = {inFd, POLLOUT, 0}; }
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (outFd >= 0) {
+            outIdx = n;
+            fds[n++] = {outFd, POLLIN, 0};
+        }
+        if (errFd >= 0) {
+            errIdx = n;
+            fds[n++] = {errFd, POLLIN, 0};
+        }
+        if (inFd >= 0) {
+            inIdx = n;
+            fds[n++] = {inFd, POLLOUT, 0};
+        }
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           deadline - std::chrono::steady_clock::now())
+                           .count());
         if (left <= 0) {
             kill(pid, SIGKILL);
             killed = true;
@@ -152,8 +164,10 @@ HostRun RunProgram(const std::vector<std::string>& argv, const std::string& stdi
         if (fd >= 0) close(fd);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.exitCode = -WTERMSIG(status);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.exitCode = -WTERMSIG(status);
     if (killed) result.err += "\n[killed after " + std::to_string(kRunLimitSeconds) + " s]\n";
     std::istringstream lines(result.out);
     std::string line;
@@ -209,8 +223,8 @@ std::string TempDevice::Map(const std::string& devicePath) const {
 
 HostRun TempDevice::RunScript(const std::string& script, const std::string& clock,
                               const std::vector<std::string>& extra) const {
-    std::vector<std::string> args = {"run", "--root", dir_.path(), "--headless", "--clock", clock,
-                                     "--script", "-"};
+    std::vector<std::string> args = {"run",     "--root", dir_.path(), "--headless",
+                                     "--clock", clock,    "--script",  "-"};
     args.insert(args.end(), extra.begin(), extra.end());
     return Run(args, script);
 }

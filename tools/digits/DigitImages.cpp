@@ -44,7 +44,8 @@ Image Compose(const Coverage& glyph, int cellWidth, int cellHeight, int baseline
         for (int x = 0; x < glyph.width; ++x) {
             int cx = x0 + x, cy = y0 + y;
             if (cx < 0 || cy < 0 || cx >= cellWidth || cy >= cellHeight) continue;
-            if (glyph.alpha[size_t(y) * glyph.width + x] >= 128) on[size_t(cy) * cellWidth + cx] = 1;
+            if (glyph.alpha[size_t(y) * glyph.width + x] >= 128)
+                on[size_t(cy) * cellWidth + cx] = 1;
         }
     Image img;
     img.width = cellWidth;
@@ -121,8 +122,14 @@ std::vector<uint8_t> EncodeBmp24(const Image& image) {
     const uint32_t dataSize = stride * uint32_t(image.height);
     const uint32_t fileSize = 14 + 40 + dataSize;
     std::vector<uint8_t> out;
-    auto u16 = [&](uint32_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](uint32_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     out.push_back('B');
     out.push_back('M');
     u32(fileSize);
@@ -155,7 +162,8 @@ std::vector<uint8_t> EncodeBmp24(const Image& image) {
 std::string FindDigitFont() {
     std::string found;
     if (!FcInit()) return found;
-    for (const char* pattern : {"DejaVu Sans:style=Bold", "DejaVu Sans:bold", "DejaVu Sans", "sans-serif:bold"}) {
+    for (const char* pattern :
+         {"DejaVu Sans:style=Bold", "DejaVu Sans:bold", "DejaVu Sans", "sans-serif:bold"}) {
         FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
         FcConfigSubstitute(nullptr, pat, FcMatchPattern);
         FcDefaultSubstitute(pat);

@@ -11,10 +11,14 @@ int main(int argc, char** argv) {
     std::string width, outDir, font;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
-        if (a == "--width") width = argv[i + 1];
-        else if (a == "--out") outDir = argv[i + 1];
-        else if (a == "--font") font = argv[i + 1];
-        else width.clear(), i = argc;
+        if (a == "--width")
+            width = argv[i + 1];
+        else if (a == "--out")
+            outDir = argv[i + 1];
+        else if (a == "--font")
+            font = argv[i + 1];
+        else
+            width.clear(), i = argc;
     }
     if ((width != "240" && width != "320" && width != "480") || outDir.empty() || argc % 2 == 0) {
         std::cerr << "usage: kbdigits --width 240|320|480 --out DIR [--font FILE.ttf]\n";

@@ -80,7 +80,8 @@ DefParse ParseDef(const std::string& fileName, const std::string& text) {
         e.name = w[0];
         if (auto eq = e.name.find('='); eq != std::string::npos)
             return fail(lineNo, "export aliases (name=internal) are not supported");
-        if (!IsIdentifier(e.name)) return fail(lineNo, "export name " + e.name + " is not an identifier");
+        if (!IsIdentifier(e.name))
+            return fail(lineNo, "export name " + e.name + " is not an identifier");
         for (size_t i = 1; i < w.size(); ++i) {
             std::string u = Upper(w[i]);
             if (w[i][0] == '@') {
@@ -90,7 +91,8 @@ DefParse ParseDef(const std::string& fileName, const std::string& text) {
                     digits.find_first_not_of("0123456789") != std::string::npos)
                     return fail(lineNo, "ordinal of " + e.name + " is not a number");
                 e.ordinal = std::stoi(digits);
-                if (e.ordinal < 1 || e.ordinal > 65535) return fail(lineNo, "ordinal must be 1..65535");
+                if (e.ordinal < 1 || e.ordinal > 65535)
+                    return fail(lineNo, "ordinal must be 1..65535");
             } else if (u == "NONAME") {
                 e.noName = true;
             } else if (u == "DATA") {
@@ -136,11 +138,14 @@ std::string GenerateDescriptor(Kind kind, const std::vector<Export>& exports,
     for (size_t i = 0; i < resources.size(); ++i) {
         const rc::Resource& r = resources[i];
         o << "const BYTE kData" << i << "[] = {";
-        for (size_t k = 0; k < r.data.size(); ++k) o << (k % 16 == 0 ? "\n    " : " ") << unsigned(r.data[k]) << ",";
+        for (size_t k = 0; k < r.data.size(); ++k)
+            o << (k % 16 == 0 ? "\n    " : " ") << unsigned(r.data[k]) << ",";
         if (r.data.empty()) o << "0";
         o << "\n};\n";
-        if (r.type.isName) o << "const WCHAR kType" << i << "[] = " << WideLiteral(r.type.name) << ";\n";
-        if (r.name.isName) o << "const WCHAR kName" << i << "[] = " << WideLiteral(r.name.name) << ";\n";
+        if (r.type.isName)
+            o << "const WCHAR kType" << i << "[] = " << WideLiteral(r.type.name) << ";\n";
+        if (r.name.isName)
+            o << "const WCHAR kName" << i << "[] = " << WideLiteral(r.name.name) << ";\n";
     }
     if (!resources.empty()) {
         o << "const CeResource kResources[] = {\n";
@@ -163,10 +168,11 @@ std::string GenerateDescriptor(Kind kind, const std::vector<Export>& exports,
         o << "};\n";
     }
     o << "}  // namespace\n\n";
-    o << "extern \"C\" __attribute__((visibility(\"default\"))) const CeModuleDescriptor CeModule = {\n"
+    o << "extern \"C\" __attribute__((visibility(\"default\"))) const CeModuleDescriptor CeModule "
+         "= {\n"
       << "    kCeModuleMagic, kCeModuleVersion, "
-      << (kind == Kind::Dll ? "CeModuleDll, &DllMain, nullptr" : "CeModuleExe, nullptr, &WinMain") << ",\n    "
-      << (exports.empty() ? "nullptr" : "kExports") << ", " << exports.size() << ", "
+      << (kind == Kind::Dll ? "CeModuleDll, &DllMain, nullptr" : "CeModuleExe, nullptr, &WinMain")
+      << ",\n    " << (exports.empty() ? "nullptr" : "kExports") << ", " << exports.size() << ", "
       << (resources.empty() ? "nullptr" : "kResources") << ", " << resources.size() << "};\n";
     return o.str();
 }

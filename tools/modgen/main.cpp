@@ -34,11 +34,16 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
         std::string v = argv[++i];
-        if (a == "--kind") kind = v;
-        else if (a == "--rc") rcPath = v;
-        else if (a == "--def") defPath = v;
-        else if (a == "--out") outPath = v;
-        else return Usage();
+        if (a == "--kind")
+            kind = v;
+        else if (a == "--rc")
+            rcPath = v;
+        else if (a == "--def")
+            defPath = v;
+        else if (a == "--out")
+            outPath = v;
+        else
+            return Usage();
     }
     if ((kind != "DLL" && kind != "EXE") || outPath.empty()) return Usage();
 

@@ -11,21 +11,16 @@ namespace {
 
 // The upper half of code page 1251, 0x80..0xFF; 0 marks the one unassigned byte.
 constexpr char16_t kCp1251High[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
+    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
+    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
+    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
@@ -36,12 +31,12 @@ enum class Tok { End, Number, String, Ident, Comma, Begin, EndBlock, Pipe };
 struct Token {
     Tok kind = Tok::End;
     int line = 0;
-    std::string text;        // identifier (upper-cased copy in `upper`) or raw string bytes
+    std::string text;  // identifier (upper-cased copy in `upper`) or raw string bytes
     std::string upper;
     uint32_t number = 0;
-    bool isLong = false;     // number with L suffix
-    bool wide = false;       // L"..." string
-    std::u16string utf16;    // the string decoded through the code page
+    bool isLong = false;   // number with L suffix
+    bool wide = false;     // L"..." string
+    std::u16string utf16;  // the string decoded through the code page
     CodePage codePage = CodePage::None;
 };
 
@@ -56,11 +51,20 @@ bool DecodeUtf8(const std::string& bytes, std::u16string& out) {
         unsigned char c = bytes[i];
         uint32_t cp;
         int extra;
-        if (c < 0x80) { cp = c; extra = 0; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-        else return false;
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+        } else
+            return false;
         if (i + extra >= bytes.size() && extra > 0) return false;
         for (int k = 1; k <= extra; ++k) {
             unsigned char d = bytes[i + k];
@@ -107,17 +111,35 @@ public:
         tok = Token{};
         tok.line = line_;
         char c = text_[pos_];
-        if (c == ',') { ++pos_; tok.kind = Tok::Comma; return std::nullopt; }
-        if (c == '{') { ++pos_; tok.kind = Tok::Begin; return std::nullopt; }
-        if (c == '}') { ++pos_; tok.kind = Tok::EndBlock; return std::nullopt; }
-        if (c == '|') { ++pos_; tok.kind = Tok::Pipe; return std::nullopt; }
-        if (c == '"' || ((c == 'L' || c == 'l') && pos_ + 1 < text_.size() && text_[pos_ + 1] == '"')) {
+        if (c == ',') {
+            ++pos_;
+            tok.kind = Tok::Comma;
+            return std::nullopt;
+        }
+        if (c == '{') {
+            ++pos_;
+            tok.kind = Tok::Begin;
+            return std::nullopt;
+        }
+        if (c == '}') {
+            ++pos_;
+            tok.kind = Tok::EndBlock;
+            return std::nullopt;
+        }
+        if (c == '|') {
+            ++pos_;
+            tok.kind = Tok::Pipe;
+            return std::nullopt;
+        }
+        if (c == '"' ||
+            ((c == 'L' || c == 'l') && pos_ + 1 < text_.size() && text_[pos_ + 1] == '"')) {
             tok.wide = c != '"';
             if (tok.wide) ++pos_;
             return String(tok);
         }
         if (std::isdigit(static_cast<unsigned char>(c)) ||
-            (c == '-' && pos_ + 1 < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])))) {
+            (c == '-' && pos_ + 1 < text_.size() &&
+             std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])))) {
             return Number(tok);
         }
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
@@ -139,9 +161,10 @@ public:
             }
             return std::nullopt;
         }
-        std::string shown = (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80)
-                                ? "a byte " + std::to_string(static_cast<unsigned char>(c))
-                                : std::string("'") + c + "'";
+        std::string shown =
+            (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80)
+                ? "a byte " + std::to_string(static_cast<unsigned char>(c))
+                : std::string("'") + c + "'";
         return Failure{line_, "unexpected " + shown};
     }
 
@@ -158,13 +181,17 @@ private:
     void SkipSpaceAndComments() {
         while (pos_ < text_.size()) {
             char c = text_[pos_];
-            if (c == '\n') { ++line_; ++pos_; }
-            else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') { ++pos_; }
-            else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
+            if (c == '\n') {
+                ++line_;
+                ++pos_;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+                ++pos_;
+            } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
                 while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
             } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
                 pos_ += 2;
-                while (pos_ < text_.size() && !(text_[pos_] == '*' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/')) {
+                while (pos_ < text_.size() &&
+                       !(text_[pos_] == '*' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/')) {
                     if (text_[pos_] == '\n') ++line_;
                     ++pos_;
                 }
@@ -181,7 +208,8 @@ private:
         std::string line = text_.substr(pos_ + 1, end - pos_ - 1);
         pos_ = end;
         if (auto cut = line.find("//"); cut != std::string::npos) line.erase(cut);
-        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
         size_t p = line.find_first_not_of(" \t");
         line = p == std::string::npos ? "" : line.substr(p);
         auto word = [&](std::string& rest) {
@@ -200,14 +228,18 @@ private:
             if (rest.size() < 3 || rest.front() != '(' || rest.back() != ')')
                 return Failure{line_, "#pragma code_page needs (number)"};
             std::string arg = rest.substr(1, rest.size() - 2);
-            if (arg == "65001") codePage_ = CodePage::Utf8;
-            else if (arg == "1251") codePage_ = CodePage::Cp1251;
-            else return Failure{line_, "code page " + arg + " is not supported (65001 or 1251)"};
+            if (arg == "65001")
+                codePage_ = CodePage::Utf8;
+            else if (arg == "1251")
+                codePage_ = CodePage::Cp1251;
+            else
+                return Failure{line_, "code page " + arg + " is not supported (65001 or 1251)"};
             return std::nullopt;
         }
         if (name == "define") {
             std::string id = word(rest);
-            if (id.empty() || rest.empty()) return Failure{line_, "#define needs a name and a number"};
+            if (id.empty() || rest.empty())
+                return Failure{line_, "#define needs a name and a number"};
             char* endp = nullptr;
             unsigned long v = std::strtoul(rest.c_str(), &endp, 0);
             if (*endp != '\0' && !(std::toupper(*endp) == 'L' && endp[1] == '\0'))
@@ -227,10 +259,15 @@ private:
         ++pos_;  // the opening quote
         std::string bytes;
         for (;;) {
-            if (pos_ >= text_.size() || text_[pos_] == '\n') return Failure{tok.line, "string is not closed"};
+            if (pos_ >= text_.size() || text_[pos_] == '\n')
+                return Failure{tok.line, "string is not closed"};
             char c = text_[pos_++];
             if (c == '"') {
-                if (pos_ < text_.size() && text_[pos_] == '"') { bytes.push_back('"'); ++pos_; continue; }
+                if (pos_ < text_.size() && text_[pos_] == '"') {
+                    bytes.push_back('"');
+                    ++pos_;
+                    continue;
+                }
                 break;
             }
             if (c == '\\' && pos_ < text_.size()) {
@@ -257,11 +294,13 @@ private:
         if (ascii) {
             tok.utf16.assign(bytes.begin(), bytes.end());
         } else if (codePage_ == CodePage::Utf8) {
-            if (!DecodeUtf8(bytes, tok.utf16)) return Failure{tok.line, "string is not valid UTF-8"};
+            if (!DecodeUtf8(bytes, tok.utf16))
+                return Failure{tok.line, "string is not valid UTF-8"};
         } else if (codePage_ == CodePage::Cp1251) {
             for (unsigned char b : bytes) {
                 char16_t u = b < 0x80 ? char16_t(b) : kCp1251High[b - 0x80];
-                if (u == 0) return Failure{tok.line, "byte 0x98 has no character in code page 1251"};
+                if (u == 0)
+                    return Failure{tok.line, "byte 0x98 has no character in code page 1251"};
                 tok.utf16.push_back(u);
             }
         } else {
@@ -281,10 +320,10 @@ private:
             tok.isLong = true;
             ++pos_;
         }
-        if (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
+        if (pos_ < text_.size() &&
+            (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
             return Failure{line_, "malformed number"};
-        if (v > 0xFFFFFFFFul)
-            return Failure{line_, "number is too large"};
+        if (v > 0xFFFFFFFFul) return Failure{line_, "number is too large"};
         tok.kind = Tok::Number;
         tok.number = negative ? uint32_t(-int64_t(v)) : uint32_t(v);
         return std::nullopt;
@@ -297,14 +336,23 @@ private:
     std::map<std::string, uint32_t> defines_;
 };
 
-constexpr uint16_t MakeLangId(uint16_t primary, uint16_t sub) { return uint16_t((sub << 10) | primary); }
+constexpr uint16_t MakeLangId(uint16_t primary, uint16_t sub) {
+    return uint16_t((sub << 10) | primary);
+}
 
 const std::map<std::string, uint16_t>& LanguageNames() {
     static const std::map<std::string, uint16_t> names = {
-        {"LANG_NEUTRAL", 0x00}, {"LANG_ENGLISH", 0x09}, {"LANG_RUSSIAN", 0x19},
-        {"LANG_GERMAN", 0x07},  {"LANG_FRENCH", 0x0C},  {"SUBLANG_NEUTRAL", 0x00},
-        {"SUBLANG_DEFAULT", 0x01}, {"SUBLANG_SYS_DEFAULT", 0x02}, {"SUBLANG_ENGLISH_US", 0x01},
-        {"SUBLANG_ENGLISH_UK", 0x02}, {"SUBLANG_RUSSIAN_RUSSIA", 0x01},
+        {"LANG_NEUTRAL", 0x00},
+        {"LANG_ENGLISH", 0x09},
+        {"LANG_RUSSIAN", 0x19},
+        {"LANG_GERMAN", 0x07},
+        {"LANG_FRENCH", 0x0C},
+        {"SUBLANG_NEUTRAL", 0x00},
+        {"SUBLANG_DEFAULT", 0x01},
+        {"SUBLANG_SYS_DEFAULT", 0x02},
+        {"SUBLANG_ENGLISH_US", 0x01},
+        {"SUBLANG_ENGLISH_UK", 0x02},
+        {"SUBLANG_RUSSIAN_RUSSIA", 0x01},
     };
     return names;
 }
@@ -317,9 +365,9 @@ bool IsMemoryFlag(const std::string& upper) {
 
 // Resource types of the platform that this compiler does not build.
 bool IsUnsupportedStandardType(const std::string& upper) {
-    static const char* const kTypes[] = {"DIALOG", "DIALOGEX", "ICON", "BITMAP", "CURSOR",
-                                         "STRINGTABLE", "ACCELERATORS", "MENUEX", "VERSIONINFO",
-                                         "RCDATA", "FONT", "HTML", "MESSAGETABLE", "TOOLBAR"};
+    static const char* const kTypes[] = {
+        "DIALOG", "DIALOGEX",    "ICON",   "BITMAP", "CURSOR", "STRINGTABLE",  "ACCELERATORS",
+        "MENUEX", "VERSIONINFO", "RCDATA", "FONT",   "HTML",   "MESSAGETABLE", "TOOLBAR"};
     for (const char* t : kTypes)
         if (upper == t) return true;
     return false;
@@ -337,7 +385,9 @@ std::u16string Upper(const std::u16string& s) {
     return r;
 }
 
-std::u16string Ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Ascii16(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
 
 std::string Describe(const Token& t) {
     switch (t.kind) {
@@ -380,7 +430,8 @@ private:
     std::optional<Failure> Advance() { return lexer_.Next(cur_); }
 
     std::optional<Failure> Expect(Tok kind, const std::string& what) {
-        if (cur_.kind != kind) return Failure{cur_.line, "expected " + what + ", found " + Describe(cur_)};
+        if (cur_.kind != kind)
+            return Failure{cur_.line, "expected " + what + ", found " + Describe(cur_)};
         return Advance();
     }
 
@@ -390,7 +441,8 @@ private:
             v = uint16_t(cur_.number);
         } else if (cur_.kind == Tok::Ident) {
             auto it = LanguageNames().find(cur_.upper);
-            if (it == LanguageNames().end()) return Failure{cur_.line, "unknown language name " + cur_.text};
+            if (it == LanguageNames().end())
+                return Failure{cur_.line, "unknown language name " + cur_.text};
             v = it->second;
         } else {
             return Failure{cur_.line, "expected a language, found " + Describe(cur_)};
@@ -458,7 +510,8 @@ private:
         if (cur_.kind == Tok::String && !isMenu)
             return Failure{cur_.line, "resource data from a file is not supported"};
         if (cur_.kind != Tok::Begin)
-            return Failure{cur_.line, "expected BEGIN or { after the resource type, found " + Describe(cur_)};
+            return Failure{cur_.line,
+                           "expected BEGIN or { after the resource type, found " + Describe(cur_)};
         if (auto f = Advance()) return f;
         if (isMenu) {
             std::vector<MenuNode> items;
@@ -481,7 +534,8 @@ private:
     std::optional<Failure> UserData(std::vector<uint8_t>& data) {
         for (;;) {
             if (cur_.kind == Tok::EndBlock) return Advance();
-            if (cur_.kind == Tok::End) return Failure{cur_.line, "END missing at the end of the file"};
+            if (cur_.kind == Tok::End)
+                return Failure{cur_.line, "END missing at the end of the file"};
             if (cur_.kind == Tok::Comma) {
                 if (auto f = Advance()) return f;
                 continue;
@@ -510,7 +564,7 @@ private:
 
     std::optional<Failure> ItemFlags(uint16_t& flags) {
         static const std::map<std::string, uint16_t> kFlags = {
-            {"GRAYED", 0x01}, {"INACTIVE", 0x02}, {"CHECKED", 0x08},
+            {"GRAYED", 0x01},       {"INACTIVE", 0x02},  {"CHECKED", 0x08},
             {"MENUBARBREAK", 0x20}, {"MENUBREAK", 0x40}, {"HELP", 0x4000}};
         while (cur_.kind == Tok::Comma || cur_.kind == Tok::Pipe ||
                (cur_.kind == Tok::Ident && kFlags.count(cur_.upper))) {
@@ -526,7 +580,8 @@ private:
     std::optional<Failure> MenuItems(std::vector<MenuNode>& items) {
         for (;;) {
             if (cur_.kind == Tok::EndBlock) return Advance();
-            if (cur_.kind == Tok::End) return Failure{cur_.line, "END missing at the end of the file"};
+            if (cur_.kind == Tok::End)
+                return Failure{cur_.line, "END missing at the end of the file"};
             if (cur_.kind != Tok::Ident || (cur_.upper != "MENUITEM" && cur_.upper != "POPUP"))
                 return Failure{cur_.line, "expected MENUITEM or POPUP, found " + Describe(cur_)};
             bool popup = cur_.upper == "POPUP";
@@ -538,8 +593,9 @@ private:
                 continue;
             }
             if (cur_.kind != Tok::String)
-                return Failure{cur_.line, std::string("expected the ") + (popup ? "pop-up" : "item") +
-                                              " text, found " + Describe(cur_)};
+                return Failure{cur_.line, std::string("expected the ") +
+                                              (popup ? "pop-up" : "item") + " text, found " +
+                                              Describe(cur_)};
             node.text = cur_.utf16;
             if (node.text.find(u'\0') != std::u16string::npos)
                 return Failure{cur_.line, "menu text holds a NUL character"};
@@ -547,15 +603,19 @@ private:
             if (popup) {
                 node.flags = 0x10;  // MF_POPUP
                 if (auto f = ItemFlags(node.flags)) return f;
-                if (cur_.kind != Tok::Begin) return Failure{cur_.line, "expected BEGIN after POPUP, found " + Describe(cur_)};
+                if (cur_.kind != Tok::Begin)
+                    return Failure{cur_.line,
+                                   "expected BEGIN after POPUP, found " + Describe(cur_)};
                 if (auto f = Advance()) return f;
                 if (++depth_ > 8) return Failure{cur_.line, "pop-ups nested too deep"};
                 if (auto f = MenuItems(node.children)) return f;
                 --depth_;
-                if (node.children.empty()) return Failure{cur_.line, "a pop-up needs at least one item"};
+                if (node.children.empty())
+                    return Failure{cur_.line, "a pop-up needs at least one item"};
             } else {
                 if (auto f = Expect(Tok::Comma, "',' and the item's id")) return f;
-                if (cur_.kind != Tok::Number) return Failure{cur_.line, "expected the item's id, found " + Describe(cur_)};
+                if (cur_.kind != Tok::Number)
+                    return Failure{cur_.line, "expected the item's id, found " + Describe(cur_)};
                 if (cur_.number > 0xFFFF) return Failure{cur_.line, "menu id must be 0..65535"};
                 node.id = uint16_t(cur_.number);
                 if (auto f = Advance()) return f;

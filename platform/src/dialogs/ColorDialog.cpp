@@ -32,64 +32,55 @@ struct ColorDialogState {
 
 ColorDialogState* g_current = nullptr;
 
-int ScaleUnit()
-{
+int ScaleUnit() {
     int s = ce::Device().screenWidth / 240;
     return s < 1 ? 1 : s;
 }
 
-RECT ClientOf(HWND window)
-{
+RECT ClientOf(HWND window) {
     RECT r{};
     GetClientRect(window, &r);
     return r;
 }
 
-int CellWidth(const ColorDialogState& st)
-{
+int CellWidth(const ColorDialogState& st) {
     return (ClientOf(st.window).right - 8 * st.s) / kPaletteColumns;
 }
 
-RECT PaletteCell(const ColorDialogState& st, int index)
-{
+RECT PaletteCell(const ColorDialogState& st, int index) {
     int w = CellWidth(st), h = 12 * st.s;
     int col = index % kPaletteColumns, row = index / kPaletteColumns;
     int left = 4 * st.s + col * w, top = 4 * st.s + row * h;
     return RECT{left, top, left + w, top + h};
 }
 
-RECT CustomCell(const ColorDialogState& st, int index)
-{
+RECT CustomCell(const ColorDialogState& st, int index) {
     int w = CellWidth(st), h = 12 * st.s;
     int col = index % 8, row = index / 8;
     int left = 4 * st.s + col * w, top = 82 * st.s + row * h;
     return RECT{left, top, left + w, top + h};
 }
 
-RECT PreviewRect(const ColorDialogState& st)
-{
+RECT PreviewRect(const ColorDialogState& st) {
     RECT c = ClientOf(st.window);
     return RECT{100 * st.s, 112 * st.s, c.right - 4 * st.s, 176 * st.s};
 }
 
-void FillColor(HDC dc, RECT r, COLORREF color)
-{
+void FillColor(HDC dc, RECT r, COLORREF color) {
     HBRUSH brush = CreateSolidBrush(color);
     FillRect(dc, &r, brush);
     DeleteObject(brush);
 }
 
 // A swatch: a grey frame of one pixel around the colour.
-void DrawSwatch(HDC dc, RECT cell, COLORREF color, bool marked)
-{
+void DrawSwatch(HDC dc, RECT cell, COLORREF color, bool marked) {
     FillColor(dc, cell, marked ? RGB(0, 0, 0) : RGB(160, 160, 160));
     RECT inner{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1};
     if (marked) inner = RECT{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
     FillColor(dc, inner, color);
 }
 
-void ShowInBoxes(ColorDialogState& st)
-{
+void ShowInBoxes(ColorDialogState& st) {
     st.updatingBoxes = true;
     const int parts[3] = {GetRValue(st.current), GetGValue(st.current), GetBValue(st.current)};
     for (int i = 0; i < 3; ++i) {
@@ -101,8 +92,7 @@ void ShowInBoxes(ColorDialogState& st)
     InvalidateRect(st.window, nullptr, FALSE);
 }
 
-void ReadBoxes(ColorDialogState& st)
-{
+void ReadBoxes(ColorDialogState& st) {
     int parts[3];
     for (int i = 0; i < 3; ++i) {
         WCHAR text[16];
@@ -113,8 +103,7 @@ void ReadBoxes(ColorDialogState& st)
     InvalidateRect(st.window, nullptr, FALSE);
 }
 
-void Paint(ColorDialogState& st, HDC dc)
-{
+void Paint(ColorDialogState& st, HDC dc) {
     const int s = st.s;
     RECT c = ClientOf(st.window);
     FillColor(dc, c, kBackground);
@@ -132,14 +121,12 @@ void Paint(ColorDialogState& st, HDC dc)
     DrawSwatch(dc, PreviewRect(st), st.current, false);
 }
 
-void Finish(ColorDialogState& st, bool accepted)
-{
+void Finish(ColorDialogState& st, bool accepted) {
     st.done = true;
     st.accepted = accepted;
 }
 
-void TakeScriptAnswer(ColorDialogState& st)
-{
+void TakeScriptAnswer(ColorDialogState& st) {
     std::optional<DialogAnswer> answer = TakeAnswer();
     if (!answer) return;
     if (answer->kind == DialogAnswer::Kind::Color) {
@@ -152,57 +139,51 @@ void TakeScriptAnswer(ColorDialogState& st)
     }
 }
 
-void OnCreate(ColorDialogState& st, HWND window)
-{
+void OnCreate(ColorDialogState& st, HWND window) {
     st.window = window;
     const int s = st.s;
     RECT c = ClientOf(window);
     for (int i = 0; i < 3; ++i) {
-        st.boxes[i] = CreateWindowExW(0, u"edit", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                                      48 * s, (112 + 22 * i) * s, 44 * s, 20 * s, window,
-                                      reinterpret_cast<HMENU>(UINT_PTR(kRedBox + i)), nullptr,
-                                      nullptr);
+        st.boxes[i] =
+            CreateWindowExW(0, u"edit", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
+                            48 * s, (112 + 22 * i) * s, 44 * s, 20 * s, window,
+                            reinterpret_cast<HMENU>(UINT_PTR(kRedBox + i)), nullptr, nullptr);
     }
     int third = (c.right - 16 * s) / 3;
     const WCHAR* texts[3] = {u"Add", u"OK", u"Cancel"};
     const int ids[3] = {kAddButton, IDOK, IDCANCEL};
     for (int i = 0; i < 3; ++i) {
         CreateWindowExW(0, u"button", texts[i], WS_CHILD | WS_VISIBLE, (4 + 4 * i) * s + i * third,
-                        182 * s, third, 24 * s, window,
-                        reinterpret_cast<HMENU>(UINT_PTR(ids[i])), nullptr, nullptr);
+                        182 * s, third, 24 * s, window, reinterpret_cast<HMENU>(UINT_PTR(ids[i])),
+                        nullptr, nullptr);
     }
     ShowInBoxes(st);
 }
 
-void OnCommand(ColorDialogState& st, WPARAM wParam)
-{
+void OnCommand(ColorDialogState& st, WPARAM wParam) {
     int id = LOWORD(wParam);
     switch (id) {
-    case IDOK:
-        ReadBoxes(st);
-        Finish(st, true);
-        break;
-    case IDCANCEL:
-        Finish(st, false);
-        break;
-    case kAddButton:
-        ReadBoxes(st);
-        st.custom[st.nextCustom] = st.current;
-        st.nextCustom = (st.nextCustom + 1) % kCustomColors;
-        InvalidateRect(st.window, nullptr, FALSE);
-        break;
-    case kRedBox:
-    case kGreenBox:
-    case kBlueBox:
-        if (HIWORD(wParam) == EN_CHANGE && !st.updatingBoxes) ReadBoxes(st);
-        break;
-    default:
-        break;
+        case IDOK:
+            ReadBoxes(st);
+            Finish(st, true);
+            break;
+        case IDCANCEL: Finish(st, false); break;
+        case kAddButton:
+            ReadBoxes(st);
+            st.custom[st.nextCustom] = st.current;
+            st.nextCustom = (st.nextCustom + 1) % kCustomColors;
+            InvalidateRect(st.window, nullptr, FALSE);
+            break;
+        case kRedBox:
+        case kGreenBox:
+        case kBlueBox:
+            if (HIWORD(wParam) == EN_CHANGE && !st.updatingBoxes) ReadBoxes(st);
+            break;
+        default: break;
     }
 }
 
-void OnLButtonDown(ColorDialogState& st, LPARAM lParam)
-{
+void OnLButtonDown(ColorDialogState& st, LPARAM lParam) {
     POINT pt{LONG(SHORT(LOWORD(lParam))), LONG(SHORT(HIWORD(lParam)))};
     for (int i = 0; i < kPaletteColumns * kPaletteRows; ++i) {
         RECT cell = PaletteCell(st, i);
@@ -223,43 +204,32 @@ void OnLButtonDown(ColorDialogState& st, LPARAM lParam)
     }
 }
 
-LRESULT CALLBACK ColorDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK ColorDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ColorDialogState* st = g_current;
     if (!st) return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE:
-        OnCreate(*st, window);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        Paint(*st, dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
-    case WM_COMMAND:
-        OnCommand(*st, wParam);
-        return 0;
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(*st, lParam);
-        return 0;
-    case WM_CLOSE:
-        Finish(*st, false);
-        return 0;
-    default:
-        if (message == kAnswerMessage) {
-            TakeScriptAnswer(*st);
+        case WM_CREATE: OnCreate(*st, window); return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            Paint(*st, dc);
+            EndPaint(window, &ps);
             return 0;
         }
-        return DefWindowProcW(window, message, wParam, lParam);
+        case WM_COMMAND: OnCommand(*st, wParam); return 0;
+        case WM_LBUTTONDOWN: OnLButtonDown(*st, lParam); return 0;
+        case WM_CLOSE: Finish(*st, false); return 0;
+        default:
+            if (message == kAnswerMessage) {
+                TakeScriptAnswer(*st);
+                return 0;
+            }
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
-bool RegisterDialogClass()
-{
+bool RegisterDialogClass() {
     static bool registered = false;
     if (registered) return true;
     WNDCLASSW wc = {};
@@ -271,8 +241,7 @@ bool RegisterDialogClass()
 
 }  // namespace
 
-COLORREF PaletteColor(int index)
-{
+COLORREF PaletteColor(int index) {
     if (index < 0 || index >= kPaletteColumns * kPaletteRows) return 0;
     int col = index % kPaletteColumns, row = index / kPaletteColumns;
     if (col == kPaletteColumns - 1) {
@@ -291,18 +260,41 @@ COLORREF PaletteColor(int index)
     int t = v * (6000 - sat * (60 - f)) / 6000;
     int r = 0, g = 0, b = 0;
     switch (sector) {
-    case 0: r = v; g = t; b = p; break;
-    case 1: r = q; g = v; b = p; break;
-    case 2: r = p; g = v; b = t; break;
-    case 3: r = p; g = q; b = v; break;
-    case 4: r = t; g = p; b = v; break;
-    default: r = v; g = p; b = q; break;
+        case 0:
+            r = v;
+            g = t;
+            b = p;
+            break;
+        case 1:
+            r = q;
+            g = v;
+            b = p;
+            break;
+        case 2:
+            r = p;
+            g = v;
+            b = t;
+            break;
+        case 3:
+            r = p;
+            g = q;
+            b = v;
+            break;
+        case 4:
+            r = t;
+            g = p;
+            b = v;
+            break;
+        default:
+            r = v;
+            g = p;
+            b = q;
+            break;
     }
     return RGB(r, g, b);
 }
 
-int ParseComponentText(const WCHAR* text)
-{
+int ParseComponentText(const WCHAR* text) {
     if (!text) return 0;
     int value = 0;
     for (; *text; ++text) {
@@ -315,8 +307,7 @@ int ParseComponentText(const WCHAR* text)
 
 }  // namespace ce::dialogs
 
-BOOL WINAPI ChooseColor(LPCHOOSECOLOR lpcc)
-{
+BOOL WINAPI ChooseColor(LPCHOOSECOLOR lpcc) {
     using namespace ce::dialogs;
     if (!lpcc) return FALSE;
     if (!RegisterDialogClass()) return FALSE;

@@ -10,21 +10,18 @@ namespace ce::dialogs {
 
 namespace {
 
-std::deque<DialogAnswer>& Queue()
-{
+std::deque<DialogAnswer>& Queue() {
     static std::deque<DialogAnswer> queue;
     return queue;
 }
 
-HWND& CurrentDialog()
-{
+HWND& CurrentDialog() {
     static HWND dialog = nullptr;
     return dialog;
 }
 
 // Decodes a JSON string literal (quotes included); false when it is malformed.
-bool DecodeJsonString(const std::string& text, std::string& out)
-{
+bool DecodeJsonString(const std::string& text, std::string& out) {
     if (text.empty() || text.front() != '"') return false;
     size_t i = 0;
     std::string error;
@@ -32,8 +29,7 @@ bool DecodeJsonString(const std::string& text, std::string& out)
     return ce::ReadJsonString(text, i, out, error) && i == text.size();
 }
 
-bool ParseComponent(const std::string& word, int& value)
-{
+bool ParseComponent(const std::string& word, int& value) {
     if (word.empty() || word.size() > 3) return false;
     value = 0;
     for (char c : word) {
@@ -45,21 +41,20 @@ bool ParseComponent(const std::string& word, int& value)
 
 // Registered with the script driver when the layer is loaded.
 [[maybe_unused]] const bool kRegistered = [] {
-    ce::script::RegisterCommand(
-        "answer", [](const std::vector<std::string>& args, std::string& error) {
-            DialogAnswer answer;
-            if (!ParseAnswerArgs(args, answer, error)) return false;
-            QueueAnswer(answer);
-            return true;
-        });
+    ce::script::RegisterCommand("answer",
+                                [](const std::vector<std::string>& args, std::string& error) {
+                                    DialogAnswer answer;
+                                    if (!ParseAnswerArgs(args, answer, error)) return false;
+                                    QueueAnswer(answer);
+                                    return true;
+                                });
     return true;
 }();
 
 }  // namespace
 
 bool ParseAnswerArgs(const std::vector<std::string>& args, DialogAnswer& answer,
-                     std::string& error)
-{
+                     std::string& error) {
     if (args.empty()) {
         error = "answer needs file PATH, color R G B or cancel";
         return false;
@@ -108,36 +103,38 @@ bool ParseAnswerArgs(const std::vector<std::string>& args, DialogAnswer& answer,
     return false;
 }
 
-void QueueAnswer(const DialogAnswer& answer)
-{
+void QueueAnswer(const DialogAnswer& answer) {
     Queue().push_back(answer);
     if (CurrentDialog() && IsWindow(CurrentDialog()))
         PostMessageW(CurrentDialog(), kAnswerMessage, 0, 0);
 }
 
-std::optional<DialogAnswer> TakeAnswer()
-{
+std::optional<DialogAnswer> TakeAnswer() {
     if (Queue().empty()) return std::nullopt;
     DialogAnswer answer = Queue().front();
     Queue().pop_front();
     return answer;
 }
 
-void ClearAnswers() { Queue().clear(); }
+void ClearAnswers() {
+    Queue().clear();
+}
 
-void SetOpenDialog(HWND dialog) { CurrentDialog() = dialog; }
-HWND OpenDialog() { return CurrentDialog(); }
+void SetOpenDialog(HWND dialog) {
+    CurrentDialog() = dialog;
+}
+HWND OpenDialog() {
+    return CurrentDialog();
+}
 
-std::string HexOfColor(COLORREF color)
-{
+std::string HexOfColor(COLORREF color) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X%02X%02X", unsigned(GetRValue(color)),
                   unsigned(GetGValue(color)), unsigned(GetBValue(color)));
     return text;
 }
 
-bool RunModalLoop(const bool& done)
-{
+bool RunModalLoop(const bool& done) {
     MSG msg{};
     while (!done) {
         BOOL got = GetMessageW(&msg, nullptr, 0, 0);

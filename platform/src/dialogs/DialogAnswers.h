@@ -29,8 +29,8 @@ constexpr UINT kAnswerMessage = WM_APP + 0x3D1;
 struct DialogAnswer {
     enum class Kind { File, Color, Cancel };
     Kind kind = Kind::Cancel;
-    std::u16string path;     // Kind::File
-    COLORREF color = 0;      // Kind::Color
+    std::u16string path;  // Kind::File
+    COLORREF color = 0;   // Kind::Color
 };
 
 // The arguments after `answer`; false with an error text when they are not one of the

@@ -39,8 +39,8 @@ struct FileDialogState {
     std::u16string folder = u"\\";
     std::u16string initialName;
     std::vector<Row> rows;
-    size_t first = 0;     // the first row shown
-    int selected = -1;    // index into rows
+    size_t first = 0;   // the first row shown
+    int selected = -1;  // index into rows
     HWND window = nullptr;
     HWND nameBox = nullptr;
     HWND typeButton = nullptr;
@@ -53,40 +53,34 @@ struct FileDialogState {
 
 FileDialogState* g_current = nullptr;
 
-int ScaleUnit()
-{
+int ScaleUnit() {
     int s = ce::Device().screenWidth / 240;
     return s < 1 ? 1 : s;
 }
 
-const FileFilter* CurrentFilter(const FileDialogState& st)
-{
+const FileFilter* CurrentFilter(const FileDialogState& st) {
     return st.filters.empty() ? nullptr : &st.filters[st.filterIndex];
 }
 
-RECT ClientOf(HWND window)
-{
+RECT ClientOf(HWND window) {
     RECT r{};
     GetClientRect(window, &r);
     return r;
 }
 
-int VisibleRows(const FileDialogState& st)
-{
+int VisibleRows(const FileDialogState& st) {
     RECT c = ClientOf(st.window);
     int rows = (c.bottom - 132 * st.s) / (kRowHeight * st.s);
     return rows < 2 ? 2 : rows;
 }
 
-RECT ListRect(const FileDialogState& st)
-{
+RECT ListRect(const FileDialogState& st) {
     RECT c = ClientOf(st.window);
     return RECT{4 * st.s, 40 * st.s, c.right - 34 * st.s,
                 40 * st.s + VisibleRows(st) * kRowHeight * st.s};
 }
 
-void Relist(FileDialogState& st)
-{
+void Relist(FileDialogState& st) {
     std::vector<FolderEntry> entries;
     if (!ListFolder(st.folder, CurrentFilter(st), entries)) {
         st.folder.assign(1, u'\\');
@@ -105,22 +99,19 @@ void Relist(FileDialogState& st)
     if (st.window) InvalidateRect(st.window, nullptr, FALSE);
 }
 
-void Finish(FileDialogState& st, bool accepted, const std::u16string& path)
-{
+void Finish(FileDialogState& st, bool accepted, const std::u16string& path) {
     st.done = true;
     st.accepted = accepted;
     st.result = path;
 }
 
-void EnterFolder(FileDialogState& st, const std::u16string& folder)
-{
+void EnterFolder(FileDialogState& st, const std::u16string& folder) {
     st.folder = folder;
     Relist(st);
 }
 
 // Ok: a folder typed into the box is opened; anything else is the chosen file.
-void Accept(FileDialogState& st)
-{
+void Accept(FileDialogState& st) {
     WCHAR text[1024];
     GetWindowTextW(st.nameBox, text, 1024);
     std::u16string typed = text;
@@ -134,8 +125,7 @@ void Accept(FileDialogState& st)
     Finish(st, true, path);
 }
 
-void TapRow(FileDialogState& st, int index)
-{
+void TapRow(FileDialogState& st, int index) {
     if (index < 0 || size_t(index) >= st.rows.size()) return;
     const Row row = st.rows[size_t(index)];
     if (row.parent) {
@@ -151,8 +141,7 @@ void TapRow(FileDialogState& st, int index)
     }
 }
 
-void TakeScriptAnswer(FileDialogState& st)
-{
+void TakeScriptAnswer(FileDialogState& st) {
     std::optional<DialogAnswer> answer = TakeAnswer();
     if (!answer) return;
     if (answer->kind == DialogAnswer::Kind::File) {
@@ -164,8 +153,7 @@ void TakeScriptAnswer(FileDialogState& st)
     }
 }
 
-void Paint(FileDialogState& st, HDC dc)
-{
+void Paint(FileDialogState& st, HDC dc) {
     const int s = st.s;
     RECT c = ClientOf(st.window);
     HBRUSH back = CreateSolidBrush(kBackground);
@@ -221,8 +209,7 @@ void Paint(FileDialogState& st, HDC dc)
     if (oldFont) SelectObject(dc, oldFont);
 }
 
-void Scroll(FileDialogState& st, int pages)
-{
+void Scroll(FileDialogState& st, int pages) {
     int visible = VisibleRows(st);
     long first = long(st.first) + long(pages) * visible;
     long last = long(st.rows.size()) - visible;
@@ -232,8 +219,7 @@ void Scroll(FileDialogState& st, int pages)
     InvalidateRect(st.window, nullptr, FALSE);
 }
 
-void OnCreate(FileDialogState& st, HWND window)
-{
+void OnCreate(FileDialogState& st, HWND window) {
     st.window = window;
     const int s = st.s;
     RECT c = ClientOf(window);
@@ -242,7 +228,8 @@ void OnCreate(FileDialogState& st, HWND window)
                                  WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 44 * s,
                                  c.bottom - 88 * s, c.right - 48 * s, 20 * s, window,
                                  reinterpret_cast<HMENU>(UINT_PTR(kNameBox)), none, nullptr);
-    const WCHAR* typeText = st.filters.empty() ? u"All files" : st.filters[st.filterIndex].name.c_str();
+    const WCHAR* typeText =
+        st.filters.empty() ? u"All files" : st.filters[st.filterIndex].name.c_str();
     st.typeButton = CreateWindowExW(0, u"button", typeText, WS_CHILD | WS_VISIBLE, 4 * s,
                                     c.bottom - 62 * s, c.right - 8 * s, 22 * s, window,
                                     reinterpret_cast<HMENU>(UINT_PTR(kTypeButton)), none, nullptr);
@@ -271,35 +258,24 @@ void OnCreate(FileDialogState& st, HWND window)
     }
 }
 
-void OnCommand(FileDialogState& st, WPARAM wParam)
-{
+void OnCommand(FileDialogState& st, WPARAM wParam) {
     switch (LOWORD(wParam)) {
-    case IDOK:
-        Accept(st);
-        break;
-    case IDCANCEL:
-        Finish(st, false, u"");
-        break;
-    case kTypeButton:
-        if (!st.filters.empty()) {
-            st.filterIndex = (st.filterIndex + 1) % st.filters.size();
-            SetWindowTextW(st.typeButton, st.filters[st.filterIndex].name.c_str());
-            Relist(st);
-        }
-        break;
-    case kPageUp:
-        Scroll(st, -1);
-        break;
-    case kPageDown:
-        Scroll(st, 1);
-        break;
-    default:
-        break;
+        case IDOK: Accept(st); break;
+        case IDCANCEL: Finish(st, false, u""); break;
+        case kTypeButton:
+            if (!st.filters.empty()) {
+                st.filterIndex = (st.filterIndex + 1) % st.filters.size();
+                SetWindowTextW(st.typeButton, st.filters[st.filterIndex].name.c_str());
+                Relist(st);
+            }
+            break;
+        case kPageUp: Scroll(st, -1); break;
+        case kPageDown: Scroll(st, 1); break;
+        default: break;
     }
 }
 
-void OnLButtonDown(FileDialogState& st, LPARAM lParam)
-{
+void OnLButtonDown(FileDialogState& st, LPARAM lParam) {
     POINT pt{LONG(SHORT(LOWORD(lParam))), LONG(SHORT(HIWORD(lParam)))};
     RECT list = ListRect(st);
     if (!PtInRect(&list, pt)) return;
@@ -307,43 +283,32 @@ void OnLButtonDown(FileDialogState& st, LPARAM lParam)
     TapRow(st, int(st.first) + row);
 }
 
-LRESULT CALLBACK FileDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK FileDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     FileDialogState* st = g_current;
     if (!st) return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE:
-        OnCreate(*st, window);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        Paint(*st, dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
-    case WM_COMMAND:
-        OnCommand(*st, wParam);
-        return 0;
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(*st, lParam);
-        return 0;
-    case WM_CLOSE:
-        Finish(*st, false, u"");
-        return 0;
-    default:
-        if (message == kAnswerMessage) {
-            TakeScriptAnswer(*st);
+        case WM_CREATE: OnCreate(*st, window); return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            Paint(*st, dc);
+            EndPaint(window, &ps);
             return 0;
         }
-        return DefWindowProcW(window, message, wParam, lParam);
+        case WM_COMMAND: OnCommand(*st, wParam); return 0;
+        case WM_LBUTTONDOWN: OnLButtonDown(*st, lParam); return 0;
+        case WM_CLOSE: Finish(*st, false, u""); return 0;
+        default:
+            if (message == kAnswerMessage) {
+                TakeScriptAnswer(*st);
+                return 0;
+            }
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
-bool RegisterDialogClass()
-{
+bool RegisterDialogClass() {
     static bool registered = false;
     if (registered) return true;
     WNDCLASSW wc = {};
@@ -354,8 +319,7 @@ bool RegisterDialogClass()
 }
 
 // The caller's text, read no further than its buffer.
-std::u16string BoundedText(const WCHAR* text, DWORD capacity)
-{
+std::u16string BoundedText(const WCHAR* text, DWORD capacity) {
     std::u16string out;
     if (!text) return out;
     for (DWORD i = 0; i < capacity && text[i]; ++i) out.push_back(text[i]);
@@ -364,8 +328,7 @@ std::u16string BoundedText(const WCHAR* text, DWORD capacity)
 
 }  // namespace
 
-bool StoreChosenPath(const std::u16string& path, OPENFILENAMEW& ofn)
-{
+bool StoreChosenPath(const std::u16string& path, OPENFILENAMEW& ofn) {
     if (!ofn.lpstrFile || path.size() + 1 > ofn.nMaxFile) return false;
     for (size_t i = 0; i < path.size(); ++i) ofn.lpstrFile[i] = path[i];
     ofn.lpstrFile[path.size()] = 0;
@@ -385,8 +348,7 @@ bool StoreChosenPath(const std::u16string& path, OPENFILENAMEW& ofn)
 
 }  // namespace ce::dialogs
 
-BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn)
-{
+BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn) {
     using namespace ce::dialogs;
     if (!lpofn || !lpofn->lpstrFile || lpofn->nMaxFile == 0) return FALSE;
     if (!RegisterDialogClass()) return FALSE;
@@ -424,10 +386,10 @@ BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn)
     FileDialogState* outer = g_current;
     HWND outerDialog = OpenDialog();
     g_current = &st;
-    HWND window = CreateWindowExW(0, kClassName, lpofn->lpstrTitle ? lpofn->lpstrTitle : u"Open",
-                                  WS_POPUP | WS_VISIBLE, 0, 26 * s, ce::Device().screenWidth,
-                                  ce::Device().screenHeight - 26 * s, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window =
+        CreateWindowExW(0, kClassName, lpofn->lpstrTitle ? lpofn->lpstrTitle : u"Open",
+                        WS_POPUP | WS_VISIBLE, 0, 26 * s, ce::Device().screenWidth,
+                        ce::Device().screenHeight - 26 * s, nullptr, nullptr, nullptr, nullptr);
     if (!window) {
         g_current = outer;
         if (st.font) DeleteObject(st.font);

@@ -4,16 +4,14 @@ namespace ce::dialogs {
 
 namespace {
 
-char16_t Fold(char16_t c)
-{
+char16_t Fold(char16_t c) {
     if (c >= u'A' && c <= u'Z') return char16_t(c - u'A' + u'a');
     if (c >= 0x0410 && c <= 0x042F) return char16_t(c + 0x20);  // Cyrillic А..Я
     if (c >= 0x0400 && c <= 0x040F) return char16_t(c + 0x50);  // Cyrillic Ѐ..Џ
     return c;
 }
 
-std::vector<std::u16string> SplitPatterns(const std::u16string& text)
-{
+std::vector<std::u16string> SplitPatterns(const std::u16string& text) {
     std::vector<std::u16string> out;
     size_t start = 0;
     for (;;) {
@@ -31,8 +29,7 @@ std::vector<std::u16string> SplitPatterns(const std::u16string& text)
 
 }  // namespace
 
-std::vector<FileFilter> ParseFilterList(const WCHAR* list)
-{
+std::vector<FileFilter> ParseFilterList(const WCHAR* list) {
     std::vector<FileFilter> filters;
     if (!list) return filters;
     // Each string ends at its NUL; an empty string where a name belongs ends the list.
@@ -61,8 +58,7 @@ std::vector<FileFilter> ParseFilterList(const WCHAR* list)
     return filters;
 }
 
-bool MatchPattern(const std::u16string& pattern, const std::u16string& name)
-{
+bool MatchPattern(const std::u16string& pattern, const std::u16string& name) {
     // Iterative wildcard matching with one back-tracking point: linear in practice and
     // never recursive, whatever the pattern.
     size_t p = 0, n = 0, starP = std::u16string::npos, starN = 0;
@@ -87,16 +83,14 @@ bool MatchPattern(const std::u16string& pattern, const std::u16string& name)
     return p == pattern.size();
 }
 
-bool MatchesFilter(const FileFilter* filter, const std::u16string& name)
-{
+bool MatchesFilter(const FileFilter* filter, const std::u16string& name) {
     if (!filter) return true;
     for (const auto& pattern : filter->patterns)
         if (MatchPattern(pattern, name)) return true;
     return false;
 }
 
-std::u16string DescribeFilters(const std::vector<FileFilter>& filters)
-{
+std::u16string DescribeFilters(const std::vector<FileFilter>& filters) {
     std::u16string out;
     for (const auto& filter : filters) {
         if (!out.empty()) out += u'|';

@@ -11,15 +11,13 @@ namespace ce::dialogs {
 
 namespace {
 
-char16_t Fold(char16_t c)
-{
+char16_t Fold(char16_t c) {
     if (c >= u'A' && c <= u'Z') return char16_t(c - u'A' + u'a');
     if (c >= 0x0410 && c <= 0x042F) return char16_t(c + 0x20);
     return c;
 }
 
-bool LessNoCase(const std::u16string& a, const std::u16string& b)
-{
+bool LessNoCase(const std::u16string& a, const std::u16string& b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         char16_t x = Fold(a[i]), y = Fold(b[i]);
@@ -28,8 +26,7 @@ bool LessNoCase(const std::u16string& a, const std::u16string& b)
     return a.size() < b.size();
 }
 
-bool IsEmulatorFile(const std::u16string& folder, const std::u16string& name)
-{
+bool IsEmulatorFile(const std::u16string& folder, const std::u16string& name) {
     if (folder != u"\\") return false;
     return name == u"device.ini" || name.rfind(u"registry.db", 0) == 0;
 }
@@ -37,8 +34,7 @@ bool IsEmulatorFile(const std::u16string& folder, const std::u16string& name)
 }  // namespace
 
 bool ListFolder(const std::u16string& folder, const FileFilter* filter,
-                std::vector<FolderEntry>& entries)
-{
+                std::vector<FolderEntry>& entries) {
     entries.clear();
     std::string linuxPath;
     if (!ce::MapDevicePath(folder.c_str(), linuxPath)) return false;
@@ -66,16 +62,14 @@ bool ListFolder(const std::u16string& folder, const FileFilter* filter,
     return true;
 }
 
-bool IsDeviceFolder(const std::u16string& path)
-{
+bool IsDeviceFolder(const std::u16string& path) {
     std::string linuxPath;
     if (!ce::MapDevicePath(path.c_str(), linuxPath)) return false;
     std::error_code ec;
     return std::filesystem::is_directory(linuxPath, ec);
 }
 
-std::u16string FolderOfPath(const std::u16string& path)
-{
+std::u16string FolderOfPath(const std::u16string& path) {
     size_t slash = path.find_last_of(u'\\');
     if (slash == std::u16string::npos || slash == 0) return u"\\";
     std::u16string folder = path.substr(0, slash);
@@ -83,25 +77,21 @@ std::u16string FolderOfPath(const std::u16string& path)
     return folder;
 }
 
-std::u16string NameOfPath(const std::u16string& path)
-{
+std::u16string NameOfPath(const std::u16string& path) {
     size_t slash = path.find_last_of(u'\\');
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-std::u16string ParentFolder(const std::u16string& folder)
-{
+std::u16string ParentFolder(const std::u16string& folder) {
     return FolderOfPath(folder);
 }
 
-std::u16string JoinPath(const std::u16string& folder, const std::u16string& name)
-{
+std::u16string JoinPath(const std::u16string& folder, const std::u16string& name) {
     if (folder.empty() || folder == u"\\") return u"\\" + name;
     return folder + u"\\" + name;
 }
 
-std::u16string ResolvePath(const std::u16string& folder, const std::u16string& typed)
-{
+std::u16string ResolvePath(const std::u16string& folder, const std::u16string& typed) {
     std::u16string path = typed;
     std::replace(path.begin(), path.end(), u'/', u'\\');
     while (path.size() > 1 && path.back() == u'\\') path.pop_back();

@@ -188,8 +188,10 @@ bool StartScreen(const ScreenOptions& options, std::string& error) {
     ce::user::ResetRun();
     s.image.Resize(w, h, false);
     ce::user::AddScreenDamage(RECT{0, 0, w, h});
-    if (s.scripted) ce::user::SetIdleHandler(ScriptedIdle);
-    else ce::user::SetIdleHandler(RealTimeIdle);
+    if (s.scripted)
+        ce::user::SetIdleHandler(ScriptedIdle);
+    else
+        ce::user::SetIdleHandler(RealTimeIdle);
     s.started = true;
     return true;
 }
@@ -208,7 +210,9 @@ const gfx::Surface& ScreenImage() {
     return S().image;
 }
 
-bool ScriptRunFailed() { return ce::script::RunFailed(); }
+bool ScriptRunFailed() {
+    return ce::script::RunFailed();
+}
 
 void ShowGestureRing(POINT screen, int count) {
     ScreenState& s = S();

@@ -140,8 +140,11 @@ bool Run(const Command& c) {
         ce::user::PostInput({InputEvent::Kind::StylusDown, p, 0});
     } else if (n == "key") {
         const std::string& k = c.words[0];
-        PostKey(k == "left" ? VK_LEFT : k == "right" ? VK_RIGHT : k == "up" ? VK_UP
-                : k == "down" ? VK_DOWN : VK_RETURN);
+        PostKey(k == "left"    ? VK_LEFT
+                : k == "right" ? VK_RIGHT
+                : k == "up"    ? VK_UP
+                : k == "down"  ? VK_DOWN
+                               : VK_RETURN);
     } else if (n == "type") {
         for (char16_t ch : ce::WideFromUtf8(c.text))
             ce::user::PostInput({InputEvent::Kind::Char, POINT{0, 0}, UINT(ch)});
@@ -212,7 +215,9 @@ void UnloadScript() {
     d.holdsRemaining = 0;
 }
 
-bool RunFailed() { return D().failed; }
+bool RunFailed() {
+    return D().failed;
+}
 
 bool IdleStep(int64_t nextDue) {
     DriverState& d = D();
@@ -251,10 +256,18 @@ void RegisterCommand(const std::string& name, CommandHandler handler) {
     D().handlers[name] = std::move(handler);
 }
 
-void SetTargetWindow(HWND window) { D().target = window; }
-void SetKeyWindow(HWND window) { ce::user::SetKeyWindow(window); }
-bool Active() { return D().active; }
-int HoldsRemaining() { return D().holdsRemaining; }
+void SetTargetWindow(HWND window) {
+    D().target = window;
+}
+void SetKeyWindow(HWND window) {
+    ce::user::SetKeyWindow(window);
+}
+bool Active() {
+    return D().active;
+}
+int HoldsRemaining() {
+    return D().holdsRemaining;
+}
 
 void ConsumeHold() {
     DriverState& d = D();
@@ -264,6 +277,8 @@ void ConsumeHold() {
     }
 }
 
-void CountPaint() { ce::user::CountPaint(); }
+void CountPaint() {
+    ce::user::CountPaint();
+}
 
 }  // namespace ce::script

@@ -15,7 +15,8 @@ namespace ce::script {
 
 // A handler gets the words after the command name (JSON strings already decoded for
 // commands that take them) and returns false with an error text for bad arguments.
-using CommandHandler = std::function<bool(const std::vector<std::string>& args, std::string& error)>;
+using CommandHandler =
+    std::function<bool(const std::vector<std::string>& args, std::string& error)>;
 void RegisterCommand(const std::string& name, CommandHandler handler);
 
 // The window whose client coordinates `tap`, `hold` and `pixel` use, and to which `key`

@@ -8,7 +8,9 @@
 namespace ce::script {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 bool ParseInt(const std::string& s, long min, long max, int& out) {
     if (s.empty() || s.size() > 12) return false;
@@ -86,8 +88,8 @@ bool CheckBuiltIn(Command& c, std::string& what) {
 }
 
 bool IsBuiltIn(const std::string& name) {
-    static const char* kNames[] = {"wait", "tap", "hold", "key", "type", "command", "shot",
-                                   "pixel", "stats", "quit", "write-file"};
+    static const char* kNames[] = {"wait", "tap",   "hold",  "key",  "type",      "command",
+                                   "shot", "pixel", "stats", "quit", "write-file"};
     for (const char* n : kNames)
         if (name == n) return true;
     return false;
@@ -101,11 +103,16 @@ bool ParseDuration(const std::string& text, int64_t& ms) {
     if (digits == 0 || digits > 9) return false;
     int64_t n = std::atoll(text.substr(0, digits).c_str());
     std::string unit = text.substr(digits);
-    if (unit == "ms") ms = n;
-    else if (unit == "s") ms = n * 1000;
-    else if (unit == "m") ms = n * 60 * 1000;
-    else if (unit == "h") ms = n * 3600 * 1000;
-    else return false;
+    if (unit == "ms")
+        ms = n;
+    else if (unit == "s")
+        ms = n * 1000;
+    else if (unit == "m")
+        ms = n * 60 * 1000;
+    else if (unit == "h")
+        ms = n * 3600 * 1000;
+    else
+        return false;
     return true;
 }
 

@@ -118,29 +118,35 @@ private:
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     down_ = true;
-                    ce::user::PostInput({InputEvent::Kind::StylusDown, ToScreen(e.button.x, e.button.y), 0});
+                    ce::user::PostInput(
+                        {InputEvent::Kind::StylusDown, ToScreen(e.button.x, e.button.y), 0});
                 }
                 return true;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && down_) {
                     down_ = false;
-                    ce::user::PostInput({InputEvent::Kind::StylusUp, ToScreen(e.button.x, e.button.y), 0});
+                    ce::user::PostInput(
+                        {InputEvent::Kind::StylusUp, ToScreen(e.button.x, e.button.y), 0});
                 }
                 return true;
             case SDL_MOUSEMOTION:
-                if (down_) ce::user::PostInput({InputEvent::Kind::StylusMove, ToScreen(e.motion.x, e.motion.y), 0});
+                if (down_)
+                    ce::user::PostInput(
+                        {InputEvent::Kind::StylusMove, ToScreen(e.motion.x, e.motion.y), 0});
                 return true;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 UINT vk = KeyOf(e.key.keysym.sym);
                 if (vk)
-                    ce::user::PostInput({e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp,
+                    ce::user::PostInput({e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown
+                                                               : InputEvent::Kind::KeyUp,
                                          POINT{0, 0}, vk});
                 return true;
             }
             case SDL_TEXTINPUT: {
                 std::u16string text = ce::WideFromUtf8(e.text.text);
-                for (char16_t c : text) ce::user::PostInput({InputEvent::Kind::Char, POINT{0, 0}, UINT(c)});
+                for (char16_t c : text)
+                    ce::user::PostInput({InputEvent::Kind::Char, POINT{0, 0}, UINT(c)});
                 return true;
             }
         }

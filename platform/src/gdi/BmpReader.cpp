@@ -12,7 +12,9 @@ namespace {
 constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
 constexpr size_t kFileHeader = 14;
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -113,7 +115,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Surface& out) {
     const uint64_t lastRow = (rowBits + 7) / 8;
     if (pixelOffset >= size) return false;
     const uint64_t available = size - pixelOffset;
-    if (available < lastRow || (uint64_t(height) - 1) > (available - lastRow) / stride) return false;
+    if (available < lastRow || (uint64_t(height) - 1) > (available - lastRow) / stride)
+        return false;
 
     out.Resize(width, int(height), false);
     const uint8_t* pixels = data + pixelOffset;

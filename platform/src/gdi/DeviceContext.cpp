@@ -23,8 +23,8 @@ void SelectDefaults(DcObject* dc) {
 // Lets go of what a context holds before it goes.
 void Unselect(DcObject* dc) {
     if (BitmapObject* b = BitmapOf(dc->bitmap)) b->selectedInto = nullptr;
-    for (void* h : {static_cast<void*>(dc->brush), static_cast<void*>(dc->pen),
-                    static_cast<void*>(dc->font)})
+    for (void* h :
+         {static_cast<void*>(dc->brush), static_cast<void*>(dc->pen), static_cast<void*>(dc->font)})
         if (Slot* s = SlotOf(h); s && s->uses) --s->uses;
 }
 

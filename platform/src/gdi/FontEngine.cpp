@@ -23,8 +23,8 @@ struct FontFace {
     FT_Face face = nullptr;
     long activeWidth = -1, activeHeight = -1;  // the char size last set on `face`
     int unitsPerEm = 2048;
-    int ascender = 1901;   // design units
-    int descender = 483;   // design units, positive
+    int ascender = 1901;  // design units
+    int descender = 483;  // design units, positive
     int avgCharWidth = 1038;
 };
 
@@ -49,8 +49,8 @@ std::string FindFaceFile(bool bold, bool& gotBold) {
     gotBold = false;
     std::string result;
     if (FcInit()) {
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(
-            bold ? "DejaVu Sans:bold" : "DejaVu Sans:style=Book"));
+        FcPattern* pattern = FcNameParse(
+            reinterpret_cast<const FcChar8*>(bold ? "DejaVu Sans:bold" : "DejaVu Sans:style=Book"));
         if (pattern) {
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
             FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -99,8 +99,8 @@ FontFace* FaceFor(bool bold) {
                 face->descender = desc;
             }
             auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
-            face->avgCharWidth = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth
-                                                                : face->unitsPerEm / 2;
+            face->avgCharWidth =
+                os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : face->unitsPerEm / 2;
         }
     }
     FontFace* raw = face.get();
@@ -219,13 +219,15 @@ FontInstance* RealiseFont(const LOGFONTW& lfIn) {
     if (width > 0) emX = double(width) * upem / face->avgCharWidth;
     inst->charWidth26 = std::max(64L, std::lround(emX * 64));
     inst->charHeight26 = std::max(64L, std::lround(emY * 64));
-    inst->avgWidth = width > 0 ? int(width)
-                               : std::max(1, int(std::lround(emX * face->avgCharWidth / upem)));
+    inst->avgWidth =
+        width > 0 ? int(width) : std::max(1, int(std::lround(emX * face->avgCharWidth / upem)));
     FontInstance* raw = inst.get();
     e.instances.emplace(key, std::move(inst));
     return raw;
 }
 
-long RasterisedGlyphCount() { return E().rasterised; }
+long RasterisedGlyphCount() {
+    return E().rasterised;
+}
 
 }  // namespace ce::gdi

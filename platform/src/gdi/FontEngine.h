@@ -53,7 +53,7 @@ struct FontInstance {
     // Internal state.
     FontFace* face = nullptr;
     bool emboldened = false;
-    long charWidth26 = 0;   // FreeType char size, 26.6
+    long charWidth26 = 0;  // FreeType char size, 26.6
     long charHeight26 = 0;
     std::vector<Glyph> low;  // code points below kLowGlyphs, indexed directly
     std::unordered_map<char32_t, Glyph> high;

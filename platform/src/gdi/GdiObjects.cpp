@@ -73,10 +73,18 @@ Kind KindOf(const void* handle) {
     return s ? s->kind : Kind::None;
 }
 
-BitmapObject* BitmapOf(HGDIOBJ h) { return RecordOf<BitmapObject>(h, Kind::Bitmap); }
-BrushObject* BrushOf(HGDIOBJ h) { return RecordOf<BrushObject>(h, Kind::Brush); }
-PenObject* PenOf(HGDIOBJ h) { return RecordOf<PenObject>(h, Kind::Pen); }
-FontObject* FontOf(HGDIOBJ h) { return RecordOf<FontObject>(h, Kind::Font); }
+BitmapObject* BitmapOf(HGDIOBJ h) {
+    return RecordOf<BitmapObject>(h, Kind::Bitmap);
+}
+BrushObject* BrushOf(HGDIOBJ h) {
+    return RecordOf<BrushObject>(h, Kind::Brush);
+}
+PenObject* PenOf(HGDIOBJ h) {
+    return RecordOf<PenObject>(h, Kind::Pen);
+}
+FontObject* FontOf(HGDIOBJ h) {
+    return RecordOf<FontObject>(h, Kind::Font);
+}
 DcObject* DcOf(HDC h) {
     Slot* s = SlotOf(h);
     if (!s || (s->kind != Kind::MemoryDC && s->kind != Kind::WindowDC)) return nullptr;
@@ -122,7 +130,9 @@ bool RemoveObject(const void* handle) {
     return true;
 }
 
-int LiveObjectCount() { return T().live; }
+int LiveObjectCount() {
+    return T().live;
+}
 
 namespace {
 
@@ -180,6 +190,8 @@ HGDIOBJ Stock(int index) {
     return Stocks().objects[index];
 }
 
-HBITMAP DefaultBitmap() { return Stocks().defaultBitmap; }
+HBITMAP DefaultBitmap() {
+    return Stocks().defaultBitmap;
+}
 
 }  // namespace ce::gdi

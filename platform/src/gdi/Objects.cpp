@@ -111,7 +111,9 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
     return static_cast<HFONT>(AddObject(Kind::Font, f));
 }
 
-HGDIOBJ WINAPI GetStockObject(int i) { return Stock(i); }
+HGDIOBJ WINAPI GetStockObject(int i) {
+    return Stock(i);
+}
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     DcObject* dc = DcOf(hdc);
@@ -133,9 +135,18 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
             dc->clip = RECT{0, 0, b->surface.width, b->surface.height};
             return previous;
         }
-        case Kind::Brush: previous = dc->brush; dc->brush = static_cast<HBRUSH>(h); break;
-        case Kind::Pen: previous = dc->pen; dc->pen = static_cast<HPEN>(h); break;
-        case Kind::Font: previous = dc->font; dc->font = static_cast<HFONT>(h); break;
+        case Kind::Brush:
+            previous = dc->brush;
+            dc->brush = static_cast<HBRUSH>(h);
+            break;
+        case Kind::Pen:
+            previous = dc->pen;
+            dc->pen = static_cast<HPEN>(h);
+            break;
+        case Kind::Font:
+            previous = dc->font;
+            dc->font = static_cast<HFONT>(h);
+            break;
         default: return nullptr;
     }
     if (previous != h) {

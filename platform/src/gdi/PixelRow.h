@@ -14,13 +14,17 @@ namespace ce::gfx {
 
 typedef uint32_t Quad __attribute__((vector_size(16)));
 
-inline Quad QuadOf(uint32_t v) { return Quad{v, v, v, v}; }
+inline Quad QuadOf(uint32_t v) {
+    return Quad{v, v, v, v};
+}
 inline Quad LoadQuad(const uint32_t* p) {
     Quad q;
     std::memcpy(&q, p, sizeof q);
     return q;
 }
-inline void StoreQuad(uint32_t* p, Quad q) { std::memcpy(p, &q, sizeof q); }
+inline void StoreQuad(uint32_t* p, Quad q) {
+    std::memcpy(p, &q, sizeof q);
+}
 
 // row[0..n) = value.
 inline void FillRow(uint32_t* row, int n, uint32_t value) {
@@ -31,8 +35,7 @@ inline void FillRow(uint32_t* row, int n, uint32_t value) {
 }
 
 // out[i] = in[i] != 0 ? one : zero (monochrome words to colour).
-inline void MonoToColourRow(uint32_t* out, const uint32_t* in, int n, uint32_t one,
-                            uint32_t zero) {
+inline void MonoToColourRow(uint32_t* out, const uint32_t* in, int n, uint32_t one, uint32_t zero) {
     const Quad o = QuadOf(one), z = QuadOf(zero), none = QuadOf(0);
     int i = 0;
     for (; i + 4 <= n; i += 4) {

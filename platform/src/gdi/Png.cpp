@@ -20,7 +20,9 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // libpng reports errors by longjmp; keep it quiet and let the caller see `false`.
-void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void QuietWarning(png_structp, png_const_charp) {}
 
 // The largest picture ReadPng accepts: far beyond any screen or golden image.
@@ -32,8 +34,8 @@ bool WritePng(const Surface& image, const std::string& path) {
     if (image.width <= 0 || image.height <= 0) return false;
     FilePtr file(fopen(path.c_str(), "wb"));
     if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError,
-                                              QuietWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     // Rows are made before setjmp so that no object with a destructor is skipped by a longjmp.
@@ -68,8 +70,8 @@ bool ReadPng(const std::string& path, Surface& out) {
     out = Surface();
     FilePtr file(fopen(path.c_str(), "rb"));
     if (!file) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError,
-                                             QuietWarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     std::vector<png_byte> row;

@@ -66,6 +66,8 @@ constexpr std::array<RopRowFn, 256> kRows = MakeTable(std::make_index_sequence<2
 
 }  // namespace
 
-RopRowFn RopRow(uint8_t t) { return kRows[t]; }
+RopRowFn RopRow(uint8_t t) {
+    return kRows[t];
+}
 
 }  // namespace ce::gdi

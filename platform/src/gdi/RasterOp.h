@@ -12,11 +12,19 @@
 namespace ce::gdi {
 
 // The truth-table byte of a raster operation code (e.g. SRCCOPY -> 0xCC).
-inline uint8_t RopIndex(uint32_t rop) { return uint8_t((rop >> 16) & 0xFF); }
+inline uint8_t RopIndex(uint32_t rop) {
+    return uint8_t((rop >> 16) & 0xFF);
+}
 
-inline bool RopUsesSource(uint8_t t) { return ((t >> 2) ^ t) & 0x33; }
-inline bool RopUsesPattern(uint8_t t) { return ((t >> 4) ^ t) & 0x0F; }
-inline bool RopUsesDest(uint8_t t) { return ((t >> 1) ^ t) & 0x55; }
+inline bool RopUsesSource(uint8_t t) {
+    return ((t >> 2) ^ t) & 0x33;
+}
+inline bool RopUsesPattern(uint8_t t) {
+    return ((t >> 4) ^ t) & 0x0F;
+}
+inline bool RopUsesDest(uint8_t t) {
+    return ((t >> 1) ^ t) & 0x55;
+}
 
 // The reference evaluation of truth table t over pattern, source and destination words.
 constexpr uint32_t EvalRop(uint8_t t, uint32_t p, uint32_t s, uint32_t d) {

@@ -14,8 +14,12 @@ namespace {
 // Ellipses larger than this are not drawn (far beyond any screen; it bounds the arithmetic).
 constexpr long kMaxEllipseSide = 1L << 20;
 
-long FloorDiv2(long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-long CeilDiv2(long v) { return -FloorDiv2(-v); }
+long FloorDiv2(long v) {
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+long CeilDiv2(long v) {
+    return -FloorDiv2(-v);
+}
 
 int64_t ISqrt(int64_t v) {
     if (v <= 0) return 0;
@@ -94,7 +98,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     const bool outline = pen && pen->style != PS_NULL;
     gfx::Surface& s = *dc->target;
     // Without a pen the filled figure is one pixel smaller in width and height.
-    const long pw = outline ? std::min<long>(pen->width, std::max<long>(box.r - box.l, box.b - box.t)) : 0;
+    const long pw =
+        outline ? std::min<long>(pen->width, std::max<long>(box.r - box.l, box.b - box.t)) : 0;
     const long inL = box.l + pw, inT = box.t + pw;
     const long inR = outline ? box.r - pw : box.r - 1, inB = outline ? box.b - pw : box.b - 1;
     RECT d;
@@ -136,8 +141,10 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         // The inside is the ellipse shrunk by the pen's width on every side.
         const bool inner = EllipseRow(w, h, w - 2 * pw, h - 2 * pw, y, b0, b1);
         if (!inner) {
-            if (outline) Span(s, clip, oy + y, ox + a0, ox + a1, penValue);
-            else if (fill) Span(s, clip, oy + y, ox + a0, ox + a1, brushValue);
+            if (outline)
+                Span(s, clip, oy + y, ox + a0, ox + a1, penValue);
+            else if (fill)
+                Span(s, clip, oy + y, ox + a0, ox + a1, brushValue);
             continue;
         }
         if (outline) {

@@ -75,8 +75,8 @@ int Width(FontInstance& font, const Char* c, size_t n) {
 
 // Draws glyphs with the pen starting at (x, top of the line) in surface coordinates, only
 // inside clip; dx, when given, are the advances to use.
-void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* c, size_t n,
-             long x, long top, uint32_t colour, const INT* dx) {
+void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* c, size_t n, long x,
+             long top, uint32_t colour, const INT* dx) {
     const long baseline = top + font.ascent;
     for (size_t i = 0; i < n; ++i) {
         const char32_t cp = c[i].cp;
@@ -84,8 +84,10 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
         if (cp >= 0x20) {
             const Glyph& g = font.GlyphOf(cp);
             const long gx = x + g.left, gy = baseline - g.top;
-            const long y0 = std::max<long>(gy, clip.top), y1 = std::min<long>(gy + g.height, clip.bottom);
-            const long x0 = std::max<long>(gx, clip.left), x1 = std::min<long>(gx + g.width, clip.right);
+            const long y0 = std::max<long>(gy, clip.top),
+                       y1 = std::min<long>(gy + g.height, clip.bottom);
+            const long x0 = std::max<long>(gx, clip.left),
+                       x1 = std::min<long>(gx + g.width, clip.right);
             for (long y = y0; y < y1; ++y) {
                 const uint8_t* bits = g.bits.data() + size_t(y - gy) * size_t(g.width);
                 uint32_t* row = s.scanline(int(y));
@@ -95,7 +97,8 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
             if (c[i].underline) {
                 const long uy = baseline + 1;
                 if (uy >= clip.top && uy < clip.bottom) {
-                    const long u0 = std::max<long>(x, clip.left), u1 = std::min<long>(x + advance, clip.right);
+                    const long u0 = std::max<long>(x, clip.left),
+                               u1 = std::min<long>(x + advance, clip.right);
                     if (u0 < u1) FillSpan(s, int(uy), int(u0), int(u1), colour);
                 }
             }
@@ -149,7 +152,8 @@ void SplitLines(FontInstance& font, const std::vector<Char>& text, bool single, 
             size_t visibleEnd = cut;
             if (cut < end)
                 while (visibleEnd > lineBegin && text[visibleEnd - 1].cp == u' ') --visibleEnd;
-            lines.push_back({lineBegin, visibleEnd, Width(font, text.data() + lineBegin, visibleEnd - lineBegin)});
+            lines.push_back({lineBegin, visibleEnd,
+                             Width(font, text.data() + lineBegin, visibleEnd - lineBegin)});
             if (cut >= end) break;
             lineBegin = cut;
             while (lineBegin < end && text[lineBegin].cp == u' ') ++lineBegin;
@@ -184,8 +188,10 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     const int lineHeight = font.height();
     const int total = lineHeight * int(lines.size());
     long top = rc.top;
-    if (single && (format & DT_VCENTER)) top = rc.top + (long(rc.bottom) - rc.top - lineHeight) / 2;
-    else if (single && (format & DT_BOTTOM)) top = long(rc.bottom) - lineHeight;
+    if (single && (format & DT_VCENTER))
+        top = rc.top + (long(rc.bottom) - rc.top - lineHeight) / 2;
+    else if (single && (format & DT_BOTTOM))
+        top = long(rc.bottom) - lineHeight;
 
     if (format & DT_CALCRECT) {
         int widest = 0;
@@ -207,12 +213,15 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
         long x = rc.left;
-        if (format & DT_CENTER) x = rc.left + (long(rc.right) - rc.left - l.width) / 2;
-        else if (format & DT_RIGHT) x = long(rc.right) - l.width;
+        if (format & DT_CENTER)
+            x = rc.left + (long(rc.right) - rc.left - l.width) / 2;
+        else if (format & DT_RIGHT)
+            x = long(rc.right) - l.width;
         const long lineTop = top + long(i) * lineHeight + dc->origin.y;
         x += dc->origin.x;
         if (dc->bkMode == OPAQUE) {
-            const RECT cell = Intersect(clip, RECT{LONG(x), LONG(lineTop), LONG(x + l.width), LONG(lineTop + lineHeight)});
+            const RECT cell = Intersect(
+                clip, RECT{LONG(x), LONG(lineTop), LONG(x + l.width), LONG(lineTop + lineHeight)});
             if (cell.left < cell.right) FillDeviceRect(s, cell, background);
         }
         DrawRun(s, clip, font, text.data() + l.begin, l.end - l.begin, x, lineTop, colour, nullptr);
@@ -249,14 +258,16 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
         FillDeviceRect(s, d, PixelFor(s, dc->bkColor));
     RECT clip = ClipOf(*dc);
     if (lprect && (options & ETO_CLIPPED)) {
-        if (!DeviceRect(*dc, lprect->left, lprect->top, lprect->right, lprect->bottom, d)) return TRUE;
+        if (!DeviceRect(*dc, lprect->left, lprect->top, lprect->right, lprect->bottom, d))
+            return TRUE;
         clip = d;
     }
     const long px = long(x) + dc->origin.x, py = long(y) + dc->origin.y;
     if (dc->bkMode == OPAQUE && !(lprect && (options & ETO_OPAQUE))) {
         int width = 0;
         for (size_t i = 0; i < text.size(); ++i) width += dx ? dx[i] : Advance(font, text[i].cp);
-        const RECT cell = Intersect(clip, RECT{LONG(px), LONG(py), LONG(px + width), LONG(py + font.height())});
+        const RECT cell =
+            Intersect(clip, RECT{LONG(px), LONG(py), LONG(px + width), LONG(py + font.height())});
         if (cell.left < cell.right) FillDeviceRect(s, cell, PixelFor(s, dc->bkColor));
     }
     DrawRun(s, clip, font, text.data(), text.size(), px, py, PixelFor(s, dc->textColor), dx);

@@ -109,9 +109,11 @@ bool ParseClockText(const std::string& text, SYSTEMTIME& out) {
     int y, mo, d, h, mi, s;
     char tail;
     if (text.size() != 19) return false;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
+        6)
         return false;
-    for (size_t i : {4u, 7u}) if (text[i] != '-') return false;
+    for (size_t i : {4u, 7u})
+        if (text[i] != '-') return false;
     if (text[10] != ' ' || text[13] != ':' || text[16] != ':') return false;
     for (size_t i = 0; i < text.size(); ++i) {
         if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16) continue;
@@ -138,7 +140,9 @@ std::string FormatClockText(const SYSTEMTIME& t) {
     return buf;
 }
 
-void UseRealTime() { State() = ClockState{}; }
+void UseRealTime() {
+    State() = ClockState{};
+}
 
 void UseSetStart(const SYSTEMTIME& start) {
     ClockState& s = State();
@@ -155,7 +159,9 @@ void UseVirtual(const SYSTEMTIME& start) {
     s.virtualMs = 0;
 }
 
-Mode CurrentMode() { return State().mode; }
+Mode CurrentMode() {
+    return State().mode;
+}
 
 int64_t NowMs() {
     const ClockState& s = State();
@@ -185,7 +191,9 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
     if (lpSystemTime) *lpSystemTime = ce::clock::LocalTimeNow();
 }
 
-DWORD WINAPI GetTickCount(void) { return DWORD(uint64_t(ce::clock::NowMs())); }
+DWORD WINAPI GetTickCount(void) {
+    return DWORD(uint64_t(ce::clock::NowMs()));
+}
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
     if (ce::clock::CurrentMode() == ce::clock::Mode::Virtual) {

@@ -19,8 +19,8 @@ bool ParseClockText(const std::string& text, SYSTEMTIME& out);
 std::string FormatClockText(const SYSTEMTIME& time);
 
 void UseRealTime();
-void UseSetStart(const SYSTEMTIME& start);          // runs on in real time
-void UseVirtual(const SYSTEMTIME& start);           // moves only through Advance
+void UseSetStart(const SYSTEMTIME& start);  // runs on in real time
+void UseVirtual(const SYSTEMTIME& start);   // moves only through Advance
 Mode CurrentMode();
 
 // Milliseconds since an arbitrary origin, monotonic; timers are scheduled on this.

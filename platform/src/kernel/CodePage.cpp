@@ -129,7 +129,9 @@ bool DecodeBytes(Page page, const unsigned char* s, size_t n, bool strict, Out& 
         }
         if (page == Page::Cp1251) {
             unsigned char b = s[i++];
-            WCHAR c = b < 0x80 ? WCHAR(b) : b >= 0xC0 ? WCHAR(0x0410 + (b - 0xC0)) : kCp1251High[b - 0x80];
+            WCHAR c = b < 0x80    ? WCHAR(b)
+                      : b >= 0xC0 ? WCHAR(0x0410 + (b - 0xC0))
+                                  : kCp1251High[b - 0x80];
             if (c == 0 && b != 0) {
                 if (strict) return false;
                 c = kReplacement;
@@ -166,7 +168,8 @@ void EncodeText(Page page, const WCHAR* s, size_t n, const std::string& defaultT
                 std::string& out, bool& usedDefault) {
     for (size_t i = 0; i < n; ++i) {
         uint32_t c = s[i];
-        bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+        bool pair =
+            c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
         if (pair) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
@@ -232,9 +235,9 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     return int(wide.size());
 }
 
-int WINAPI WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr, int cchWideChar,
-                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
-                               BOOL* lpUsedDefaultChar) {
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr,
+                               int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
+                               LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar) {
     Page page = ResolvePage(CodePage);
     if (page == Page::Unknown || !lpWideCharStr || cchWideChar == 0 || cbMultiByte < 0 ||
         (cbMultiByte > 0 && !lpMultiByteStr)) {
@@ -288,7 +291,8 @@ size_t mbstowcs(WCHAR* dest, const char* src, size_t n) {
     if (!src) return size_t(-1);
     Page page = ResolvePage(CP_ACP);
     std::u16string wide;
-    if (!DecodeBytes(page, reinterpret_cast<const unsigned char*>(src), std::strlen(src), true, wide))
+    if (!DecodeBytes(page, reinterpret_cast<const unsigned char*>(src), std::strlen(src), true,
+                     wide))
         return size_t(-1);
     if (!dest) return wide.size();
     size_t count = wide.size() < n ? wide.size() : n;

@@ -27,12 +27,12 @@ bool& Loaded() {
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool PathExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
 
@@ -67,7 +67,9 @@ void LoadIni(const std::string& root, DeviceConfig& config) {
     }
 }
 
-std::string PathToUtf8(const WCHAR* s) { return Utf8FromWide(s); }
+std::string PathToUtf8(const WCHAR* s) {
+    return Utf8FromWide(s);
+}
 
 // The device's file system ignores case, Linux's does not: when a component does not exist
 // as spelt, an entry of the folder that differs only in ASCII case stands in for it.

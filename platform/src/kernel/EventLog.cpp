@@ -52,8 +52,10 @@ static bool Hex4(const std::string& s, size_t at, uint32_t& value) {
     value = 0;
     for (size_t i = at; i < at + 4; ++i) {
         char c = s[i];
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (d < 0) return false;
         value = value * 16 + uint32_t(d);
     }
@@ -93,8 +95,8 @@ bool ReadJsonString(const std::string& s, size_t& i, std::string& out, std::stri
                 i += 4;
                 if (cp >= 0xD800 && cp < 0xDC00) {
                     uint32_t low;
-                    if (i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u' && Hex4(s, i + 2, low) &&
-                        low >= 0xDC00 && low < 0xE000) {
+                    if (i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u' &&
+                        Hex4(s, i + 2, low) && low >= 0xDC00 && low < 0xE000) {
                         i += 6;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     } else {

@@ -40,9 +40,10 @@ DWORD ErrorFromErrno(int e) {
 DWORD MissingError(const std::string& linuxPath) {
     size_t slash = linuxPath.rfind('/');
     if (slash == std::string::npos || slash == 0) return ERROR_FILE_NOT_FOUND;
-    struct stat st{};
+    struct stat st {};
     std::string folder = linuxPath.substr(0, slash);
-    return (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    return (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? ERROR_FILE_NOT_FOUND
+                                                                   : ERROR_PATH_NOT_FOUND;
 }
 
 DWORD ErrorFor(int e, const std::string& linuxPath) {
@@ -78,7 +79,7 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
         return nullptr;
     }
     // A folder opens for reading on Linux; on the device it is not a file.
-    struct stat st{};
+    struct stat st {};
     if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         fclose(f);
         SetLastError(ERROR_ACCESS_DENIED);
@@ -90,7 +91,7 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     std::string linuxPath;
     if (!Map(lpFileName, linuxPath)) return FALSE;
-    struct stat st{};
+    struct stat st {};
     if (lstat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -110,12 +111,12 @@ enum class Target { MustNotExist, MustExist };
 BOOL MoveTo(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, Target rule) {
     std::string from, to;
     if (!Map(lpExistingFileName, from) || !Map(lpNewFileName, to)) return FALSE;
-    struct stat st{};
+    struct stat st {};
     if (lstat(from.c_str(), &st) != 0) {
         SetLastError(ErrorFor(errno, from));
         return FALSE;
     }
-    struct stat target{};
+    struct stat target {};
     bool targetExists = lstat(to.c_str(), &target) == 0;
     if (targetExists && rule == Target::MustNotExist) {
         SetLastError(kErrorAlreadyExists);
@@ -151,7 +152,7 @@ BOOL WINAPI DeleteAndRenameFile(LPCWSTR lpszDestFile, LPCWSTR lpszSourceFile) {
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     std::string linuxPath;
     if (!Map(lpFileName, linuxPath)) return INVALID_FILE_ATTRIBUTES;
-    struct stat st{};
+    struct stat st {};
     if (stat(linuxPath.c_str(), &st) != 0) {
         SetLastError(ErrorFor(errno, linuxPath));
         return INVALID_FILE_ATTRIBUTES;

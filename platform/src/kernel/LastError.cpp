@@ -5,6 +5,10 @@ namespace {
 thread_local DWORD g_lastError = ERROR_SUCCESS;
 }
 
-DWORD WINAPI GetLastError(void) { return g_lastError; }
+DWORD WINAPI GetLastError(void) {
+    return g_lastError;
+}
 
-void WINAPI SetLastError(DWORD dwErrCode) { g_lastError = dwErrCode; }
+void WINAPI SetLastError(DWORD dwErrCode) {
+    g_lastError = dwErrCode;
+}

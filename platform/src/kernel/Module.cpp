@@ -24,7 +24,9 @@ Registry& Modules() {
     return *registry;
 }
 
-HMODULE Handle(LoadedModule* m) { return reinterpret_cast<HMODULE>(m); }
+HMODULE Handle(LoadedModule* m) {
+    return reinterpret_cast<HMODULE>(m);
+}
 
 // Opens the module file; a file that is no module of ours fails with ERROR_BAD_FORMAT.
 LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
@@ -54,7 +56,8 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
         return nullptr;
     }
     auto* descriptor = static_cast<const CeModuleDescriptor*>(dlsym(dl, CE_MODULE_SYMBOL));
-    if (!descriptor || descriptor->magic != kCeModuleMagic || descriptor->version != kCeModuleVersion) {
+    if (!descriptor || descriptor->magic != kCeModuleMagic ||
+        descriptor->version != kCeModuleVersion) {
         dlclose(dl);
         error = ERROR_BAD_FORMAT;
         detail = "no module descriptor";
@@ -88,8 +91,12 @@ LoadedModule* FindModule(HMODULE module) {
     return nullptr;
 }
 
-void SetProcessModule(HMODULE module) { Modules().processModule = module; }
-HMODULE ProcessModule() { return Modules().processModule; }
+void SetProcessModule(HMODULE module) {
+    Modules().processModule = module;
+}
+HMODULE ProcessModule() {
+    return Modules().processModule;
+}
 
 bool RunProgram(const std::u16string& devicePath, const std::u16string& commandLine, int& exitCode,
                 std::string& error) {
@@ -122,13 +129,15 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
     LoadedModule* m = ce::kernel::Open(lpLibFileName, error, detail);
     if (!m) {
         if (error == ERROR_BAD_FORMAT)
-            std::fprintf(stderr, "LoadLibraryW %s: %s\n", ce::JsonQuoteWide(lpLibFileName).c_str(), detail.c_str());
+            std::fprintf(stderr, "LoadLibraryW %s: %s\n", ce::JsonQuoteWide(lpLibFileName).c_str(),
+                         detail.c_str());
         SetLastError(error);
         return nullptr;
     }
     HMODULE handle = reinterpret_cast<HMODULE>(m);
     if (m->references == 1 && m->descriptor->kind == CeModuleDll && m->descriptor->dllEntry) {
-        if (!m->descriptor->dllEntry(reinterpret_cast<HANDLE>(handle), DLL_PROCESS_ATTACH, nullptr)) {
+        if (!m->descriptor->dllEntry(reinterpret_cast<HANDLE>(handle), DLL_PROCESS_ATTACH,
+                                     nullptr)) {
             ce::kernel::Close(m);
             SetLastError(ERROR_DLL_INIT_FAILED);
             return nullptr;

@@ -17,7 +17,8 @@ namespace ce::kernel {
 struct LoadedModule {
     void* dl = nullptr;
     const CeModuleDescriptor* descriptor = nullptr;
-    std::u16string devicePath;  // as the module was asked for, e.g. \Program Files\Korbintal\Korbintal.dll
+    std::u16string
+        devicePath;  // as the module was asked for, e.g. \Program Files\Korbintal\Korbintal.dll
     std::string linuxPath;
     int references = 0;
 };
@@ -32,7 +33,7 @@ HMODULE ProcessModule();
 
 // Loads an EXE module and runs its WinMain(instance, NULL, commandLine, SW_SHOW) to its
 // end. Returns false with an error text when the file is missing or is not a program.
-bool RunProgram(const std::u16string& devicePath, const std::u16string& commandLine,
-                int& exitCode, std::string& error);
+bool RunProgram(const std::u16string& devicePath, const std::u16string& commandLine, int& exitCode,
+                std::string& error);
 
 }  // namespace ce::kernel

@@ -38,7 +38,6 @@ std::set<ProcessHandle*>& Handles() {
     return *handles;
 }
 
-
 // Children that run on their own; the finished ones are reaped at the next start.
 std::vector<pid_t>& Running() {
     static auto* running = new std::vector<pid_t>;
@@ -64,8 +63,13 @@ std::string AbsoluteRoot() {
 // Starts `todayhost start PATH ...`; waits for its end when wait is set.
 pid_t Spawn(const std::string& programUtf8, const std::string& cmdlineUtf8, bool hasCmdline,
             const std::string& script, bool wait, int& status) {
-    std::vector<std::string> args = {HostPath(), "start", programUtf8, "--root", AbsoluteRoot(),
-                                     "--clock", clock::FormatClockText(clock::LocalTimeNow())};
+    std::vector<std::string> args = {HostPath(),
+                                     "start",
+                                     programUtf8,
+                                     "--root",
+                                     AbsoluteRoot(),
+                                     "--clock",
+                                     clock::FormatClockText(clock::LocalTimeNow())};
     if (hasCmdline) {
         args.push_back("--cmdline");
         args.push_back(cmdlineUtf8);
@@ -131,15 +135,21 @@ void ReapFinished() {
     auto& running = Running();
     for (size_t i = 0; i < running.size();) {
         int status;
-        if (waitpid(running[i], &status, WNOHANG) != 0) running.erase(running.begin() + long(i));
-        else ++i;
+        if (waitpid(running[i], &status, WNOHANG) != 0)
+            running.erase(running.begin() + long(i));
+        else
+            ++i;
     }
 }
 
 }  // namespace
 
-void SetLaunchConfig(const LaunchConfig& config) { Config() = config; }
-const LaunchConfig& CurrentLaunchConfig() { return Config(); }
+void SetLaunchConfig(const LaunchConfig& config) {
+    Config() = config;
+}
+const LaunchConfig& CurrentLaunchConfig() {
+    return Config();
+}
 
 std::string ProgramKey(const std::string& devicePathUtf8) {
     size_t cut = devicePathUtf8.find_last_of("\\/");
@@ -186,8 +196,9 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
         if (script != config.scriptFor.end())
             pid = Spawn(program, cmdline, hasArguments, script->second, true, status);
     } else {
-        pid = Spawn(program, cmdline, hasArguments,
-                    script != config.scriptFor.end() ? script->second : std::string(), false, status);
+        pid =
+            Spawn(program, cmdline, hasArguments,
+                  script != config.scriptFor.end() ? script->second : std::string(), false, status);
     }
     if (pid < 0) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -14,9 +14,9 @@ namespace ce::kernel {
 
 struct LaunchConfig {
     bool headless = true;
-    bool scripted = false;                          // a script drives this process
-    std::map<std::string, std::string> scriptFor;   // lower-case file name -> script path
-    std::string hostPath;                           // empty: /proc/self/exe
+    bool scripted = false;                         // a script drives this process
+    std::map<std::string, std::string> scriptFor;  // lower-case file name -> script path
+    std::string hostPath;                          // empty: /proc/self/exe
 };
 
 void SetLaunchConfig(const LaunchConfig& config);

@@ -9,11 +9,14 @@
 
 namespace {
 
-WCHAR Upper(WCHAR c) { return (c >= u'a' && c <= u'z') ? WCHAR(c - u'a' + u'A') : c; }
+WCHAR Upper(WCHAR c) {
+    return (c >= u'a' && c <= u'z') ? WCHAR(c - u'a' + u'A') : c;
+}
 
 // Whether a table entry (number or upper-case string) is the one asked for.
 bool Matches(const WCHAR* wanted, const WCHAR* entryName, WORD entryId) {
-    if (IS_INTRESOURCE(wanted)) return !entryName && entryId == WORD(reinterpret_cast<ULONG_PTR>(wanted));
+    if (IS_INTRESOURCE(wanted))
+        return !entryName && entryId == WORD(reinterpret_cast<ULONG_PTR>(wanted));
     if (wanted[0] == u'#') {
         unsigned long v = 0;
         const WCHAR* p = wanted + 1;
@@ -33,7 +36,8 @@ bool Matches(const WCHAR* wanted, const WCHAR* entryName, WORD entryId) {
 }
 
 const CeResource* FindIn(HMODULE module, LPCWSTR name, LPCWSTR type) {
-    ce::kernel::LoadedModule* m = ce::kernel::FindModule(module ? module : ce::kernel::ProcessModule());
+    ce::kernel::LoadedModule* m =
+        ce::kernel::FindModule(module ? module : ce::kernel::ProcessModule());
     if (!m) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -69,7 +73,9 @@ HGLOBAL WINAPI LoadResource(HMODULE, HRSRC hResInfo) {
     return reinterpret_cast<HGLOBAL>(const_cast<BYTE*>(r->data));
 }
 
-LPVOID WINAPI LockResource(HGLOBAL hResData) { return hResData; }
+LPVOID WINAPI LockResource(HGLOBAL hResData) {
+    return hResData;
+}
 
 DWORD WINAPI SizeofResource(HMODULE, HRSRC hResInfo) {
     if (!hResInfo) {

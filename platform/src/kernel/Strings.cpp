@@ -96,10 +96,14 @@ int FormatW(WCHAR* out, const WCHAR* format, va_list args) {
         ++p;
         Spec spec;
         for (;; ++p) {
-            if (*p == '-') spec.left = true;
-            else if (*p == '0') spec.zero = true;
-            else if (*p == '#') spec.alternate = true;
-            else break;
+            if (*p == '-')
+                spec.left = true;
+            else if (*p == '0')
+                spec.zero = true;
+            else if (*p == '#')
+                spec.alternate = true;
+            else
+                break;
         }
         while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
         if (*p == '.') {
@@ -157,16 +161,18 @@ int FormatW(WCHAR* out, const WCHAR* format, va_list args) {
                 break;
             }
             case 's':
-                if (narrow) PutText(sink, spec, va_arg(args, const char*));
-                else PutText(sink, spec, va_arg(args, const WCHAR*));
+                if (narrow)
+                    PutText(sink, spec, va_arg(args, const char*));
+                else
+                    PutText(sink, spec, va_arg(args, const WCHAR*));
                 break;
             case 'S':
-                if (wide) PutText(sink, spec, va_arg(args, const WCHAR*));
-                else PutText(sink, spec, va_arg(args, const char*));
+                if (wide)
+                    PutText(sink, spec, va_arg(args, const WCHAR*));
+                else
+                    PutText(sink, spec, va_arg(args, const char*));
                 break;
-            case '%':
-                sink.Put('%');
-                break;
+            case '%': sink.Put('%'); break;
             case 0:
                 // A format that ends inside a conversion: the rest is copied as it stands.
                 for (const WCHAR* q = start; q < p; ++q) sink.Put(*q);

@@ -93,7 +93,8 @@ void ExportKey(sqlite3* db, int64_t id, const std::string& path, bool isRoot, st
         for (const Value& v : values) out += ValueLine(v) + "\n";
         out += "\n";
     }
-    for (const Key& child : Children(db, id)) ExportKey(db, child.id, path + "\\" + ToUtf8(child.name), false, out);
+    for (const Key& child : Children(db, id))
+        ExportKey(db, child.id, path + "\\" + ToUtf8(child.name), false, out);
 }
 
 // ---- import ---------------------------------------------------------------------------
@@ -126,7 +127,8 @@ bool SplitLines(const std::string& bytes, std::vector<Line>& lines, std::string&
             return false;
         }
         std::u16string wide;
-        for (size_t i = 2; i < bytes.size(); i += 2) wide += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+        for (size_t i = 2; i < bytes.size(); i += 2)
+            wide += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
         text = ToUtf8(wide);
     } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text = bytes.substr(3);
@@ -152,7 +154,9 @@ bool SplitLines(const std::string& bytes, std::vector<Line>& lines, std::string&
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string TrimLeft(const std::string& s) {
     size_t i = 0;
@@ -176,8 +180,8 @@ int RootIndex(const std::string& name) {
     static const struct {
         const char* name;
         int root;
-    } kRoots[] = {{"HKEY_CLASSES_ROOT", 0}, {"HKCR", 0}, {"HKEY_CURRENT_USER", 1}, {"HKCU", 1},
-                  {"HKEY_LOCAL_MACHINE", 2}, {"HKLM", 2}, {"HKEY_USERS", 3}, {"HKU", 3}};
+    } kRoots[] = {{"HKEY_CLASSES_ROOT", 0},  {"HKCR", 0}, {"HKEY_CURRENT_USER", 1}, {"HKCU", 1},
+                  {"HKEY_LOCAL_MACHINE", 2}, {"HKLM", 2}, {"HKEY_USERS", 3},        {"HKU", 3}};
     std::u16string wide;
     FromUtf8(name, wide);
     for (const auto& r : kRoots) {
@@ -239,7 +243,8 @@ bool ParseHexBytes(const std::string& s, std::string& out, std::string& what) {
     size_t pos = 0;
     while (true) {
         size_t comma = t.find(',', pos);
-        std::string item = TrimRight(TrimLeft(t.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
+        std::string item = TrimRight(
+            TrimLeft(t.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
         bool lastItem = comma == std::string::npos;
         if (item.empty() && lastItem && pos > 0) break;  // a trailing comma
         if (item.size() != 2 || HexDigit(item[0]) < 0 || HexDigit(item[1]) < 0) {
@@ -290,7 +295,8 @@ bool Parse(const std::vector<Line>& lines, std::vector<Operation>& ops, std::str
             size_t start = 0;
             while (true) {
                 size_t slash = path.find('\\', start);
-                parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+                parts.push_back(path.substr(
+                    start, slash == std::string::npos ? std::string::npos : slash - start));
                 if (slash == std::string::npos) break;
                 start = slash + 1;
             }
@@ -377,7 +383,8 @@ bool Parse(const std::vector<Line>& lines, std::vector<Operation>& ops, std::str
             }
             op.kind = Operation::SetValue;
             op.type = kRegDword;
-            op.bytes = std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+            op.bytes = std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
+                                   char(v >> 24)};
         } else if (data.compare(0, 3, "hex") == 0) {
             size_t colon = data.find(':');
             std::string form = data.substr(0, colon == std::string::npos ? data.size() : colon);
@@ -445,7 +452,8 @@ bool Apply(sqlite3* db, const std::vector<Operation>& ops) {
             id = CreateChild(db, id, part, nullptr);
             if (id == 0) return false;
         }
-        if (op.kind == Operation::SetValue && !SetValue(db, id, op.name, op.type, op.bytes)) return false;
+        if (op.kind == Operation::SetValue && !SetValue(db, id, op.name, op.type, op.bytes))
+            return false;
         if (op.kind == Operation::DeleteValue) DeleteValue(db, id, op.name);
     }
     return t.Commit();

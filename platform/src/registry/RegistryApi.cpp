@@ -119,7 +119,8 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPW
         }
         if (!t.Commit()) return ERROR_ACCESS_DENIED;
     }
-    if (lpdwDisposition) *lpdwDisposition = createdLast ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    if (lpdwDisposition)
+        *lpdwDisposition = createdLast ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *phkResult = NewHandle(id);
     return ERROR_SUCCESS;
 }
@@ -153,7 +154,8 @@ LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, D
     int64_t id;
     if (!Resolve(hKey, db, id)) return ERROR_INVALID_HANDLE;
     if (!KeyExists(db, id)) return ERROR_INVALID_HANDLE;
-    std::string bytes(reinterpret_cast<const char*>(lpData ? lpData : reinterpret_cast<const BYTE*>("")), cbData);
+    std::string bytes(
+        reinterpret_cast<const char*>(lpData ? lpData : reinterpret_cast<const BYTE*>("")), cbData);
     return SetValue(db, id, Text(lpValueName), dwType, bytes) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 

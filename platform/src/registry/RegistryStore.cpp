@@ -60,15 +60,17 @@ public:
     }
     Statement& BindBlob(int i, const std::string& bytes) {
         // A zero-length blob must still be a blob, not NULL.
-        if (stmt_) sqlite3_bind_blob(stmt_, i, bytes.empty() ? "" : bytes.data(), int(bytes.size()),
-                                     SQLITE_TRANSIENT);
+        if (stmt_)
+            sqlite3_bind_blob(stmt_, i, bytes.empty() ? "" : bytes.data(), int(bytes.size()),
+                              SQLITE_TRANSIENT);
         return *this;
     }
     int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
     int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
     std::string Text(int col) {
         const unsigned char* t = sqlite3_column_text(stmt_, col);
-        return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(stmt_, col)))
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               size_t(sqlite3_column_bytes(stmt_, col)))
                  : std::string();
     }
     std::string Blob(int col) {
@@ -87,7 +89,8 @@ bool Exec(sqlite3* db, const char* sql) {
 
 sqlite3* OpenDatabase(const std::string& path) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
@@ -143,9 +146,13 @@ sqlite3* Connection() {
     return open.db;
 }
 
-int RootCount() { return 4; }
+int RootCount() {
+    return 4;
+}
 
-const char* RootName(int root) { return kRootNames[root]; }
+const char* RootName(int root) {
+    return kRootNames[root];
+}
 
 int64_t RootId(sqlite3* db, int root) {
     if (root < 0 || root >= RootCount()) return 0;
@@ -210,10 +217,15 @@ bool GetValue(sqlite3* db, int64_t key, const std::u16string& name, Value& out) 
 
 bool SetValue(sqlite3* db, int64_t key, const std::u16string& name, uint32_t type,
               const std::string& bytes) {
-    Statement s(db,
-                "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-                "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data;");
-    s.Bind(1, key).Bind(2, ToUtf8(name)).Bind(3, ToUtf8(FoldName(name))).Bind(4, int64_t(type)).BindBlob(5, bytes);
+    Statement s(
+        db,
+        "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data;");
+    s.Bind(1, key)
+        .Bind(2, ToUtf8(name))
+        .Bind(3, ToUtf8(FoldName(name)))
+        .Bind(4, int64_t(type))
+        .BindBlob(5, bytes);
     return s.Step() == SQLITE_DONE;
 }
 
@@ -251,7 +263,9 @@ bool Transaction::Commit() {
     return done_;
 }
 
-std::string ToUtf8(const std::u16string& s) { return ce::Utf8FromWide(s.data(), s.size()); }
+std::string ToUtf8(const std::u16string& s) {
+    return ce::Utf8FromWide(s.data(), s.size());
+}
 
 bool FromUtf8(const std::string& text, std::u16string& out) {
     out.clear();
@@ -262,16 +276,21 @@ bool FromUtf8(const std::string& text, std::u16string& out) {
     int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, nullptr, 0);
     if (units <= 0) return false;
     out.resize(size_t(units));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, out.data(), units) == units;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, out.data(),
+                               units) == units;
 }
 
 std::u16string FoldName(const std::u16string& name) {
     std::u16string out = name;
     for (char16_t& c : out) {
-        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-        else if (c >= 0x0410 && c <= 0x042F) c = char16_t(c + 32);
-        else if (c >= 0x0400 && c <= 0x040F) c = char16_t(c + 0x50);
-        else if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) c = char16_t(c + 32);
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        else if (c >= 0x0410 && c <= 0x042F)
+            c = char16_t(c + 32);
+        else if (c >= 0x0400 && c <= 0x040F)
+            c = char16_t(c + 0x50);
+        else if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7)
+            c = char16_t(c + 32);
     }
     return out;
 }

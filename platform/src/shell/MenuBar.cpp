@@ -34,27 +34,23 @@ struct BarState {
     HFONT font = nullptr;
 };
 
-std::map<HWND, BarState>& Bars()
-{
+std::map<HWND, BarState>& Bars() {
     static std::map<HWND, BarState> bars;
     return bars;
 }
 
-std::map<HWND, bool>& PressedKeys()
-{
+std::map<HWND, bool>& PressedKeys() {
     static std::map<HWND, bool> keys;
     return keys;
 }
 
-int ScaleUnit()
-{
+int ScaleUnit() {
     int s = ce::Device().screenWidth / 240;
     return s < 1 ? 1 : s;
 }
 
 // "&Save" shows as "Save"; "&&" is a literal ampersand.
-std::u16string WithoutMnemonics(const std::u16string& text)
-{
+std::u16string WithoutMnemonics(const std::u16string& text) {
     std::u16string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'&') {
@@ -69,108 +65,98 @@ std::u16string WithoutMnemonics(const std::u16string& text)
     return out;
 }
 
-const BarState* StateOf(HWND bar)
-{
+const BarState* StateOf(HWND bar) {
     auto it = Bars().find(bar);
     return it == Bars().end() ? nullptr : &it->second;
 }
 
-LRESULT CALLBACK KeyProc(HWND key, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK KeyProc(HWND key, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(key, &ps);
-        RECT client;
-        GetClientRect(key, &client);
-        const BarState* bar = StateOf(GetParent(key));
-        COLORREF back = bar ? bar->background : kDefaultBackground;
-        if (PressedKeys()[key]) back = kPressedBackground;
-        HBRUSH brush = CreateSolidBrush(back);
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        HGDIOBJ oldFont = nullptr;
-        if (bar && bar->font) oldFont = SelectObject(dc, bar->font);
-        WCHAR text[128];
-        GetWindowTextW(key, text, 128);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, kKeyText);
-        DrawTextW(dc, text, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        if (oldFont) SelectObject(dc, oldFont);
-        EndPaint(key, &ps);
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-        PressedKeys()[key] = true;
-        SetCapture(key);
-        InvalidateRect(key, nullptr, FALSE);
-        return 0;
-    case WM_LBUTTONUP: {
-        bool wasPressed = PressedKeys()[key];
-        PressedKeys()[key] = false;
-        if (GetCapture() == key) ReleaseCapture();
-        InvalidateRect(key, nullptr, FALSE);
-        RECT client;
-        GetClientRect(key, &client);
-        POINT pt{LONG(SHORT(LOWORD(lParam))), LONG(SHORT(HIWORD(lParam)))};
-        if (wasPressed && PtInRect(&client, pt)) {
-            HWND bar = GetParent(key);
-            SendMessageW(bar, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(key), BN_CLICKED),
-                         reinterpret_cast<LPARAM>(key));
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(key, &ps);
+            RECT client;
+            GetClientRect(key, &client);
+            const BarState* bar = StateOf(GetParent(key));
+            COLORREF back = bar ? bar->background : kDefaultBackground;
+            if (PressedKeys()[key]) back = kPressedBackground;
+            HBRUSH brush = CreateSolidBrush(back);
+            FillRect(dc, &client, brush);
+            DeleteObject(brush);
+            HGDIOBJ oldFont = nullptr;
+            if (bar && bar->font) oldFont = SelectObject(dc, bar->font);
+            WCHAR text[128];
+            GetWindowTextW(key, text, 128);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, kKeyText);
+            DrawTextW(dc, text, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            if (oldFont) SelectObject(dc, oldFont);
+            EndPaint(key, &ps);
+            return 0;
         }
-        return 0;
-    }
-    case WM_DESTROY:
-        PressedKeys().erase(key);
-        return 0;
-    default:
-        return DefWindowProcW(key, message, wParam, lParam);
+        case WM_LBUTTONDOWN:
+            PressedKeys()[key] = true;
+            SetCapture(key);
+            InvalidateRect(key, nullptr, FALSE);
+            return 0;
+        case WM_LBUTTONUP: {
+            bool wasPressed = PressedKeys()[key];
+            PressedKeys()[key] = false;
+            if (GetCapture() == key) ReleaseCapture();
+            InvalidateRect(key, nullptr, FALSE);
+            RECT client;
+            GetClientRect(key, &client);
+            POINT pt{LONG(SHORT(LOWORD(lParam))), LONG(SHORT(HIWORD(lParam)))};
+            if (wasPressed && PtInRect(&client, pt)) {
+                HWND bar = GetParent(key);
+                SendMessageW(bar, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(key), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(key));
+            }
+            return 0;
+        }
+        case WM_DESTROY: PressedKeys().erase(key); return 0;
+        default: return DefWindowProcW(key, message, wParam, lParam);
     }
 }
 
-LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(bar, &ps);
-        RECT client;
-        GetClientRect(bar, &client);
-        const BarState* state = StateOf(bar);
-        HBRUSH brush = CreateSolidBrush(state ? state->background : kDefaultBackground);
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        EndPaint(bar, &ps);
-        return 0;
-    }
-    case WM_COMMAND: {
-        // A key was pressed: the owner gets the menu item's id as a menu choice. While the
-        // owner is disabled (a modal dialog of it is open) the keys do nothing.
-        const BarState* state = StateOf(bar);
-        if (state && IsWindow(state->owner) &&
-            !(DWORD(GetWindowLongW(state->owner, GWL_STYLE)) & WS_DISABLED))
-            SendMessageW(state->owner, WM_COMMAND, MAKEWPARAM(LOWORD(wParam), 0), 0);
-        return 0;
-    }
-    case WM_DESTROY: {
-        auto it = Bars().find(bar);
-        if (it != Bars().end()) {
-            if (it->second.font) DeleteObject(it->second.font);
-            Bars().erase(it);
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(bar, &ps);
+            RECT client;
+            GetClientRect(bar, &client);
+            const BarState* state = StateOf(bar);
+            HBRUSH brush = CreateSolidBrush(state ? state->background : kDefaultBackground);
+            FillRect(dc, &client, brush);
+            DeleteObject(brush);
+            EndPaint(bar, &ps);
+            return 0;
         }
-        return 0;
-    }
-    default:
-        return DefWindowProcW(bar, message, wParam, lParam);
+        case WM_COMMAND: {
+            // A key was pressed: the owner gets the menu item's id as a menu choice. While the
+            // owner is disabled (a modal dialog of it is open) the keys do nothing.
+            const BarState* state = StateOf(bar);
+            if (state && IsWindow(state->owner) &&
+                !(DWORD(GetWindowLongW(state->owner, GWL_STYLE)) & WS_DISABLED))
+                SendMessageW(state->owner, WM_COMMAND, MAKEWPARAM(LOWORD(wParam), 0), 0);
+            return 0;
+        }
+        case WM_DESTROY: {
+            auto it = Bars().find(bar);
+            if (it != Bars().end()) {
+                if (it->second.font) DeleteObject(it->second.font);
+                Bars().erase(it);
+            }
+            return 0;
+        }
+        default: return DefWindowProcW(bar, message, wParam, lParam);
     }
 }
 
-bool RegisterClasses()
-{
+bool RegisterClasses() {
     static bool registered = false;
     if (registered) return true;
     WNDCLASSW wc = {};
@@ -184,8 +170,7 @@ bool RegisterClasses()
     return true;
 }
 
-bool LoadMenuItems(HINSTANCE instance, UINT id, std::vector<MenuItem>& items)
-{
+bool LoadMenuItems(HINSTANCE instance, UINT id, std::vector<MenuItem>& items) {
     HRSRC found = FindResourceW(instance, MAKEINTRESOURCE(id), RT_MENU);
     if (!found) return false;
     HGLOBAL loaded = LoadResource(instance, found);
@@ -199,8 +184,7 @@ bool LoadMenuItems(HINSTANCE instance, UINT id, std::vector<MenuItem>& items)
 
 }  // namespace ce::shell
 
-BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
-{
+BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi) {
     using namespace ce::shell;
     if (!pmbi || !IsWindow(pmbi->hwndParent)) return FALSE;
 
@@ -228,8 +212,8 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
         state.font = CreateFontIndirectW(&font);
     }
 
-    HWND bar = CreateWindowExW(0, kBarClass, u"", style, 0, top, width, height, nullptr,
-                               nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExW(0, kBarClass, u"", style, 0, top, width, height, nullptr, nullptr,
+                               nullptr, nullptr);
     if (!bar) {
         if (state.font) DeleteObject(state.font);
         return FALSE;
@@ -242,10 +226,9 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
         int left = i == 0 ? 0 : width / 2;
         int right = i == 0 ? width / 2 : width;
         std::u16string text = WithoutMnemonics(items[i].text);
-        CreateWindowExW(0, kKeyClass, text.c_str(), WS_CHILD | WS_VISIBLE, left, 0,
-                        right - left, height, bar,
-                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(items[i].id)), nullptr,
-                        nullptr);
+        CreateWindowExW(0, kKeyClass, text.c_str(), WS_CHILD | WS_VISIBLE, left, 0, right - left,
+                        height, bar, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(items[i].id)),
+                        nullptr, nullptr);
     }
     pmbi->hwndMB = bar;
     return TRUE;

@@ -8,16 +8,14 @@ class Reader {
 public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    bool Word(WORD& out)
-    {
+    bool Word(WORD& out) {
         if (pos_ > size_ || size_ - pos_ < 2) return false;
         out = WORD(data_[pos_] | (data_[pos_ + 1] << 8));
         pos_ += 2;
         return true;
     }
 
-    bool Text(std::u16string& out)
-    {
+    bool Text(std::u16string& out) {
         out.clear();
         for (;;) {
             WORD c = 0;
@@ -27,8 +25,7 @@ public:
         }
     }
 
-    bool Skip(size_t bytes)
-    {
+    bool Skip(size_t bytes) {
         if (bytes > size_ - pos_) return false;
         pos_ += bytes;
         return true;
@@ -40,8 +37,7 @@ private:
     size_t pos_ = 0;
 };
 
-bool ParseLevel(Reader& reader, int depth, std::vector<MenuItem>& items, std::string& error)
-{
+bool ParseLevel(Reader& reader, int depth, std::vector<MenuItem>& items, std::string& error) {
     if (depth > kMaxMenuDepth) {
         error = "menu nested too deeply";
         return false;
@@ -77,8 +73,7 @@ bool ParseLevel(Reader& reader, int depth, std::vector<MenuItem>& items, std::st
 }  // namespace
 
 bool ParseMenuTemplate(const uint8_t* data, size_t size, std::vector<MenuItem>& items,
-                       std::string& error)
-{
+                       std::string& error) {
     items.clear();
     if (!data) {
         error = "no menu template";

@@ -20,8 +20,8 @@ namespace ce::shell {
 constexpr int kMaxMenuDepth = 8;
 
 struct MenuItem {
-    UINT id = 0;         // 0 for a pop-up
-    UINT flags = 0;      // the stored flags, MF_END included
+    UINT id = 0;     // 0 for a pop-up
+    UINT flags = 0;  // the stored flags, MF_END included
     std::u16string text;
     std::vector<MenuItem> children;  // the pop-up's items
     bool IsPopup() const { return (flags & MF_POPUP) != 0; }

@@ -55,7 +55,9 @@ bool SameClsid(const CLSID& a, const CLSID& b) {
     return true;
 }
 
-int Scale() { return Device().screenWidth >= 480 ? 2 : 1; }
+int Scale() {
+    return Device().screenWidth >= 480 ? 2 : 1;
+}
 
 HFONT MakeFont(int height, bool bold) {
     LOGFONTW lf{};
@@ -71,10 +73,18 @@ void Fill(HDC dc, int l, int t, int r, int b, COLORREF color) {
     DeleteObject(brush);
 }
 
-int LineHeight() { return 14 * Scale(); }
-int TitleHeight() { return 18 * Scale(); }
-int ButtonHeight() { return 20 * Scale(); }
-int Pad() { return 4 * Scale(); }
+int LineHeight() {
+    return 14 * Scale();
+}
+int TitleHeight() {
+    return 18 * Scale();
+}
+int ButtonHeight() {
+    return 20 * Scale();
+}
+int Pad() {
+    return 4 * Scale();
+}
 
 void DestroyBubbleWindow(Notification& n) {
     if (n.window && IsWindow(n.window)) {
@@ -93,7 +103,8 @@ void Dismiss(Notification& n, bool timeout) {
     ShowWindow(window, SW_HIDE);
     n.window = nullptr;
     // The fonts go with the window; the record keeps only what the sink may still ask for.
-    PostMessageW(window, kDestroyLater, reinterpret_cast<WPARAM>(n.normal), reinterpret_cast<LPARAM>(n.bold));
+    PostMessageW(window, kDestroyLater, reinterpret_cast<WPARAM>(n.normal),
+                 reinterpret_cast<LPARAM>(n.bold));
     n.normal = n.bold = nullptr;
     NMSHN nm{};
     nm.hdr.hwndFrom = window;
@@ -125,7 +136,8 @@ void PaintBubble(HWND window, HDC dc, const Notification& n) {
         for (const TextRun& run : line) {
             SelectObject(dc, run.bold ? n.bold : n.normal);
             SIZE size{};
-            GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(run.text.c_str()), int(run.text.size()), &size);
+            GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(run.text.c_str()),
+                                  int(run.text.size()), &size);
             RECT r{x, y, rc.right - Pad(), y + LineHeight()};
             if (r.left < r.right)
                 DrawTextW(dc, reinterpret_cast<LPCWSTR>(run.text.c_str()), int(run.text.size()), &r,
@@ -159,8 +171,7 @@ LRESULT CALLBACK BubbleProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             if (wParam) DeleteObject(reinterpret_cast<HGDIOBJ>(wParam));
             if (lParam) DeleteObject(reinterpret_cast<HGDIOBJ>(lParam));
             return 0;
-        default:
-            return DefWindowProcW(window, message, wParam, lParam);
+        default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -177,18 +188,21 @@ void ShowBubble(Notification& n) {
     EnsureClass();
     const int s = Scale();
     const int width = Device().screenWidth - 8 * s;
-    const int height = TitleHeight() + Pad() + int(n.lines.size()) * LineHeight() + Pad() + ButtonHeight() + Pad();
+    const int height =
+        TitleHeight() + Pad() + int(n.lines.size()) * LineHeight() + Pad() + ButtonHeight() + Pad();
     const int x = 4 * s;
     const int y = Device().screenHeight - height - 4 * s;
     n.normal = MakeFont(11 * s, false);
     n.bold = MakeFont(11 * s, true);
-    n.window = CreateWindowExW(WS_EX_TOPMOST, kBubbleClass, reinterpret_cast<LPCWSTR>(n.title.c_str()),
-                               WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
+    n.window = CreateWindowExW(WS_EX_TOPMOST, kBubbleClass,
+                               reinterpret_cast<LPCWSTR>(n.title.c_str()), WS_POPUP | WS_VISIBLE, x,
+                               y, width, height, nullptr, nullptr, nullptr, nullptr);
     if (!n.window) return;
     const int bw = 60 * s;
-    CreateWindowExW(0, u"button", u"Dismiss", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, width - bw - Pad(),
-                    height - ButtonHeight() - Pad(), bw, ButtonHeight(), n.window,
-                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kDismissButtonId)), nullptr, nullptr);
+    CreateWindowExW(0, u"button", u"Dismiss", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                    width - bw - Pad(), height - ButtonHeight() - Pad(), bw, ButtonHeight(),
+                    n.window, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kDismissButtonId)),
+                    nullptr, nullptr);
     if (n.duration > 0) SetTimer(n.window, kDurationTimer, n.duration * 1000, nullptr);
     InvalidateRect(n.window, nullptr, TRUE);
 }
@@ -214,8 +228,10 @@ std::vector<std::vector<TextRun>> ParseBubbleHtml(const std::u16string& html) {
     auto put = [&](const std::u16string& text) {
         if (text.empty()) return;
         auto& line = lines.back();
-        if (!line.empty() && line.back().bold == bold) line.back().text += text;
-        else line.push_back(TextRun{text, bold});
+        if (!line.empty() && line.back().bold == bold)
+            line.back().text += text;
+        else
+            line.push_back(TextRun{text, bold});
     };
     size_t i = 0;
     while (i < html.size()) {
@@ -229,9 +245,21 @@ std::vector<std::vector<TextRun>> ParseBubbleHtml(const std::u16string& html) {
                     if (t == u' ' || t == u'\t') continue;
                     name.push_back(t);
                 }
-                if (name == u"b" || name == u"strong") { bold = true; i = end + 1; continue; }
-                if (name == u"/b" || name == u"/strong") { bold = false; i = end + 1; continue; }
-                if (name == u"br" || name == u"br/") { lines.emplace_back(); i = end + 1; continue; }
+                if (name == u"b" || name == u"strong") {
+                    bold = true;
+                    i = end + 1;
+                    continue;
+                }
+                if (name == u"/b" || name == u"/strong") {
+                    bold = false;
+                    i = end + 1;
+                    continue;
+                }
+                if (name == u"br" || name == u"br/") {
+                    lines.emplace_back();
+                    i = end + 1;
+                    continue;
+                }
             }
             put(std::u16string(1, c));
             ++i;
@@ -242,17 +270,26 @@ std::vector<std::vector<TextRun>> ParseBubbleHtml(const std::u16string& html) {
             if (semi != std::u16string::npos && semi - i <= 8) {
                 std::u16string entity = html.substr(i + 1, semi - i - 1);
                 char16_t decoded = 0;
-                if (entity == u"amp") decoded = u'&';
-                else if (entity == u"lt") decoded = u'<';
-                else if (entity == u"gt") decoded = u'>';
-                else if (entity == u"quot") decoded = u'"';
-                else if (entity == u"apos") decoded = u'\'';
-                else if (entity == u"nbsp") decoded = 0xA0;
+                if (entity == u"amp")
+                    decoded = u'&';
+                else if (entity == u"lt")
+                    decoded = u'<';
+                else if (entity == u"gt")
+                    decoded = u'>';
+                else if (entity == u"quot")
+                    decoded = u'"';
+                else if (entity == u"apos")
+                    decoded = u'\'';
+                else if (entity == u"nbsp")
+                    decoded = 0xA0;
                 else if (entity.size() >= 2 && entity[0] == u'#') {
                     unsigned v = 0;
                     bool ok = true;
                     for (size_t k = 1; k < entity.size(); ++k) {
-                        if (entity[k] < u'0' || entity[k] > u'9') { ok = false; break; }
+                        if (entity[k] < u'0' || entity[k] > u'9') {
+                            ok = false;
+                            break;
+                        }
                         v = v * 10 + unsigned(entity[k] - u'0');
                     }
                     if (ok && v > 0 && v < 0xD800) decoded = char16_t(v);
@@ -271,21 +308,24 @@ std::vector<std::vector<TextRun>> ParseBubbleHtml(const std::u16string& html) {
 }
 
 void RegisterNotificationCommands() {
-    script::RegisterCommand("dismiss", [](const std::vector<std::string>& args, std::string& error) {
-        if (args.size() != 1 || args[0].empty() || args[0].find_first_not_of("0123456789") != std::string::npos) {
-            error = "dismiss needs a notification id";
-            return false;
-        }
-        DWORD id = DWORD(std::stoul(args[0]));
-        for (auto& n : All()) {
-            if (n->id == id && n->window) {
-                Dismiss(*n, false);
-                return true;
+    script::RegisterCommand(
+        "dismiss", [](const std::vector<std::string>& args, std::string& error) {
+            if (args.size() != 1 || args[0].empty() ||
+                args[0].find_first_not_of("0123456789") != std::string::npos) {
+                error = "dismiss needs a notification id";
+                return false;
             }
-        }
-        std::fprintf(stderr, "dismiss %lu: no notification with that id is shown\n", static_cast<unsigned long>(id));
-        return true;
-    });
+            DWORD id = DWORD(std::stoul(args[0]));
+            for (auto& n : All()) {
+                if (n->id == id && n->window) {
+                    Dismiss(*n, false);
+                    return true;
+                }
+            }
+            std::fprintf(stderr, "dismiss %lu: no notification with that id is shown\n",
+                         static_cast<unsigned long>(id));
+            return true;
+        });
 }
 
 }  // namespace ce::shell
@@ -293,10 +333,15 @@ void RegisterNotificationCommands() {
 LRESULT WINAPI SHNotificationAdd(SHNOTIFICATIONDATA* pndAdd) {
     using namespace ce::shell;
     if (!pndAdd) return LRESULT(0x80070057L);  // E_INVALIDARG
-    std::u16string html = pndAdd->pszHTML ? std::u16string(reinterpret_cast<const char16_t*>(pndAdd->pszHTML)) : u"";
-    std::u16string title = pndAdd->pszTitle ? std::u16string(reinterpret_cast<const char16_t*>(pndAdd->pszTitle)) : u"";
-    ce::LogEvent("notify add id=" + std::to_string(pndAdd->dwID) + " duration=" + std::to_string(pndAdd->csDuration) +
-                 " title=" + ce::JsonQuoteWide(pndAdd->pszTitle) + " html=" + ce::JsonQuoteWide(pndAdd->pszHTML));
+    std::u16string html =
+        pndAdd->pszHTML ? std::u16string(reinterpret_cast<const char16_t*>(pndAdd->pszHTML)) : u"";
+    std::u16string title = pndAdd->pszTitle
+                               ? std::u16string(reinterpret_cast<const char16_t*>(pndAdd->pszTitle))
+                               : u"";
+    ce::LogEvent("notify add id=" + std::to_string(pndAdd->dwID) +
+                 " duration=" + std::to_string(pndAdd->csDuration) +
+                 " title=" + ce::JsonQuoteWide(pndAdd->pszTitle) +
+                 " html=" + ce::JsonQuoteWide(pndAdd->pszHTML));
     auto& all = All();
     for (size_t i = 0; i < all.size(); ++i) {
         if (all[i]->id == pndAdd->dwID && SameClsid(all[i]->clsid, pndAdd->clsid)) {

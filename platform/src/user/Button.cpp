@@ -27,8 +27,12 @@ ButtonState& StateOf(Window* w) {
     return static_cast<ButtonState&>(*w->control);
 }
 
-DWORD Kind(const Window* w) { return w->style & 0x0F; }
-bool IsCheckBox(const Window* w) { return Kind(w) == BS_CHECKBOX || Kind(w) == BS_AUTOCHECKBOX; }
+DWORD Kind(const Window* w) {
+    return w->style & 0x0F;
+}
+bool IsCheckBox(const Window* w) {
+    return Kind(w) == BS_CHECKBOX || Kind(w) == BS_AUTOCHECKBOX;
+}
 
 void FillBox(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
     RECT rc{l, t, r, b};
@@ -47,7 +51,8 @@ void DrawCheckMark(HDC dc, int l, int t, int size, HBRUSH brush) {
     int inner = size - 4;
     int x0 = l + 2, y0 = t + 2;
     int low = inner / 3;
-    for (int i = 0; i <= low; ++i) FillBox(dc, x0 + i, y0 + inner / 2 + i - 1, x0 + i + 1, y0 + inner / 2 + i + 1, brush);
+    for (int i = 0; i <= low; ++i)
+        FillBox(dc, x0 + i, y0 + inner / 2 + i - 1, x0 + i + 1, y0 + inner / 2 + i + 1, brush);
     for (int i = 0; x0 + low + i < l + size - 2; ++i) {
         int y = y0 + inner / 2 + low - i;
         FillBox(dc, x0 + low + i, std::max(y - 1, y0), x0 + low + i + 1, y + 1, brush);
@@ -69,25 +74,30 @@ void Paint(HWND hwnd, Window* w) {
     if (!(w = FindWindowRecord(hwnd))) return;
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    if (!brush) brush = static_cast<HBRUSH>(GetStockObject(IsCheckBox(w) ? WHITE_BRUSH : LTGRAY_BRUSH));
+    if (!brush)
+        brush = static_cast<HBRUSH>(GetStockObject(IsCheckBox(w) ? WHITE_BRUSH : LTGRAY_BRUSH));
     const int width = w->Width(), height = w->Height();
     FillBox(dc, 0, 0, width, height, brush);
     if (w->style & WS_DISABLED) SetTextColor(dc, RGB(128, 128, 128));
-    HGDIOBJ oldFont = SelectObject(dc, w->font ? w->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+    HGDIOBJ oldFont =
+        SelectObject(dc, w->font ? w->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
     RECT textRect{3, 0, width - 3, height};
     UINT align = DT_CENTER;
     DWORD h = w->style & 0x300;
     if (IsCheckBox(w)) {
         int box = std::min({kCheckBoxSize, width, height});
         int top = (height - box) / 2;
-        FillBox(dc, 0, top, box, top + box, st.pressed ? static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)) : white);
+        FillBox(dc, 0, top, box, top + box,
+                st.pressed ? static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)) : white);
         Frame(dc, 0, top, box, top + box, black);
         if (st.checked) DrawCheckMark(dc, 0, top, box, black);
         textRect.left = box + 4;
         align = (h == BS_CENTER) ? DT_CENTER : (h == BS_RIGHT) ? DT_RIGHT : DT_LEFT;
     } else {
-        if (h == BS_LEFT) align = DT_LEFT;
-        else if (h == BS_RIGHT) align = DT_RIGHT;
+        if (h == BS_LEFT)
+            align = DT_LEFT;
+        else if (h == BS_RIGHT)
+            align = DT_RIGHT;
         Frame(dc, 0, 0, width, height, black);
         if (st.pressed) Frame(dc, 1, 1, width - 1, height - 1, black);
         if (st.pressed) OffsetRect(&textRect, 1, 1);
@@ -160,8 +170,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             }
             return 0;
         }
-        case BM_GETSTATE:
-            return (st.checked ? BST_CHECKED : 0) | (st.pressed ? BST_PUSHED : 0);
+        case BM_GETSTATE: return (st.checked ? BST_CHECKED : 0) | (st.pressed ? BST_PUSHED : 0);
         case WM_SETTEXT:
             DefWindowProcW(hwnd, message, wParam, lParam);
             InvalidateRect(hwnd, nullptr, TRUE);

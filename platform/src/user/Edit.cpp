@@ -14,7 +14,7 @@ using namespace ce::user;
 
 namespace {
 
-constexpr int kMargin = 2;        // between the border and the text
+constexpr int kMargin = 2;  // between the border and the text
 constexpr int kDefaultLimit = 30000;
 
 struct EditState : ControlState {
@@ -33,7 +33,9 @@ HFONT FontOf(Window* w) {
     return w->font ? w->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 }
 
-int Border(const Window* w) { return (w->style & WS_BORDER) ? 1 : 0; }
+int Border(const Window* w) {
+    return (w->style & WS_BORDER) ? 1 : 0;
+}
 
 // Width in pixels of the first n characters of the text.
 int PrefixWidth(HDC dc, const std::u16string& text, int n) {

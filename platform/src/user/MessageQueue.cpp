@@ -84,7 +84,8 @@ bool RouteInput(const InputEvent& e, MSG& out) {
             UINT message = e.kind == InputEvent::Kind::StylusDown ? WM_LBUTTONDOWN
                            : e.kind == InputEvent::Kind::StylusUp ? WM_LBUTTONUP
                                                                   : WM_MOUSEMOVE;
-            WPARAM keys = e.kind == InputEvent::Kind::StylusUp ? 0 : (q.stylusDown ? MK_LBUTTON : 0);
+            WPARAM keys =
+                e.kind == InputEvent::Kind::StylusUp ? 0 : (q.stylusDown ? MK_LBUTTON : 0);
             out = MakeMsg(w->handle, message, keys, MAKELPARAM(x, y));
             out.pt = e.screen;
             return true;
@@ -167,20 +168,34 @@ bool DefaultIdle(int64_t nextDue) {
     if (nextDue < 0) return false;
     int64_t now = ce::clock::NowMs();
     if (nextDue > now) {
-        if (ce::clock::CurrentMode() == ce::clock::Mode::Virtual) ce::clock::Advance(nextDue - now);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(nextDue - now));
+        if (ce::clock::CurrentMode() == ce::clock::Mode::Virtual)
+            ce::clock::Advance(nextDue - now);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(nextDue - now));
     }
     return true;
 }
 
 }  // namespace
 
-void PostInput(const InputEvent& event) { Q().input.push_back(event); }
-std::deque<InputEvent>& PendingInput() { return Q().input; }
-bool StylusIsDown() { return Q().stylusDown; }
-void SetKeyWindow(HWND window) { Q().keyWindow = window; }
-HWND KeyWindow() { return Q().keyWindow; }
-void SetIdleHandler(IdleHandler handler) { Q().idle = std::move(handler); }
+void PostInput(const InputEvent& event) {
+    Q().input.push_back(event);
+}
+std::deque<InputEvent>& PendingInput() {
+    return Q().input;
+}
+bool StylusIsDown() {
+    return Q().stylusDown;
+}
+void SetKeyWindow(HWND window) {
+    Q().keyWindow = window;
+}
+HWND KeyWindow() {
+    return Q().keyWindow;
+}
+void SetIdleHandler(IdleHandler handler) {
+    Q().idle = std::move(handler);
+}
 
 int64_t NextTimerDue() {
     int64_t best = -1;
@@ -189,15 +204,25 @@ int64_t NextTimerDue() {
     return best;
 }
 
-int ActiveTimerCount() { return int(Q().timers.size()); }
-void EndRun() { Q().runEnded = true; }
-bool RunEnded() { return Q().runEnded; }
+int ActiveTimerCount() {
+    return int(Q().timers.size());
+}
+void EndRun() {
+    Q().runEnded = true;
+}
+bool RunEnded() {
+    return Q().runEnded;
+}
 void ResetRun() {
     Q().runEnded = false;
     Q().quitPosted = false;
 }
-void CountPaint() { ++Q().paints; }
-long PaintCount() { return Q().paints; }
+void CountPaint() {
+    ++Q().paints;
+}
+long PaintCount() {
+    return Q().paints;
+}
 
 void PaintAllPending() {
     for (int guard = 0; guard < 10000; ++guard) {
@@ -288,14 +313,16 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
     }
     Window* w = FindWindowRecord(msg->hwnd);
     if (!w) return 0;
-    if (msg->message != WM_PAINT) return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    if (msg->message != WM_PAINT)
+        return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     RECT before = w->update;
     LRESULT r = SendMessageW(msg->hwnd, WM_PAINT, msg->wParam, msg->lParam);
     // A procedure that neither validated nor changed its update rectangle would get
     // WM_PAINT for ever; the rectangle counts as painted.
     w = FindWindowRecord(msg->hwnd);
-    if (w && !RectEmpty(w->update) && w->update.left == before.left && w->update.top == before.top &&
-        w->update.right == before.right && w->update.bottom == before.bottom) {
+    if (w && !RectEmpty(w->update) && w->update.left == before.left &&
+        w->update.top == before.top && w->update.right == before.right &&
+        w->update.bottom == before.bottom) {
         w->update = RECT{0, 0, 0, 0};
         w->eraseBackground = false;
     }
@@ -338,7 +365,9 @@ HWND WINAPI SetFocus(HWND hwnd) {
     return old;
 }
 
-HWND WINAPI GetFocus(void) { return Q().focus; }
+HWND WINAPI GetFocus(void) {
+    return Q().focus;
+}
 
 HWND WINAPI SetCapture(HWND hwnd) {
     HWND old = Q().capture;
@@ -351,4 +380,6 @@ BOOL WINAPI ReleaseCapture(void) {
     return TRUE;
 }
 
-HWND WINAPI GetCapture(void) { return Q().capture; }
+HWND WINAPI GetCapture(void) {
+    return Q().capture;
+}

@@ -14,7 +14,9 @@ using namespace ce::user;
 
 namespace {
 
-RECT ClientRect(const Window* w) { return RECT{0, 0, w->Width(), w->Height()}; }
+RECT ClientRect(const Window* w) {
+    return RECT{0, 0, w->Width(), w->Height()};
+}
 
 void InvalidateOne(Window* w, const RECT* rect, BOOL erase) {
     RECT r = rect ? RectIntersect(*rect, ClientRect(w)) : ClientRect(w);
@@ -55,11 +57,15 @@ BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
     RECT u = w->update, v = RectIntersect(*rect, u);
     if (RectEmpty(v)) return TRUE;
     if (v.left <= u.left && v.right >= u.right) {
-        if (v.top <= u.top) u.top = v.bottom;
-        else if (v.bottom >= u.bottom) u.bottom = v.top;
+        if (v.top <= u.top)
+            u.top = v.bottom;
+        else if (v.bottom >= u.bottom)
+            u.bottom = v.top;
     } else if (v.top <= u.top && v.bottom >= u.bottom) {
-        if (v.left <= u.left) u.left = v.right;
-        else if (v.right >= u.right) u.right = v.left;
+        if (v.left <= u.left)
+            u.left = v.right;
+        else if (v.right >= u.right)
+            u.right = v.left;
     }
     w->update = RectEmpty(u) ? RECT{0, 0, 0, 0} : u;
     return TRUE;
@@ -153,4 +159,6 @@ BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
     return TRUE;
 }
 
-BOOL WINAPI IsRectEmpty(const RECT* r) { return !r || RectEmpty(*r) ? TRUE : FALSE; }
+BOOL WINAPI IsRectEmpty(const RECT* r) {
+    return !r || RectEmpty(*r) ? TRUE : FALSE;
+}

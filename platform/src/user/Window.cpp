@@ -51,7 +51,8 @@ Window* HitTest(const std::vector<Window*>& list, POINT p) {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Window* w = *it;
         if (!w->Visible()) continue;
-        if (p.x < w->rect.left || p.x >= w->rect.right || p.y < w->rect.top || p.y >= w->rect.bottom)
+        if (p.x < w->rect.left || p.x >= w->rect.right || p.y < w->rect.top ||
+            p.y >= w->rect.bottom)
             continue;
         POINT inner{p.x - w->rect.left, p.y - w->rect.top};
         if (Window* c = HitTest(w->children, inner)) return c;
@@ -71,10 +72,16 @@ Window* FindWindowRecord(HWND handle) {
     return it == map.end() ? nullptr : it->second.get();
 }
 
-const std::vector<Window*>& TopLevelWindows() { return TheTree().topLevels; }
-int LiveWindowCount() { return int(TheTree().windows.size()); }
+const std::vector<Window*>& TopLevelWindows() {
+    return TheTree().topLevels;
+}
+int LiveWindowCount() {
+    return int(TheTree().windows.size());
+}
 
-Window* WindowNeedingPaint() { return FirstNeedingPaint(TheTree().topLevels); }
+Window* WindowNeedingPaint() {
+    return FirstNeedingPaint(TheTree().topLevels);
+}
 
 bool ReallyVisible(const Window* w) {
     for (; w; w = w->parent)
@@ -102,7 +109,9 @@ RECT VisibleScreenRect(const Window* w) {
     return r;
 }
 
-Window* WindowAtScreenPoint(POINT screen) { return HitTest(TheTree().topLevels, screen); }
+Window* WindowAtScreenPoint(POINT screen) {
+    return HitTest(TheTree().topLevels, screen);
+}
 
 RECT RectIntersect(const RECT& a, const RECT& b) {
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -391,7 +400,9 @@ HWND WINAPI GetParent(HWND handle) {
     return w && w->parent ? w->parent->handle : nullptr;
 }
 
-BOOL WINAPI IsWindow(HWND handle) { return FindWindowRecord(handle) ? TRUE : FALSE; }
+BOOL WINAPI IsWindow(HWND handle) {
+    return FindWindowRecord(handle) ? TRUE : FALSE;
+}
 
 BOOL WINAPI IsWindowVisible(HWND handle) {
     Window* w = FindWindowRecord(handle);
@@ -403,8 +414,10 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
     if (!w) return FALSE;
     BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
     if (enable == !wasDisabled) return wasDisabled;
-    if (enable) w->style &= ~DWORD(WS_DISABLED);
-    else w->style |= WS_DISABLED;
+    if (enable)
+        w->style &= ~DWORD(WS_DISABLED);
+    else
+        w->style |= WS_DISABLED;
     if (!enable && GetFocus() == handle) SetFocus(nullptr);
     SendMessageW(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
     if ((w = FindWindowRecord(handle))) InvalidateRect(handle, nullptr, TRUE);

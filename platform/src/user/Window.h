@@ -86,7 +86,9 @@ void ForgetWindowTimers(HWND handle);
 void ForgetWindowMessages(HWND handle);
 
 // Half-open rectangle helpers for the layer's own use.
-inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool RectEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 RECT RectIntersect(const RECT& a, const RECT& b);
 RECT RectUnion(const RECT& a, const RECT& b);
 

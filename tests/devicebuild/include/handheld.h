@@ -108,10 +108,7 @@ typedef struct tagSHRGI {
 DWORD WINAPI SHRecognizeGesture(SHRGINFO* shrg);
 
 // Notification bubbles.
-typedef enum _SHNP {
-    SHNP_INFORM = 0x1B1,
-    SHNP_ICONIC
-} SHNP;
+typedef enum _SHNP { SHNP_INFORM = 0x1B1, SHNP_ICONIC } SHNP;
 
 typedef struct _SHNOTIFICATIONDATA {
     DWORD cbStruct;

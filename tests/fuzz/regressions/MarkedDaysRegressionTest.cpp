@@ -18,12 +18,14 @@ const WCHAR kInstallation[] = TEXT("\\Program Files\\Korbintal");
 
 struct Found {
     const char* name;
-    const char* file;  // under the crashes folder
-    int count;         // records read
+    const char* file;      // under the crashes folder
+    int count;             // records read
     bool monthBelowRange;  // the first record's month lies below 0 (a month that matches nothing)
 };
 
-void PrintTo(const Found& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const Found& f, std::ostream* os) {
+    *os << f.name;
+}
 
 // A month written as -99999999999 is read as the smallest int; taking one off for the
 // stored 0-11 form must not overflow (wrapping round to the largest int), the month stays
@@ -50,7 +52,8 @@ TEST_P(FoundDaysFile, ReadsSoundlyAndRoundTrips) {
         EXPECT_LT(Record(*table, 0).month, 0);
     }
     for (int month = 0; month < 12; ++month)
-        EXPECT_EQ(LookupMarkedDay(*table, Record(*table, 0).year, month, Record(*table, 0).day), MarkNone);
+        EXPECT_EQ(LookupMarkedDay(*table, Record(*table, 0).year, month, Record(*table, 0).day),
+                  MarkNone);
 
     // A today before the marks' years, so that the write's purge keeps both.
     SYSTEMTIME today{};
@@ -67,6 +70,8 @@ TEST_P(FoundDaysFile, ReadsSoundlyAndRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Found, FoundDaysFile, ::testing::ValuesIn(kFound),
-                         [](const ::testing::TestParamInfo<Found>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Found>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -29,7 +29,9 @@ bool g_sip = false;
 constexpr CLSID kClsid = {0x1234abcd, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr WCHAR kClass[] = u"TestItem";
 
-void Log(const std::string& line) { ce::LogEvent("testitem " + line); }
+void Log(const std::string& line) {
+    ce::LogEvent("testitem " + line);
+}
 
 std::string Hex(COLORREF c) {
     char buf[8];
@@ -46,8 +48,8 @@ int EnvNumber(const char* name, int fallback) {
 void Start(const WCHAR* path, const WCHAR* cmdline) {
     std::u16string line = cmdline ? cmdline : u"";
     PROCESS_INFORMATION pi{};
-    BOOL ok = CreateProcessW(path, cmdline ? reinterpret_cast<LPWSTR>(line.data()) : nullptr, nullptr, nullptr,
-                             FALSE, 0, nullptr, nullptr, nullptr, &pi);
+    BOOL ok = CreateProcessW(path, cmdline ? reinterpret_cast<LPWSTR>(line.data()) : nullptr,
+                             nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi);
     Log("process ok=" + std::to_string(ok) + " error=" + std::to_string(ok ? 0 : GetLastError()));
     if (ok) {
         CloseHandle(pi.hThread);
@@ -88,7 +90,8 @@ void Paint(HWND window) {
     RECT rc;
     GetClientRect(window, &rc);
     if (g_selected) {
-        HBRUSH b = CreateSolidBrush(COLORREF(SendMessageW(g_host, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHT, 0)));
+        HBRUSH b = CreateSolidBrush(
+            COLORREF(SendMessageW(g_host, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHT, 0)));
         FillRect(dc, &rc, b);
         DeleteObject(b);
     } else {
@@ -129,7 +132,8 @@ LRESULT CALLBACK ItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case WM_NOTIFY: {
             auto* nm = reinterpret_cast<NMSHN*>(lParam);
             if (nm->hdr.code == SHNN_DISMISS) {
-                Log("dismissed id=" + std::to_string(wParam) + " timeout=" + std::to_string(nm->fTimeout));
+                Log("dismissed id=" + std::to_string(wParam) +
+                    " timeout=" + std::to_string(nm->fTimeout));
                 SHNotificationRemove(&kClsid, DWORD(wParam));
             }
             return 0;
@@ -149,11 +153,13 @@ void LogModule(HINSTANCE module) {
     FARPROC byName = GetProcAddressW(module, u"InitializeCustomItem");
     WCHAR path[MAX_PATH];
     DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    Log("exports ordinal=" + std::to_string(byOrdinal != nullptr) + " name=" + std::to_string(byName != nullptr) +
-        " path=" + ce::JsonQuoteWide(path) + " length=" + std::to_string(length));
+    Log("exports ordinal=" + std::to_string(byOrdinal != nullptr) +
+        " name=" + std::to_string(byName != nullptr) + " path=" + ce::JsonQuoteWide(path) +
+        " length=" + std::to_string(length));
 
     HRSRC found = FindResourceW(module, u"hi_res_aware", u"CEUX");
-    const BYTE* data = found ? static_cast<const BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
+    const BYTE* data =
+        found ? static_cast<const BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
     HRSRC numbered = FindResourceW(module, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(300));
     HRSRC byHash = FindResourceW(module, u"#5", u"#300");
     DWORD numberedSize = SizeofResource(module, numbered);
@@ -162,9 +168,10 @@ void LogModule(HINSTANCE module) {
     FindResourceW(module, u"HI_RES_AWARE", u"OTHER");
     DWORD missingType = GetLastError();
     HICON icon = LoadIconW(module, MAKEINTRESOURCEW(400));
-    Log("resources hires=" + std::to_string(data ? data[0] | data[1] << 8 : -1) + " size=" +
-        std::to_string(SizeofResource(module, found)) + " numbered=" + std::to_string(numberedSize) +
-        " hash=" + std::to_string(byHash == numbered) + " missing-name=" + std::to_string(missingName) +
+    Log("resources hires=" + std::to_string(data ? data[0] | data[1] << 8 : -1) +
+        " size=" + std::to_string(SizeofResource(module, found)) + " numbered=" +
+        std::to_string(numberedSize) + " hash=" + std::to_string(byHash == numbered) +
+        " missing-name=" + std::to_string(missingName) +
         " missing-type=" + std::to_string(missingType) + " icon=" + (icon ? "some" : "null"));
 }
 
@@ -186,20 +193,22 @@ BOOL WINAPI DllMain(HANDLE module, DWORD reason, LPVOID) {
 }
 
 extern "C" HWND APIENTRY InitializeCustomItem(TODAYLISTITEM* item, HWND parent) {
-    Log("init enabled=" + std::to_string(item->fEnabled) + " hinst=" +
-        (item->hinstDLL == reinterpret_cast<HINSTANCE>(g_module) ? "module" : "other") +
+    Log("init enabled=" + std::to_string(item->fEnabled) +
+        " hinst=" + (item->hinstDLL == reinterpret_cast<HINSTANCE>(g_module) ? "module" : "other") +
         " cyp=" + std::to_string(item->cyp));
     if (!item->fEnabled) return nullptr;
     LogModule(item->hinstDLL);
     g_host = parent;
     Log("colors text=" + Hex(COLORREF(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0))) +
-        " highlight=" + Hex(COLORREF(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHT, 0))) +
-        " highlighted=" + Hex(COLORREF(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHTEDTEXT, 0))));
+        " highlight=" +
+        Hex(COLORREF(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHT, 0))) +
+        " highlighted=" +
+        Hex(COLORREF(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHTEDTEXT, 0))));
     g_brush = CreateSolidBrush(RGB(255, 0, 0));
     g_selected = false;
     RECT rc;
     GetClientRect(parent, &rc);
-    HWND w = CreateWindowExW(0, kClass, kClass, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, 0, parent, nullptr,
-                             reinterpret_cast<HINSTANCE>(g_module), nullptr);
+    HWND w = CreateWindowExW(0, kClass, kClass, WS_CHILD | WS_VISIBLE, 0, 0, rc.right, 0, parent,
+                             nullptr, reinterpret_cast<HINSTANCE>(g_module), nullptr);
     return w;
 }

@@ -22,16 +22,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdline, int) {
     SYSTEMTIME t;
     GetLocalTime(&t);
     char clock[64];
-    std::snprintf(clock, sizeof clock, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute, t.wSecond);
+    std::snprintf(clock, sizeof clock, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond);
     ce::LogEvent("testprog start cmdline=" + ce::JsonQuoteWide(cmdline) + " clock=" + clock);
     WNDCLASSW wc{};
     wc.lpfnWndProc = ProgramProc;
     wc.hInstance = instance;
     wc.lpszClassName = u"TestProgram";
     RegisterClassW(&wc);
-    HWND w = CreateWindowExW(0, u"TestProgram", u"TestProgram", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr,
-                             nullptr, instance, nullptr);
+    HWND w = CreateWindowExW(0, u"TestProgram", u"TestProgram", WS_POPUP | WS_VISIBLE, 0, 0, 240,
+                             320, nullptr, nullptr, instance, nullptr);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     DestroyWindow(w);

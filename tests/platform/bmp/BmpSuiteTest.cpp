@@ -67,8 +67,8 @@ TEST_P(Good, MatchesItsReference) {
             for (int shift : {16, 8, 0}) {
                 const int da = int((a >> shift) & 0xFF), de = int((e >> shift) & 0xFF);
                 ASSERT_LE(std::abs(da - de), tolerance)
-                    << name << " first mismatch at (" << x << ", " << y << "): expected " << std::hex
-                    << e << ", actual " << a;
+                    << name << " first mismatch at (" << x << ", " << y << "): expected "
+                    << std::hex << e << ", actual " << a;
             }
         }
 }
@@ -102,8 +102,10 @@ TEST_P(Broken, IsRefusedOrGivesThePictureOfTheStatedSize) {
         return;
     }
     ASSERT_GE(bytes.size(), 26u);
-    const int32_t w = int32_t(bytes[18] | bytes[19] << 8 | bytes[20] << 16 | uint32_t(bytes[21]) << 24);
-    const int32_t h = int32_t(bytes[22] | bytes[23] << 8 | bytes[24] << 16 | uint32_t(bytes[25]) << 24);
+    const int32_t w =
+        int32_t(bytes[18] | bytes[19] << 8 | bytes[20] << 16 | uint32_t(bytes[21]) << 24);
+    const int32_t h =
+        int32_t(bytes[22] | bytes[23] << 8 | bytes[24] << 16 | uint32_t(bytes[25]) << 24);
     EXPECT_EQ(picture.width, w);
     EXPECT_EQ(picture.height, h < 0 ? -h : h);
     EXPECT_LE(picture.pixels.size(), bytes.size() * 32) << "no more pixels than the bytes can hold";
@@ -112,9 +114,10 @@ TEST_P(Broken, IsRefusedOrGivesThePictureOfTheStatedSize) {
 INSTANTIATE_TEST_SUITE_P(BmpSuite, Broken, testing::ValuesIn(Names("b")), TestName);
 
 TEST(BmpSuite, HugeClaimsAreRefused) {
-    for (const char* name : {"reallybig", "badwidth", "badplanes", "badbitcount", "shortfile",
-                             "badheadersize"}) {
-        const auto bytes = ReadBytes(fs::path(KB_BMPSUITE_DIR) / "b" / (std::string(name) + ".bmp"));
+    for (const char* name :
+         {"reallybig", "badwidth", "badplanes", "badbitcount", "shortfile", "badheadersize"}) {
+        const auto bytes =
+            ReadBytes(fs::path(KB_BMPSUITE_DIR) / "b" / (std::string(name) + ".bmp"));
         ce::gfx::Surface picture;
         EXPECT_FALSE(ce::gfx::DecodeBmp(bytes.data(), bytes.size(), picture)) << name;
     }

@@ -70,28 +70,35 @@ const ScriptCase kScripts[] = {
     {"TimersFallInsideTheirWait",
      "wait 2999ms\nwait 1ms\n",
      {"layerapp timer n=1", "layerapp timer n=2", "layerapp timer n=3"}},
-    {"TapOnTheButtonClicksIt", "tap 20 140\n", {"layerapp command id=11 code=0 checked=0 text=\"\""}},
+    {"TapOnTheButtonClicksIt",
+     "tap 20 140\n",
+     {"layerapp command id=11 code=0 checked=0 text=\"\""}},
     {"CheckBoxTicksOnTap",
      "tap 85 135\ntap 20 140\n",
-     {"layerapp command id=12 code=0 checked=1 text=\"\"", "layerapp command id=11 code=0 checked=1 text=\"\""}},
+     {"layerapp command id=12 code=0 checked=1 text=\"\"",
+      "layerapp command id=11 code=0 checked=1 text=\"\""}},
     {"TypingGoesToTheTappedEdit",
      "tap 50 110\ntype Hello Мир\nkey left\ntype !\ncommand 11\n",
      {"layerapp command id=11 code=0 checked=0 text=\"Hello Ми!р\""}},
-    {"CommandWithoutAControlGoesToTheWindow", "command 99\n",
+    {"CommandWithoutAControlGoesToTheWindow",
+     "command 99\n",
      {"layerapp command id=99 code=0 checked=0 text=\"\""}},
-    {"KeysGoToTheKeyWindow", "key left\nkey action\n", {"layerapp key vk=37", "layerapp key vk=13"}},
+    {"KeysGoToTheKeyWindow",
+     "key left\nkey action\n",
+     {"layerapp key vk=37", "layerapp key vk=13"}},
     {"TapIsNoHoldHoldIs",
      "tap 200 200\nhold 200 210 1\n",
      {"layerapp tap x=200 y=200", "gesture hold x=200 y=200 result=0", "layerapp gesture result=0",
-      "layerapp tap x=200 y=210", "gesture hold x=200 y=210 result=1", "layerapp gesture result=1000"}},
+      "layerapp tap x=200 y=210", "gesture hold x=200 y=210 result=1",
+      "layerapp gesture result=1000"}},
     {"HoldOnAButtonLastsOneHoldTimeThenClicks",
      "hold 20 140 2\nwait 499ms\nwait 1ms\n",
      {"layerapp command id=11 code=0 checked=0 text=\"\"", "layerapp timer n=1"}},
     {"EachRecognisedHoldMovesTimeByTheHoldTime",
      "hold 200 200 1\nhold 200 200 1\nwait 0ms\n",
-     {"layerapp tap x=200 y=200", "gesture hold x=200 y=200 result=1", "layerapp gesture result=1000",
-      "layerapp tap x=200 y=200", "gesture hold x=200 y=200 result=1", "layerapp gesture result=1000",
-      "layerapp timer n=1"}},
+     {"layerapp tap x=200 y=200", "gesture hold x=200 y=200 result=1",
+      "layerapp gesture result=1000", "layerapp tap x=200 y=200",
+      "gesture hold x=200 y=200 result=1", "layerapp gesture result=1000", "layerapp timer n=1"}},
     {"PixelsOfTheComposedScreen",
      "pixel 5 5\npixel 30 45\npixel 200 200\npixel 10 130\npixel 11 131\n",
      {"pixel 5 5 C82828", "pixel 30 45 000000", "pixel 200 200 FFFFFF", "pixel 10 130 000000",
@@ -100,7 +107,9 @@ const ScriptCase kScripts[] = {
     {"QuitEndsTheRun", "quit\nwait 5s\n", {}},
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Scripts : public LayerApp, public ::testing::WithParamInterface<ScriptCase> {};
 
@@ -126,7 +135,8 @@ TEST_F(LayerApp, BadLineFailsBeforeAnythingRuns) {
 TEST_F(LayerApp, ScriptFromStandardInput) {
     Write("in.txt", "wait 1s\n");
     RunResult r = Run("", "--script - < in.txt");
-    EXPECT_EQ(r.out, (std::vector<std::string>{"layerapp create", "layerapp timer n=1", "layerapp end"}));
+    EXPECT_EQ(r.out,
+              (std::vector<std::string>{"layerapp create", "layerapp timer n=1", "layerapp end"}));
 }
 
 TEST_F(LayerApp, SameScriptSamePixelsAndEvents) {
@@ -154,20 +164,26 @@ TEST_F(LayerApp, WriteFileReplacesTheDeviceFile) {
 
 // Runs layerapp in an SDL2 window under Xvfb with the given xdotool steps ($w is the
 // window); returns its standard output.
-std::vector<std::string> RunInXvfb(LayerApp& t, const std::string& appArgs, const std::string& steps) {
+std::vector<std::string> RunInXvfb(LayerApp& t, const std::string& appArgs,
+                                   const std::string& steps) {
     t.Write("x.sh",
-            "\"$1\" --sdl " + appArgs + " > out.txt 2> err.txt &\n"
-            "app=$!\n"
-            "for i in $(seq 200); do w=$(xdotool search --onlyvisible --name '^layerapp$' 2>/dev/null | head -1);"
-            " [ -n \"$w\" ] && break; sleep 0.1; done\n"
-            // A loaded machine (the sanitizer build runs tests side by side) can map the window
-            // well before the program reads its first events.
-            "sleep 1\n" + steps + "\n"
-            "for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
-            "kill $app 2>/dev/null\n"
-            "wait $app\n");
-    std::string command = "cd '" + t.dir + "' && CE_DEVICE_ROOT='" + t.dir + "' timeout 60 xvfb-run -a bash x.sh '" +
-                          LAYERAPP_PATH + "' > /dev/null 2>&1";
+            "\"$1\" --sdl " + appArgs +
+                " > out.txt 2> err.txt &\n"
+                "app=$!\n"
+                "for i in $(seq 200); do w=$(xdotool search --onlyvisible --name '^layerapp$' "
+                "2>/dev/null | head -1);"
+                " [ -n \"$w\" ] && break; sleep 0.1; done\n"
+                // A loaded machine (the sanitizer build runs tests side by side) can map the window
+                // well before the program reads its first events.
+                "sleep 1\n" +
+                steps +
+                "\n"
+                "for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
+                "kill $app 2>/dev/null\n"
+                "wait $app\n");
+    std::string command = "cd '" + t.dir + "' && CE_DEVICE_ROOT='" + t.dir +
+                          "' timeout 60 xvfb-run -a bash x.sh '" + LAYERAPP_PATH +
+                          "' > /dev/null 2>&1";
     std::system(command.c_str());
     // The program's one-second timer runs in real time here, so its lines depend on how
     // long the window took to come up; the input lines are what these runs check.
@@ -186,26 +202,31 @@ TEST_F(LayerApp, SdlWindowTakesARealClick) {
     if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
     // The screen is 240 wide, so the window is zoomed twice: (100, 60) in the window is
     // (50, 30) on the screen and in the main window.
-    auto out = RunInXvfb(*this, "--quit-on-tap", "xdotool mousemove --window \"$w\" 100 60 click 1");
-    EXPECT_EQ(out, (std::vector<std::string>{"layerapp create", "layerapp tap x=50 y=30", "layerapp end"}))
+    auto out =
+        RunInXvfb(*this, "--quit-on-tap", "xdotool mousemove --window \"$w\" 100 60 click 1");
+    EXPECT_EQ(out, (std::vector<std::string>{"layerapp create", "layerapp tap x=50 y=30",
+                                             "layerapp end"}))
         << ReadAll(dir + "/err.txt");
 }
 
 TEST_F(LayerApp, SdlWindowTakesKeysAndAHeldStylus) {
     if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
     // The stylus stays down for well over the hold time, so the gesture is recognised.
-    auto out = RunInXvfb(*this, "--quit-after-gesture",
-                         "xdotool windowfocus --sync \"$w\"; xdotool key Left; sleep 0.2;"
-                         " xdotool mousemove --window \"$w\" 100 60 mousedown 1; sleep 1.5; xdotool mouseup 1");
-    EXPECT_EQ(out, (std::vector<std::string>{"layerapp create", "layerapp key vk=37", "layerapp tap x=50 y=30",
-                                             "gesture hold x=50 y=30 result=1", "layerapp gesture result=1000",
-                                             "layerapp end"}))
+    auto out = RunInXvfb(
+        *this, "--quit-after-gesture",
+        "xdotool windowfocus --sync \"$w\"; xdotool key Left; sleep 0.2;"
+        " xdotool mousemove --window \"$w\" 100 60 mousedown 1; sleep 1.5; xdotool mouseup 1");
+    EXPECT_EQ(out,
+              (std::vector<std::string>{"layerapp create", "layerapp key vk=37",
+                                        "layerapp tap x=50 y=30", "gesture hold x=50 y=30 result=1",
+                                        "layerapp gesture result=1000", "layerapp end"}))
         << ReadAll(dir + "/err.txt");
 }
 
 TEST_F(LayerApp, SdlWindowShowsTheSamePictureAsAHeadlessShot) {
     if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
-    if (std::system("command -v import > /dev/null 2>&1") != 0) GTEST_SKIP() << "import (ImageMagick) is missing";
+    if (std::system("command -v import > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "import (ImageMagick) is missing";
     RunResult headless = Run("shot h.png\n", "--no-timer --script s.txt");
     ASSERT_EQ(headless.exitCode, 0) << headless.err;
     RunInXvfb(*this, "--no-timer --quit-on-tap",
@@ -219,7 +240,8 @@ TEST_F(LayerApp, SdlWindowShowsTheSamePictureAsAHeadlessShot) {
     ASSERT_EQ(window.height, 2 * shot.height);
     for (int y = 0; y < window.height; ++y)
         for (int x = 0; x < window.width; ++x)
-            ASSERT_EQ(window.at(x, y), shot.at(x / 2, y / 2)) << "first difference at " << x << "," << y;
+            ASSERT_EQ(window.at(x, y), shot.at(x / 2, y / 2))
+                << "first difference at " << x << "," << y;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@ namespace {
 
 using ce::script::Command;
 
-bool KnownByHost(const std::string& name) { return name == "restart" || name == "answer"; }
+bool KnownByHost(const std::string& name) {
+    return name == "restart" || name == "answer";
+}
 
 struct GoodCase {
     const char* name;
@@ -27,17 +29,42 @@ const GoodCase kGood[] = {
     {"Tap", "tap 110 10", "tap", {"110", "10"}, 0, 110, 10, 0, ""},
     {"HoldTwice", "hold 150 30 2", "hold", {"150", "30", "2"}, 0, 150, 30, 2, ""},
     {"Key", "key action", "key", {"action"}, 0, 0, 0, 0, ""},
-    {"TypeKeepsTheRestOfTheLine", "type Привет, # world ", "type", {}, 0, 0, 0, 0, "Привет, # world "},
+    {"TypeKeepsTheRestOfTheLine",
+     "type Привет, # world ",
+     "type",
+     {},
+     0,
+     0,
+     0,
+     0,
+     "Привет, # world "},
     {"Command", "command 407", "command", {"407"}, 0, 0, 0, 407, ""},
     {"PixelWithComment", "pixel 5 6 # the band", "pixel", {"5", "6"}, 0, 5, 6, 0, ""},
     {"ShotInQuotes", "shot \"a b.png\"", "shot", {"a b.png"}, 0, 0, 0, 0, ""},
-    {"WriteFileJson", "write-file \"\\\\Program Files\\\\Korbintal\\\\Days.txt\" \"16.03.2024 \\u0414\\n\"",
-     "write-file", {"\\Program Files\\Korbintal\\Days.txt", "16.03.2024 Д\n"}, 0, 0, 0, 0, ""},
-    {"RegisteredCommandGetsItsWords", "answer color 10 20 30", "answer", {"color", "10", "20", "30"}, 0, 0, 0, 0, ""},
+    {"WriteFileJson",
+     "write-file \"\\\\Program Files\\\\Korbintal\\\\Days.txt\" \"16.03.2024 \\u0414\\n\"",
+     "write-file",
+     {"\\Program Files\\Korbintal\\Days.txt", "16.03.2024 Д\n"},
+     0,
+     0,
+     0,
+     0,
+     ""},
+    {"RegisteredCommandGetsItsWords",
+     "answer color 10 20 30",
+     "answer",
+     {"color", "10", "20", "30"},
+     0,
+     0,
+     0,
+     0,
+     ""},
     {"Stats", "stats", "stats", {}, 0, 0, 0, 0, ""},
 };
 
-void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.line; }
+void PrintTo(const GoodCase& c, std::ostream* os) {
+    *os << c.line;
+}
 
 class GoodLines : public ::testing::TestWithParam<GoodCase> {};
 
@@ -45,7 +72,9 @@ TEST_P(GoodLines, ReadAsTheirCommand) {
     const GoodCase& c = GetParam();
     std::vector<Command> commands;
     std::string error;
-    ASSERT_TRUE(ce::script::ParseScript("# a comment\n\n" + c.line + "\r\n", KnownByHost, commands, error)) << error;
+    ASSERT_TRUE(
+        ce::script::ParseScript("# a comment\n\n" + c.line + "\r\n", KnownByHost, commands, error))
+        << error;
     ASSERT_EQ(commands.size(), 1u);
     const Command& got = commands[0];
     EXPECT_EQ(got.line, 3);
@@ -74,7 +103,8 @@ const BadCase kBad[] = {
     {"TapMissingY", "tap 10", "script line 2: tap takes 2 arguments"},
     {"TapNotANumber", "tap ten 10", "script line 2: bad coordinate 'ten'"},
     {"HoldThreeTimes", "hold 1 2 3", "script line 2: hold count must be 1 or 2"},
-    {"UnknownKey", "key enter", "script line 2: unknown key 'enter' (left, right, up, down or action)"},
+    {"UnknownKey", "key enter",
+     "script line 2: unknown key 'enter' (left, right, up, down or action)"},
     {"TypeNothing", "type", "script line 2: type needs a text"},
     {"CommandTooLarge", "command 70000", "script line 2: bad command id '70000'"},
     {"StatsWithArguments", "stats now", "script line 2: stats takes 0 arguments"},
@@ -83,14 +113,17 @@ const BadCase kBad[] = {
     {"WriteFileOneWord", "write-file \"a\"", "script line 2: write-file takes 2 arguments"},
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.line; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.line;
+}
 
 class BadLines : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadLines, AreRefusedWithTheirLineNumber) {
     std::vector<Command> commands;
     std::string error;
-    EXPECT_FALSE(ce::script::ParseScript("wait 1s\n" + GetParam().line + "\nquit\n", KnownByHost, commands, error));
+    EXPECT_FALSE(ce::script::ParseScript("wait 1s\n" + GetParam().line + "\nquit\n", KnownByHost,
+                                         commands, error));
     EXPECT_EQ(error, GetParam().error);
 }
 

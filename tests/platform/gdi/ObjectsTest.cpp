@@ -68,7 +68,9 @@ struct BitmapCase {
     LONG widthBytes;
 };
 
-void PrintTo(const BitmapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BitmapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CreateBitmapKinds : public testing::TestWithParam<BitmapCase> {};
 
@@ -159,8 +161,9 @@ TEST(SelectObject, AWindowContextTakesNoBitmap) {
 
 TEST(StockObjects, AreNeitherCountedNorDeleted) {
     const int objects = ce::gdi::LiveObjectCount();
-    const int ids[] = {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH,
-                       WHITE_PEN, BLACK_PEN, NULL_PEN, SYSTEM_FONT, DEFAULT_GUI_FONT};
+    const int ids[] = {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH,      DKGRAY_BRUSH,
+                       BLACK_BRUSH, NULL_BRUSH,   WHITE_PEN,       BLACK_PEN,
+                       NULL_PEN,    SYSTEM_FONT,  DEFAULT_GUI_FONT};
     for (int id : ids) {
         HGDIOBJ h = GetStockObject(id);
         ASSERT_NE(h, nullptr) << id;
@@ -178,8 +181,9 @@ TEST(StockObjects, StockBrushColours) {
         int id;
         COLORREF colour;
         UINT style;
-    } cases[] = {{WHITE_BRUSH, 0xFFFFFF, 0}, {LTGRAY_BRUSH, 0xC0C0C0, 0}, {GRAY_BRUSH, 0x808080, 0},
-                 {DKGRAY_BRUSH, 0x404040, 0}, {BLACK_BRUSH, 0, 0}, {NULL_BRUSH, 0, 1}};
+    } cases[] = {{WHITE_BRUSH, 0xFFFFFF, 0}, {LTGRAY_BRUSH, 0xC0C0C0, 0},
+                 {GRAY_BRUSH, 0x808080, 0},  {DKGRAY_BRUSH, 0x404040, 0},
+                 {BLACK_BRUSH, 0, 0},        {NULL_BRUSH, 0, 1}};
     for (const auto& c : cases) {
         LOGBRUSH lb{};
         ASSERT_EQ(GetObjectW(GetStockObject(c.id), sizeof lb, &lb), int(sizeof lb));
@@ -195,8 +199,8 @@ TEST(Objects, EveryKindIsCountedWhileAlive) {
     LOGFONTW lf{};
     lf.lfHeight = 12;
     ce::gfx::Surface screen(2, 2, false);
-    HGDIOBJ made[] = {CreateBitmap(2, 2, 1, 1, nullptr), CreateSolidBrush(0), CreatePen(PS_SOLID, 1, 0),
-                      CreateFontIndirectW(&lf)};
+    HGDIOBJ made[] = {CreateBitmap(2, 2, 1, 1, nullptr), CreateSolidBrush(0),
+                      CreatePen(PS_SOLID, 1, 0), CreateFontIndirectW(&lf)};
     HDC mem = CreateCompatibleDC(nullptr);
     HDC win = ce::gdi::CreateWindowDC(&screen, POINT{0, 0}, RECT{0, 0, 2, 2});
     EXPECT_EQ(ce::gdi::LiveObjectCount(), objects + 6);
@@ -233,7 +237,8 @@ TEST(SystemFont, HeightFollowsTheScreenWidth) {
         int width;
         LONG height;
     } cases[] = {{240, 13}, {320, 13}, {480, 26}};
-    for (const auto& c : cases) EXPECT_EQ(ce::gdi::SystemLogFontFor(c.width).lfHeight, c.height) << c.width;
+    for (const auto& c : cases)
+        EXPECT_EQ(ce::gdi::SystemLogFontFor(c.width).lfHeight, c.height) << c.width;
     LOGFONTW lf{};
     ASSERT_EQ(GetObjectW(GetStockObject(SYSTEM_FONT), sizeof lf, &lf), int(sizeof lf));
     EXPECT_EQ(lf.lfHeight, ce::gdi::SystemLogFontFor(ce::Device().screenWidth).lfHeight);

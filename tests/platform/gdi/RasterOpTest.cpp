@@ -68,7 +68,8 @@ TEST(RasterOp, PatBltUsesTheBrushAndRefusesCodesThatReadASource) {
     EXPECT_TRUE(PatBlt(c.dc, 1, 0, 2, 2, PATCOPY));
     EXPECT_FALSE(PatBlt(c.dc, 0, 0, 3, 2, SRCCOPY));
     EXPECT_TRUE(PatBlt(c.dc, 0, 1, 1, 1, BLACKNESS));
-    const uint32_t expected[2][3] = {{0xFFFFFF, 0x010203, 0x010203}, {0x000000, 0x010203, 0x010203}};
+    const uint32_t expected[2][3] = {{0xFFFFFF, 0x010203, 0x010203},
+                                     {0x000000, 0x010203, 0x010203}};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(c.at(x, y), expected[y][x]) << x << "," << y;
     SelectObject(c.dc, old);
@@ -78,14 +79,16 @@ TEST(RasterOp, PatBltUsesTheBrushAndRefusesCodesThatReadASource) {
 struct ConversionCase {
     const char* name;
     bool srcMono, dstMono;
-    uint32_t srcPixel;     // surface word
-    COLORREF srcBk;        // the source context's background colour
+    uint32_t srcPixel;  // surface word
+    COLORREF srcBk;     // the source context's background colour
     COLORREF dstText, dstBk;
     DWORD rop;
-    uint32_t expected;     // surface word
+    uint32_t expected;  // surface word
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
@@ -102,18 +105,30 @@ TEST_P(Conversion, BitBltConvertsThePixel) {
 }
 
 const ConversionCase kConversions[] = {
-    {"ColourEqualToSourceBackgroundBecomesOne", false, true, 0x123456, RGB(0x12, 0x34, 0x56), 0, 0xFFFFFF, SRCCOPY, 1},
-    {"ColourOtherThanSourceBackgroundBecomesZero", false, true, 0x123457, RGB(0x12, 0x34, 0x56), 0, 0xFFFFFF, SRCCOPY, 0},
-    {"WhiteWithWhiteBackgroundBecomesOne", false, true, 0xFFFFFF, RGB(255, 255, 255), 0, 0xFFFFFF, SRCCOPY, 1},
-    {"BlackWithBlackBackgroundBecomesOne", false, true, 0x000000, RGB(0, 0, 0), 0, 0xFFFFFF, SRCCOPY, 1},
-    {"NearBlackWithBlackBackgroundBecomesZero", false, true, 0x010101, RGB(0, 0, 0), 0, 0xFFFFFF, SRCCOPY, 0},
-    {"ColourToMonochromeThenInverted", false, true, 0x000000, RGB(0, 0, 0), 0, 0xFFFFFF, NOTSRCCOPY, 0},
-    {"OneBecomesDestinationBackground", true, false, 1, 0, RGB(1, 2, 3), RGB(0xAA, 0xBB, 0xCC), SRCCOPY, 0xAABBCC},
-    {"ZeroBecomesDestinationText", true, false, 0, 0, RGB(1, 2, 3), RGB(0xAA, 0xBB, 0xCC), SRCCOPY, 0x010203},
-    {"OneOnDefaultColoursIsWhite", true, false, 1, 0, RGB(0, 0, 0), RGB(255, 255, 255), SRCCOPY, 0xFFFFFF},
-    {"MonochromeAndIntoColour", true, false, 0, 0, RGB(0, 0, 0), RGB(255, 255, 255), SRCAND, 0x000000},
-    {"MonochromeStaysMonochrome", true, true, 1, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), SRCCOPY, 1},
-    {"ColourStaysColourWhateverTheColours", false, false, 0x123456, RGB(0x12, 0x34, 0x56), RGB(9, 9, 9), RGB(8, 8, 8), SRCCOPY, 0x123456},
+    {"ColourEqualToSourceBackgroundBecomesOne", false, true, 0x123456, RGB(0x12, 0x34, 0x56), 0,
+     0xFFFFFF, SRCCOPY, 1},
+    {"ColourOtherThanSourceBackgroundBecomesZero", false, true, 0x123457, RGB(0x12, 0x34, 0x56), 0,
+     0xFFFFFF, SRCCOPY, 0},
+    {"WhiteWithWhiteBackgroundBecomesOne", false, true, 0xFFFFFF, RGB(255, 255, 255), 0, 0xFFFFFF,
+     SRCCOPY, 1},
+    {"BlackWithBlackBackgroundBecomesOne", false, true, 0x000000, RGB(0, 0, 0), 0, 0xFFFFFF,
+     SRCCOPY, 1},
+    {"NearBlackWithBlackBackgroundBecomesZero", false, true, 0x010101, RGB(0, 0, 0), 0, 0xFFFFFF,
+     SRCCOPY, 0},
+    {"ColourToMonochromeThenInverted", false, true, 0x000000, RGB(0, 0, 0), 0, 0xFFFFFF, NOTSRCCOPY,
+     0},
+    {"OneBecomesDestinationBackground", true, false, 1, 0, RGB(1, 2, 3), RGB(0xAA, 0xBB, 0xCC),
+     SRCCOPY, 0xAABBCC},
+    {"ZeroBecomesDestinationText", true, false, 0, 0, RGB(1, 2, 3), RGB(0xAA, 0xBB, 0xCC), SRCCOPY,
+     0x010203},
+    {"OneOnDefaultColoursIsWhite", true, false, 1, 0, RGB(0, 0, 0), RGB(255, 255, 255), SRCCOPY,
+     0xFFFFFF},
+    {"MonochromeAndIntoColour", true, false, 0, 0, RGB(0, 0, 0), RGB(255, 255, 255), SRCAND,
+     0x000000},
+    {"MonochromeStaysMonochrome", true, true, 1, RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), SRCCOPY,
+     1},
+    {"ColourStaysColourWhateverTheColours", false, false, 0x123456, RGB(0x12, 0x34, 0x56),
+     RGB(9, 9, 9), RGB(8, 8, 8), SRCCOPY, 0x123456},
 };
 
 INSTANTIATE_TEST_SUITE_P(Gdi, Conversion, testing::ValuesIn(kConversions),
@@ -169,11 +184,15 @@ struct MaskedCase {
     const char* image[3];  // K = key (black), W = white, G = dark grey 0x010101
 };
 
-void PrintTo(const MaskedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MaskedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MaskedBlit : public testing::TestWithParam<MaskedCase> {};
 
-uint32_t Pixel(char c) { return c == 'K' ? 0x000000 : c == 'W' ? 0xFFFFFF : 0x010101; }
+uint32_t Pixel(char c) {
+    return c == 'K' ? 0x000000 : c == 'W' ? 0xFFFFFF : 0x010101;
+}
 
 void MaskedBlitAsTheItemDoes(HDC target, HBITMAP image, int x, int y, COLORREF key) {
     HDC imageDc = CreateCompatibleDC(target);
@@ -184,7 +203,8 @@ void MaskedBlitAsTheItemDoes(HDC target, HBITMAP image, int x, int y, COLORREF k
     HDC maskDc = CreateCompatibleDC(target), invDc = CreateCompatibleDC(target);
     HDC compDc = CreateCompatibleDC(target), saveDc = CreateCompatibleDC(target);
     HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr), inv = CreateBitmap(w, h, 1, 1, nullptr);
-    HBITMAP comp = CreateCompatibleBitmap(target, w, h), save = CreateCompatibleBitmap(target, w, h);
+    HBITMAP comp = CreateCompatibleBitmap(target, w, h),
+            save = CreateCompatibleBitmap(target, w, h);
     HGDIOBJ o1 = SelectObject(maskDc, mask), o2 = SelectObject(invDc, inv);
     HGDIOBJ o3 = SelectObject(compDc, comp), o4 = SelectObject(saveDc, save);
     BitBlt(saveDc, 0, 0, w, h, imageDc, 0, 0, SRCCOPY);
@@ -198,7 +218,8 @@ void MaskedBlitAsTheItemDoes(HDC target, HBITMAP image, int x, int y, COLORREF k
     BitBlt(compDc, 0, 0, w, h, imageDc, 0, 0, SRCPAINT);
     BitBlt(target, x, y, w, h, compDc, 0, 0, SRCCOPY);
     BitBlt(imageDc, 0, 0, w, h, saveDc, 0, 0, SRCCOPY);
-    SelectObject(maskDc, o1), SelectObject(invDc, o2), SelectObject(compDc, o3), SelectObject(saveDc, o4);
+    SelectObject(maskDc, o1), SelectObject(invDc, o2), SelectObject(compDc, o3),
+        SelectObject(saveDc, o4);
     SelectObject(imageDc, oldImage);
     DeleteObject(mask), DeleteObject(inv), DeleteObject(comp), DeleteObject(save);
     DeleteDC(maskDc), DeleteDC(invDc), DeleteDC(compDc), DeleteDC(saveDc), DeleteDC(imageDc);
@@ -226,7 +247,8 @@ TEST_P(MaskedBlit, KeyColourShowsTheTargetAndTheImageIsKept) {
                 uint32_t expected = before.at(x, y);
                 if (i >= 0 && i < 3 && j >= 0 && j < 3 && c.image[j][i] != 'K')
                     expected = Pixel(c.image[j][i]);
-                EXPECT_EQ(Hex(target.at(x, y)), Hex(expected)) << "round " << round << " at " << x << "," << y;
+                EXPECT_EQ(Hex(target.at(x, y)), Hex(expected))
+                    << "round " << round << " at " << x << "," << y;
             }
         EXPECT_EQ(ce::gdi::SurfaceOfBitmap(image)->pixels, original.pixels);
     }

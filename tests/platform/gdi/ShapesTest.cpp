@@ -32,7 +32,9 @@ struct FillCase {
     const char* expected;  // 5 x 4 map
 };
 
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FillRectCases : public testing::TestWithParam<FillCase> {};
 
@@ -66,7 +68,10 @@ TEST(FillRect, HollowBrushDrawsNothingAndMonochromeTakesTheNearerOfBlackAndWhite
     struct {
         COLORREF colour;
         uint32_t bit;
-    } cases[] = {{RGB(255, 255, 255), 1}, {RGB(200, 200, 200), 1}, {RGB(100, 100, 100), 0}, {RGB(0, 0, 0), 0}};
+    } cases[] = {{RGB(255, 255, 255), 1},
+                 {RGB(200, 200, 200), 1},
+                 {RGB(100, 100, 100), 0},
+                 {RGB(0, 0, 0), 0}};
     for (const auto& c : cases) {
         HBRUSH b = CreateSolidBrush(c.colour);
         FillRect(mono.dc, &r, b);
@@ -111,7 +116,9 @@ struct EllipseCase {
     bool hollow;
 };
 
-void PrintTo(const EllipseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EllipseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EllipseShapes : public testing::TestWithParam<EllipseCase> {};
 
@@ -155,10 +162,14 @@ TEST_P(EllipseShapes, StaysInItsBoxAndIsSymmetric) {
 }
 
 const EllipseCase kEllipses[] = {
-    {"ItemMarkAtScale1", 14, 11, 1, false},   {"ItemMarkHollow", 14, 11, 1, true},
-    {"ItemMarkAtScale2", 28, 22, 2, false},   {"Circle", 9, 9, 1, false},
-    {"Tall", 5, 12, 1, true},                 {"Thin", 2, 9, 1, false},
-    {"ThickPen", 20, 16, 3, true},            {"Large", 101, 63, 1, false},
+    {"ItemMarkAtScale1", 14, 11, 1, false},
+    {"ItemMarkHollow", 14, 11, 1, true},
+    {"ItemMarkAtScale2", 28, 22, 2, false},
+    {"Circle", 9, 9, 1, false},
+    {"Tall", 5, 12, 1, true},
+    {"Thin", 2, 9, 1, false},
+    {"ThickPen", 20, 16, 3, true},
+    {"Large", 101, 63, 1, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Gdi, EllipseShapes, testing::ValuesIn(kEllipses),
@@ -177,8 +188,10 @@ TEST(Ellipse, WithoutAPenTheBrushFillsTheWholeShape) {
     for (char& c : expected)
         if (c == 'B') c = 'R';
     EXPECT_EQ(Map(without), expected);
-    SelectObject(withPen.dc, GetStockObject(BLACK_PEN)), SelectObject(withPen.dc, GetStockObject(WHITE_BRUSH));
-    SelectObject(without.dc, GetStockObject(BLACK_PEN)), SelectObject(without.dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(withPen.dc, GetStockObject(BLACK_PEN)),
+        SelectObject(withPen.dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(without.dc, GetStockObject(BLACK_PEN)),
+        SelectObject(without.dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(pen), DeleteObject(brush);
 }
 

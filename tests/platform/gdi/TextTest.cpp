@@ -98,7 +98,8 @@ TEST_F(Fonts, WidthScalesHorizontally) {
         SelectObject(c.dc, Make(k.height, 2 * k.width));
         const SIZE two = Extent(c.dc, text);
         SelectObject(c.dc, old);
-        EXPECT_NEAR(double(one.cx) / 20.0, double(k.width), 0.25 * k.width) << k.height << "x" << k.width;
+        EXPECT_NEAR(double(one.cx) / 20.0, double(k.width), 0.25 * k.width)
+            << k.height << "x" << k.width;
         EXPECT_NEAR(double(two.cx) / double(one.cx), 2.0, 0.25) << k.height << "x" << k.width;
         EXPECT_EQ(one.cy, k.height);
         EXPECT_EQ(two.cy, k.height);
@@ -137,9 +138,12 @@ TEST(DrawText, BackgroundModes) {
                 const uint32_t p = s.at(x, y);
                 const bool inBox = x >= 5 && x < 5 + size.cx && y >= 5 && y < 5 + size.cy;
                 ink += p == 0x123456;
-                if (!inBox) EXPECT_EQ(p, kWhite) << x << "," << y;
-                else if (mode == TRANSPARENT) EXPECT_TRUE(p == kWhite || p == 0x123456) << x << "," << y;
-                else EXPECT_TRUE(p == 0xAABBCC || p == 0x123456) << x << "," << y;
+                if (!inBox)
+                    EXPECT_EQ(p, kWhite) << x << "," << y;
+                else if (mode == TRANSPARENT)
+                    EXPECT_TRUE(p == kWhite || p == 0x123456) << x << "," << y;
+                else
+                    EXPECT_TRUE(p == 0xAABBCC || p == 0x123456) << x << "," << y;
             }
         EXPECT_GT(ink, 20);
     }
@@ -151,7 +155,9 @@ struct AlignCase {
     const char16_t* text;
 };
 
-void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AlignCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Alignment : public testing::TestWithParam<AlignCase> {};
 
@@ -298,7 +304,8 @@ void DrawItemTexts(int s, const char* golden) {
         RECT cell{gridLeft + col * 15 * s, 5 * s + 10 * s * row, 0, 0};
         cell.right = cell.left + 13 * s;
         cell.bottom = cell.top + 12 * s;
-        char16_t text[3] = {char16_t(day >= 10 ? u'0' + day / 10 : u'0' + day), char16_t(u'0' + day % 10), 0};
+        char16_t text[3] = {char16_t(day >= 10 ? u'0' + day / 10 : u'0' + day),
+                            char16_t(u'0' + day % 10), 0};
         if (day < 10) text[1] = 0;
         SetTextColor(c.dc, col >= 5 ? RGB(0xC0, 0, 0) : RGB(0, 0, 0));
         DrawTextW(c.dc, text, -1, &cell, DT_CENTER);
@@ -315,7 +322,11 @@ void DrawItemTexts(int s, const char* golden) {
     gditest::ExpectGolden(c.surface(), golden);
 }
 
-TEST(TextGolden, ItemTextsAtScale1) { DrawItemTexts(1, "item_text_240"); }
-TEST(TextGolden, ItemTextsAtScale2) { DrawItemTexts(2, "item_text_480"); }
+TEST(TextGolden, ItemTextsAtScale1) {
+    DrawItemTexts(1, "item_text_240");
+}
+TEST(TextGolden, ItemTextsAtScale2) {
+    DrawItemTexts(2, "item_text_480");
+}
 
 }  // namespace

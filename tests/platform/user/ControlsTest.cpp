@@ -32,11 +32,14 @@ class Typing : public LayerTest, public ::testing::WithParamInterface<TypingCase
 
 TEST_P(Typing, EditsTheText) {
     HWND top = TopLevel();
-    HWND edit = Child(top, 3, 25, 230, 20, 0, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, TEXT("edit"));
+    HWND edit = Child(top, 3, 25, 230, 20, 0, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
+                      TEXT("edit"));
     SetFocus(edit);
     for (UINT step : GetParam().steps) {
-        if (step & kKey) ce::user::PostInput({InputEvent::Kind::KeyDown, POINT{}, step & 0xFFFF});
-        else ce::user::PostInput({InputEvent::Kind::Char, POINT{}, step});
+        if (step & kKey)
+            ce::user::PostInput({InputEvent::Kind::KeyDown, POINT{}, step & 0xFFFF});
+        else
+            ce::user::PostInput({InputEvent::Kind::Char, POINT{}, step});
     }
     Pump();
     WCHAR text[260];
@@ -94,7 +97,8 @@ TEST_F(Controls, LongTextScrollsSoThatTheCaretStaysInView) {
         return false;
     };
     HWND top = TopLevel();
-    HWND scrolling = Child(top, 0, 0, 60, 20, 1, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, TEXT("edit"));
+    HWND scrolling =
+        Child(top, 0, 0, 60, 20, 1, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, TEXT("edit"));
     HWND fixed = Child(top, 0, 30, 60, 20, 2, WS_CHILD | WS_VISIBLE, TEXT("edit"));
     std::u16string text(40, u'W');
     text += u"i";
@@ -127,7 +131,8 @@ TEST_F(Controls, ClickSendsCommandWithIdAndHandleToTheParent) {
 
 TEST_F(Controls, AutoCheckBoxTogglesOnClickPushButtonDoesNot) {
     HWND top = TopLevel();
-    HWND box = Child(top, 5, 74, 15, 15, 0, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, TEXT("button"));
+    HWND box =
+        Child(top, 5, 74, 15, 15, 0, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, TEXT("button"));
     HWND push = Child(top, 50, 74, 15, 15, 1, WS_CHILD | WS_VISIBLE, TEXT("button"));
     EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);

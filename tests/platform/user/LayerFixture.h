@@ -78,8 +78,7 @@ protected:
         ReleaseCapture();
         ce::user::PendingInput().clear();
         MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) && m.message != WM_QUIT) {
-        }
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) && m.message != WM_QUIT) {}
         ce::user::ResetRun();
         ce::user::SetKeyWindow(nullptr);
         UnregisterClassW(TEXT("TestWindow"), nullptr);
@@ -88,12 +87,15 @@ protected:
 
     HWND TopLevel(int x = 0, int y = 0, int w = 240, int h = 320, DWORD style = WS_VISIBLE,
                   const WCHAR* cls = TEXT("TestWindow"), const WCHAR* title = TEXT("top")) {
-        return CreateWindowExW(0, cls, title, style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExW(0, cls, title, style, x, y, w, h, nullptr, nullptr, nullptr,
+                               nullptr);
     }
-    HWND Child(HWND parent, int x, int y, int w, int h, int id = 0, DWORD style = WS_CHILD | WS_VISIBLE,
-               const WCHAR* cls = TEXT("TestWindow"), const WCHAR* text = TEXT("")) {
+    HWND Child(HWND parent, int x, int y, int w, int h, int id = 0,
+               DWORD style = WS_CHILD | WS_VISIBLE, const WCHAR* cls = TEXT("TestWindow"),
+               const WCHAR* text = TEXT("")) {
         return CreateWindowExW(0, cls, text, style, x, y, w, h, parent,
-                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr,
+                               nullptr);
     }
 };
 

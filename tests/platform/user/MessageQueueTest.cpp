@@ -57,7 +57,8 @@ TEST_F(Queue, TimersArriveInTimeOrder) {
     SetTimer(w, 1, 250, nullptr);
     SetTimer(w, 2, 100, nullptr);
     auto got = Take(6);
-    std::vector<std::pair<UINT, int64_t>> expected{{2, 100}, {2, 200}, {1, 250}, {2, 300}, {2, 400}, {1, 500}};
+    std::vector<std::pair<UINT, int64_t>> expected{{2, 100}, {2, 200}, {1, 250},
+                                                   {2, 300}, {2, 400}, {1, 500}};
     for (auto& e : expected) e.second += t0;
     EXPECT_EQ(got, expected);
     EXPECT_EQ(ce::user::ActiveTimerCount(), 2);

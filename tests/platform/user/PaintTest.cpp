@@ -33,7 +33,8 @@ class Paint : public LayerTest {
 protected:
     void SetUp() override {
         LayerTest::SetUp();
-        RegisterTestClass(TEXT("Filling"), FillingProc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RegisterTestClass(TEXT("Filling"), FillingProc,
+                          static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
     void TearDown() override {
         LayerTest::TearDown();
@@ -107,8 +108,8 @@ TEST_F(Paint, ScreenComposesChildrenOverParentsAndLaterSiblingsOnTop) {
     struct Probe {
         int x, y;
         uint32_t pixel;
-    } probes[] = {{0, 0, kWhite}, {3, 3, 0xFF0000}, {5, 3, 0x0000FF}, {10, 7, 0x0000FF},
-                  {11, 3, kWhite}, {15, 3, kWhite}, {25, 3, 0x000000}};
+    } probes[] = {{0, 0, kWhite},  {3, 3, 0xFF0000}, {5, 3, 0x0000FF}, {10, 7, 0x0000FF},
+                  {11, 3, kWhite}, {15, 3, kWhite},  {25, 3, 0x000000}};
     for (const Probe& p : probes) EXPECT_EQ(screen.at(p.x, p.y), p.pixel) << p.x << "," << p.y;
 }
 

@@ -13,7 +13,12 @@ struct PairCase {
 
 const PairCase kPairs[] = {
     {"Overlapping", {0, 0, 10, 10}, {5, 5, 15, 15}, {5, 5, 10, 10}, TRUE, {0, 0, 15, 15}},
-    {"TouchingEdgesDoNotIntersect", {0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 0, 0}, FALSE, {0, 0, 20, 10}},
+    {"TouchingEdgesDoNotIntersect",
+     {0, 0, 10, 10},
+     {10, 0, 20, 10},
+     {0, 0, 0, 0},
+     FALSE,
+     {0, 0, 20, 10}},
     {"Inside", {0, 0, 10, 10}, {2, 3, 4, 5}, {2, 3, 4, 5}, TRUE, {0, 0, 10, 10}},
     {"EmptyIsLeftOutOfTheUnion", {0, 0, 0, 0}, {2, 3, 4, 5}, {0, 0, 0, 0}, FALSE, {2, 3, 4, 5}},
 };

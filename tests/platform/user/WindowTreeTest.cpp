@@ -34,8 +34,8 @@ TEST_F(WindowTree, CreateHandlesCreateBeforeItReturns) {
     createResult = 0;
     int param = 7;
     HWND parent = TopLevel();
-    HWND w = CreateWindowExW(0, TEXT("probe"), TEXT("Korbintal"), WS_CHILD | WS_VISIBLE, 4, 5, 60, 30,
-                             parent, reinterpret_cast<HMENU>(42), nullptr, &param);
+    HWND w = CreateWindowExW(0, TEXT("probe"), TEXT("Korbintal"), WS_CHILD | WS_VISIBLE, 4, 5, 60,
+                             30, parent, reinterpret_cast<HMENU>(42), nullptr, &param);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(seen.existed);
     EXPECT_EQ(seen.client, (RECT{0, 0, 60, 30}));
@@ -105,8 +105,8 @@ TEST_F(WindowTree, RectanglesAndPointsInScreenCoordinates) {
 }
 
 TEST_F(WindowTree, DefaultTopLevelWindowLiesBelowTheTitleBar) {
-    HWND w = CreateWindowExW(0, TEXT("TestWindow"), TEXT("x"), WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, 268, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExW(0, TEXT("TestWindow"), TEXT("x"), WS_VISIBLE, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, 268, nullptr, nullptr, nullptr, nullptr);
     RECT r;
     GetWindowRect(w, &r);
     EXPECT_EQ(r, (RECT{0, 26, GetSystemMetrics(SM_CXSCREEN), 26 + 268}));
@@ -114,7 +114,8 @@ TEST_F(WindowTree, DefaultTopLevelWindowLiesBelowTheTitleBar) {
 
 TEST_F(WindowTree, FindWindowSeesTopLevelWindowsOnly) {
     HWND host = TopLevel(0, 0, 240, 320, WS_VISIBLE, TEXT("TestWindow"), TEXT("Host"));
-    HWND item = Child(host, 0, 0, 240, 78, 0, WS_CHILD | WS_VISIBLE, TEXT("TestWindow"), TEXT("Korbintal"));
+    HWND item =
+        Child(host, 0, 0, 240, 78, 0, WS_CHILD | WS_VISIBLE, TEXT("TestWindow"), TEXT("Korbintal"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(FindWindowW(TEXT("testwindow"), TEXT("Host")), host);
     EXPECT_EQ(FindWindowW(nullptr, TEXT("Host")), host);

@@ -4,18 +4,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-int ReadFirstByte(LPCWSTR path)
-{
+int ReadFirstByte(LPCWSTR path) {
     FILE* file = _wfopen(path, TEXT("rb"));
-    if (file == NULL)
-        return -1;
+    if (file == NULL) return -1;
     int byte = fgetc(file);
     fclose(file);
     return byte;
 }
 
-DWORD ReadDword(HKEY key, LPCWSTR name)
-{
+DWORD ReadDword(HKEY key, LPCWSTR name) {
     DWORD value = 0;
     DWORD size = sizeof(value);
     DWORD type = 0;
@@ -23,7 +20,6 @@ DWORD ReadDword(HKEY key, LPCWSTR name)
     return value;
 }
 
-size_t NarrowLength(const WCHAR* text)
-{
+size_t NarrowLength(const WCHAR* text) {
     return wcstombs(NULL, text, 0);
 }

@@ -6,27 +6,23 @@
 
 static const GUID kNotificationId = {0x1, 0x2, 0x3, {0, 1, 2, 3, 4, 5, 6, 7}};
 
-extern "C" HWND APIENTRY InitializeCustomItem(TODAYLISTITEM* item, HWND parent)
-{
+extern "C" HWND APIENTRY InitializeCustomItem(TODAYLISTITEM* item, HWND parent) {
     item->cyp = 78;
     COLORREF text = (COLORREF)SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0);
     return text == 0 ? parent : NULL;
 }
 
-PFNCUSTOMINITIALIZEITEM EntryPoint()
-{
+PFNCUSTOMINITIALIZEITEM EntryPoint() {
     return InitializeCustomItem;
 }
 
-BOOL OnHold(HWND window, POINT at)
-{
+BOOL OnHold(HWND window, POINT at) {
     SHRGINFO gesture = {sizeof(gesture), window, at, SHRG_RETURNCMD};
     return SHRecognizeGesture(&gesture) == GN_CONTEXTMENU;
 }
 
 #ifndef KB_VIEW_ONLY
-void Notify(HWND sink, LPCWSTR html)
-{
+void Notify(HWND sink, LPCWSTR html) {
     SHNOTIFICATIONDATA data = {};
     data.cbStruct = sizeof(data);
     data.dwID = 40;
@@ -40,16 +36,13 @@ void Notify(HWND sink, LPCWSTR html)
     SipShowIM(SIPF_ON);
 }
 
-BOOL IsDismissal(LPARAM lParam)
-{
+BOOL IsDismissal(LPARAM lParam) {
     const NMSHN* note = (const NMSHN*)lParam;
-    if (note->hdr.code == SHNN_DISMISS)
-        return SHNotificationRemove(&kNotificationId, 40) != 0;
+    if (note->hdr.code == SHNN_DISMISS) return SHNotificationRemove(&kNotificationId, 40) != 0;
     return FALSE;
 }
 #else
-void Background(HWND host, HDC dc, RECT area)
-{
+void Background(HWND host, HDC dc, RECT area) {
     TODAYDRAWWATERMARKINFO watermark = {dc, area, host};
     SendMessageW(host, TODAYM_DRAWWATERMARK, 0, (LPARAM)&watermark);
 #ifdef KB_SELFTEST_FAULTS

@@ -4,8 +4,7 @@
 #include <aygshell.h>
 #include <commdlg.h>
 
-BOOL CreateSoftKeys(HWND window, HINSTANCE instance)
-{
+BOOL CreateSoftKeys(HWND window, HINSTANCE instance) {
     SHMENUBARINFO bar = {};
     bar.cbSize = sizeof(bar);
     bar.hwndParent = window;
@@ -15,8 +14,7 @@ BOOL CreateSoftKeys(HWND window, HINSTANCE instance)
     return SHCreateMenuBar(&bar);
 }
 
-COLORREF PickColor(HWND owner, COLORREF start, COLORREF* custom)
-{
+COLORREF PickColor(HWND owner, COLORREF start, COLORREF* custom) {
     CHOOSECOLOR choice = {};
     choice.lStructSize = sizeof(choice);
     choice.hwndOwner = owner;
@@ -26,8 +24,7 @@ COLORREF PickColor(HWND owner, COLORREF start, COLORREF* custom)
     return ChooseColor(&choice) ? choice.rgbResult : start;
 }
 
-int TitleLength(HWND window)
-{
+int TitleLength(HWND window) {
 #ifdef KB_SELFTEST_FAULTS
     char16_t title[64];
 #else
