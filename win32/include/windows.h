@@ -23,6 +23,15 @@ BOOL WINAPI KbCreateProcessW(LPCWSTR application, LPWSTR commandLine,
 LONG WINAPI KbRegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
 #define RegOpenKeyExW KbRegOpenKeyExW
 
+// The handheld draws text without smoothing unless ClearType is switched on, which it is
+// not by default; the desktop smooths text of the default quality. KbCreateFontIndirectW
+// asks for unsmoothed text where the font asks for the default.
+HFONT WINAPI KbCreateFontIndirectW(const LOGFONTW* font);
+#define CreateFontIndirectW KbCreateFontIndirectW
+// For the same reason a new memory context starts with an unsmoothed system font.
+HDC WINAPI KbCreateCompatibleDC(HDC dc);
+#define CreateCompatibleDC KbCreateCompatibleDC
+
 #ifdef __cplusplus
 }
 #endif

@@ -191,6 +191,28 @@ extern "C" LONG WINAPI KbRegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, 
     return RegOpenKeyExW(key, subKey, options, access, result);
 }
 
+#undef CreateFontIndirectW
+extern "C" HFONT WINAPI KbCreateFontIndirectW(const LOGFONTW* font) {
+    if (!font) return CreateFontIndirectW(font);
+    LOGFONTW lf = *font;
+    if (lf.lfQuality == DEFAULT_QUALITY) lf.lfQuality = NONANTIALIASED_QUALITY;
+    return CreateFontIndirectW(&lf);
+}
+
+#undef CreateCompatibleDC
+extern "C" HDC WINAPI KbCreateCompatibleDC(HDC dc) {
+    // One font for the process, made at the first call and kept to the end.
+    static HFONT systemFont = [] {
+        LOGFONTW lf;
+        GetObjectW(GetStockObject(SYSTEM_FONT), sizeof lf, &lf);
+        lf.lfQuality = NONANTIALIASED_QUALITY;
+        return CreateFontIndirectW(&lf);
+    }();
+    HDC memory = CreateCompatibleDC(dc);
+    if (memory && systemFont) SelectObject(memory, systemFont);
+    return memory;
+}
+
 extern "C" DWORD WINAPI SHRecognizeGesture(SHRGINFO* shrg) {
     if (!shrg) return 0;
     DWORD result = 0;
