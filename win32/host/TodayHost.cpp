@@ -432,25 +432,36 @@ void Pump() {
     }
 }
 
-DWORD ProcessesInJob() {
-    if (!g_host.job) return 1;
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
-    ZeroMemory(&info, sizeof info);
-    if (!QueryInformationJobObject(g_host.job, JobObjectBasicAccountingInformation, &info,
-                                   sizeof info, NULL))
-        return 1;
-    return info.ActiveProcesses;
+// The processes in the host's job: the host, what it started, and what Wine started for
+// it (its desktop process stays for the whole run).
+std::vector<ULONG_PTR> JobProcesses() {
+    std::vector<ULONG_PTR> ids;
+    if (!g_host.job) return ids;
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[63];
+    } buffer;
+    ZeroMemory(&buffer, sizeof buffer);
+    buffer.list.NumberOfAssignedProcesses = 64;
+    if (!QueryInformationJobObject(g_host.job, JobObjectBasicProcessIdList, &buffer, sizeof buffer,
+                                   NULL))
+        return ids;
+    for (DWORD i = 0; i < buffer.list.NumberOfProcessIdsInList && i < 64; ++i)
+        ids.push_back(buffer.list.ProcessIdList[i]);
+    return ids;
 }
 
-// Messages run out and every program the item started has ended (at most 20 s); in
-// `start` mode the program itself is left running.
-void Settle() {
-    const DWORD own = g_host.programWindow ? 2 : 1;
+// Messages run out and every program started since `before` was taken has ended (at most
+// 20 s).
+void Settle(const std::vector<ULONG_PTR>& before) {
     DWORD start = GetTickCount();
     for (;;) {
         Pump();
         if (g_quit) return;
-        if (ProcessesInJob() <= own || GetTickCount() - start > 20000) break;
+        bool newcomer = false;
+        for (ULONG_PTR id : JobProcesses())
+            if (std::find(before.begin(), before.end(), id) == before.end()) newcomer = true;
+        if (!newcomer || GetTickCount() - start > 20000) break;
         MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
     }
     // A short pause lets Wine hand the window surfaces to the display.
@@ -458,6 +469,10 @@ void Settle() {
         Sleep(20);
         Pump();
     }
+}
+
+void Settle() {
+    Settle(JobProcesses());
 }
 
 void WaitReal(long long ms) {
@@ -650,8 +665,9 @@ bool ReadFileBytes(const std::wstring& path, std::string& out) {
 int RunScript(const std::vector<kbhost::Command>& commands) {
     Settle();
     for (const kbhost::Command& c : commands) {
+        std::vector<ULONG_PTR> before = JobProcesses();
         if (g_quit || !RunCommand(c)) break;
-        Settle();
+        Settle(before);
     }
     return 0;
 }
