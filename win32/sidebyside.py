@@ -15,8 +15,9 @@ registry values and Days.txt) and run the same script. Compared:
 Exit status 0 when every scene agrees, 1 otherwise; each difference is printed.
 
 Wine runs in a prefix made once under the Win32 build folder, without a display of its own:
-each width has an Xvfb screen of the device's size. The start time is set with faketime.
-The prefix's wineserver is stopped at the end.
+each width has an Xvfb screen of the device's size. The start time of each run is given to
+the shell stand-in in KB_CLOCK (its GetLocalTime runs on from there). One wineserver serves
+the whole check and is stopped at the end.
 """
 import argparse
 import os
@@ -58,8 +59,7 @@ def text_colours(settings, selected):
 
 # ---- Scenes -----------------------------------------------------------------------------
 # Script coordinates are given for the 240-wide screen and scaled for 480. `shot NAME`
-# takes the item's picture; `shot NAME selected` says that the item is selected then;
-# `shot NAME editor` that the editor is open.
+# takes the item's picture; `shot NAME editor` says that the editor is open then.
 
 MARKS_KINDS = "08.03.0000 Women's day\n20.03.2024 Dentist\n"
 
@@ -70,18 +70,18 @@ shot plain
 pixel 1 1
 tap 200 70
 wait 500ms
-shot selected selected
+shot selected
 pixel 1 1
 key right
 wait 500ms
-shot next-month selected
+shot next-month
 key left
 key left
 wait 500ms
-shot previous-month selected
+shot previous-month
 key action
 wait 500ms
-shot back selected
+shot back
 quit
 """),
     dict(name="seconds", reg={"Seconds": 1}, days=MARKS_KINDS, script="""
@@ -94,7 +94,7 @@ wait 500ms
 shot today-yearly
 tap 200 70
 wait 500ms
-shot today-yearly-selected selected
+shot today-yearly-selected
 quit
 """),
     dict(name="reminder", days="15.03.2024 Call Anna\n20.03.2024 Dentist\n", script="""
@@ -109,7 +109,7 @@ wait 500ms
 shot editor editor
 type Lunch
 command 161
-wait 500ms
+wait 9s
 shot saved
 quit
 """),
@@ -118,7 +118,7 @@ wait 500ms
 hold 170 50 2
 wait 500ms
 command 163
-wait 500ms
+wait 9s
 shot deleted
 quit
 """),
@@ -145,7 +145,7 @@ shot view-only
 tap 200 70
 hold 170 50 2
 wait 500ms
-shot view-only-selected selected
+shot view-only-selected
 quit
 """),
     dict(name="options", program=True, script="""
@@ -255,6 +255,11 @@ class Wine:
         self.displays = {}
         self.work = work
 
+    def start_server(self):
+        """One wineserver for the whole run."""
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
     def ensure_prefix(self):
         if not os.path.exists(os.path.join(self.prefix, "system.reg")):
             subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
@@ -304,11 +309,23 @@ class Wine:
             env["DISPLAY"] = display
         if events:
             env["KB_EVENT_LOG"] = "Z:" + events.replace("/", "\\")
-        cmd = ["wine", os.path.join(self.build, "TodayHost.exe")] + args
         if clock:
-            cmd = ["faketime", "-f", "@" + clock] + cmd
-        return subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=timeout)
+            env["KB_CLOCK"] = clock
+        cmd = ["wine", os.path.join(self.build, "TodayHost.exe")] + args
+        # Files, not pipes: the processes Wine starts for a display (its desktop) keep the
+        # first program's output handles open for as long as the server runs.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            try:
+                r = subprocess.run(cmd, env=env, stdout=out, stderr=err, timeout=timeout)
+                code = r.returncode
+            except subprocess.TimeoutExpired:
+                # Whatever hangs goes with the server; the next scene starts a new one.
+                self.stop_server()
+                self.start_server()
+                code = 124
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(cmd, code, out.read(), err.read())
 
 
 def install(todayhost, root, width, view_only):
@@ -367,7 +384,8 @@ def run_scene(scene, width, args, wine, work):
         shutil.copy(os.path.join(args.win32, "StartLogger.exe"),
                     os.path.join(win_root, "Program Files", "Korbintal", "Options.exe"))
 
-    lines = scale_script(scene["script"], s)
+    # A program without the high-resolution resource works in 240-wide units at 480 too.
+    lines = scale_script(scene["script"], 1 if program else s)
     shots = []
     ours_script, win_script = [], []
     for line in lines:
@@ -398,23 +416,20 @@ def run_scene(scene, width, args, wine, work):
     if r.returncode != 0:
         return ["todayhost ended with %d: %s" % (r.returncode, r.stderr.decode().strip())]
 
-    # The Win32 side: a fresh wineserver under the scene's clock.
-    wine.stop_server()
+    # The Win32 side, with the same registry values to start from.
     link = os.path.join(wine.prefix, "dosdevices", "k:")
     if os.path.islink(link) or os.path.exists(link):
         os.remove(link)
     os.symlink(win_root, link)
     display = wine.display(width, height)
-    r = wine.run(["reg-import", full_reg], clock=clock,
-                 display=display)
-    if r.returncode != 0:
-        return ["reg-import failed: " + r.stderr.decode(errors="replace").strip()]
     events = os.path.join(base, "win32-events.txt")
+    values = os.path.join(base, "win32-values.txt")
     if program:
         host_args = ["start", "\\Program Files\\Korbintal\\Options.exe"]
     else:
         host_args = ["run"]
-    host_args += ["--drive", "K:", "--script", os.path.join(base, "win32.txt")]
+    host_args += ["--drive", "K:", "--script", os.path.join(base, "win32.txt"), "--import",
+                  full_reg, "--values", "Software\\Ostravel\\Korbintal", values]
     r = wine.run(host_args, clock=clock, display=display, events=events)
     if r.returncode != 0:
         return ["TodayHost ended with %d: %s" % (r.returncode, r.stderr.decode(errors="replace").strip())]
@@ -431,7 +446,9 @@ def run_scene(scene, width, args, wine, work):
         a = read_rgb(os.path.join(base, "ours-%s.png" % name), top, rows)
         b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), top, rows)
         skip = set(range(25 * s, 70 * s)) if kind == "editor" else set()
-        wrong, masked = compare_pixels(a, b, text_colours(settings, kind == "selected"), skip)
+        # The item is selected when it is filled with the highlight (its corner shows it).
+        selected = bool(a) and (a[0][0] == HIGHLIGHT or b[0][0] == HIGHLIGHT)
+        wrong, masked = compare_pixels(a, b, text_colours(settings, selected), skip)
         if wrong:
             first = wrong[0]
             faults.append("shot %s: %d pixels differ outside text (%d text pixels differ); first "
@@ -449,8 +466,7 @@ def run_scene(scene, width, args, wine, work):
     r = subprocess.run([args.todayhost, "reg", "export", "-", "--root", ours_root],
                        stdout=subprocess.PIPE, check=True)
     ours_values = normalise_values(r.stdout.decode())
-    r = wine.run(["reg-values", "Software\\Ostravel\\Korbintal"], clock=clock, display=display)
-    win_values = sorted(r.stdout.decode(errors="replace").splitlines())
+    win_values = sorted(open(values, encoding="utf-8").read().splitlines())
     if ours_values != win_values:
         faults.append("settings differ:\n  ours:  %s\n  win32: %s" % (ours_values, win_values))
     return faults
@@ -467,7 +483,7 @@ def main():
     args = p.parse_args()
     args.todayhost = os.path.abspath(args.todayhost)
     args.win32 = os.path.abspath(args.win32)
-    for tool in ("wine", "wineserver", "faketime", "Xvfb", "convert"):
+    for tool in ("wine", "wineserver", "Xvfb", "convert"):
         if not shutil.which(tool):
             print("side by side: %s is missing (scripts/setup.sh installs it)" % tool)
             return 1
@@ -480,10 +496,14 @@ def main():
     total = 0
     try:
         wine.ensure_prefix()
-        for scene in SCENES:
-            if args.only and not scene["name"].startswith(args.only):
-                continue
-            for width in (240, 480):
+        # Wine's desktop keeps the screen size of the first display it was started on:
+        # each width has a server of its own.
+        for width in (240, 480):
+            wine.stop_server()
+            wine.start_server()
+            for scene in SCENES:
+                if args.only and not scene["name"].startswith(args.only):
+                    continue
                 total += 1
                 faults = run_scene(scene, width, args, wine, work)
                 label = "%s at %d" % (scene["name"], width)
