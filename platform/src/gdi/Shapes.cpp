@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 #include "gdi/Painter.h"
 #include "windows.h"
 
