@@ -172,7 +172,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                             HINSTANCE instance, LPVOID param) {
     auto cls = FindWindowClass(className);
     if (!cls) {
-        SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
     Window* parent = nullptr;
