@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 #include "gdi/Painter.h"
 #include "gdi/PixelRow.h"
 #include "gdi/RasterOp.h"

@@ -3,7 +3,7 @@
 
 #include "gdi/FontEngine.h"
 #include "gdi/GdiInternal.h"
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 
 namespace ce::gdi {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 #include "gdi/Painter.h"
 #include "windows.h"
 

@@ -58,7 +58,7 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
         return 0;
     if (wc->lpszClassName[0] == 0) return 0;
     if (FindWindowClass(wc->lpszClassName)) {
-        SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
     if (wc->cbClsExtra < 0 || wc->cbWndExtra < 0 || wc->cbWndExtra > 40) return 0;

@@ -1,5 +1,5 @@
-// GdiObjects - the handle table and the stock objects.
-#include "gdi/GdiObjects.h"
+// HandleTable - the handle table and the stock objects.
+#include "gdi/HandleTable.h"
 
 #include <vector>
 
