@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "GdiTestSupport.h"
+#include "Canvas.h"
 
-using gditest::Canvas;
+using kb::test::Canvas;
 
 namespace {
 
@@ -226,7 +226,7 @@ TEST(Ellipse, GoldenItemMarks) {
     Ellipse(canvas.dc, 16, 1, 30, 12);
     SelectObject(canvas.dc, pen2);
     Ellipse(canvas.dc, 31, 1, 59, 23);
-    gditest::ExpectGolden(canvas.surface(), "ellipses");
+    kb::test::ExpectGolden(canvas.surface(), KB_GOLDEN_DIR, "ellipses");
     SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
     DeleteObject(pen), DeleteObject(pen2), DeleteObject(text);
 }
