@@ -2,9 +2,6 @@
 
 namespace {
 
-int g_recordedYear = 0;
-int g_recordedMonth = 0;
-
 const int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 bool IsLeapYear(int year) {
@@ -141,25 +138,9 @@ MonthView ComputeMonthView(const ClockReading& reading, int monthOffset, Languag
 
     wsprintfW(view.YearText, TEXT("%04d"), view.DisplayedYear);
     lstrcpynW(view.ShortMonthText, MonthShortName(language, view.DisplayedMonth), ViewTextCapacity);
-
-    g_recordedYear = view.DisplayedYear;
-    g_recordedMonth = view.DisplayedMonth;
     return view;
 }
 
-void EditDateText(int selectedDay, Language language, WCHAR* out) {
-    wsprintfW(out, TEXT("%d %s %d"), selectedDay, MonthName(language, g_recordedMonth),
-              g_recordedYear);
-}
-
-int RecordedDisplayedYear() {
-    return g_recordedYear;
-}
-int RecordedDisplayedMonth() {
-    return g_recordedMonth;
-}
-
-void ResetRecordedDisplayedMonth() {
-    g_recordedYear = 0;
-    g_recordedMonth = 0;
+void EditDateText(int selectedDay, int year, int month, Language language, WCHAR* out) {
+    wsprintfW(out, TEXT("%d %s %d"), selectedDay, MonthName(language, month), year);
 }
