@@ -125,13 +125,16 @@ MonthView ComputeMonthView(const ClockReading& reading, int monthOffset, Languag
                      d == reading.Day;
         MarkMatch match = lookup ? lookup(view.DisplayedYear, view.DisplayedMonth, d) : MarkNone;
         if (rule == ViewOnlyKinds) {
-            c.Kind = (today ? 1 : 0) + (match == MarkYearly ? 2 : 0) + (match == MarkDated ? 5 : 0);
+            // The kinds add up: today, a yearly mark and a dated mark each add their own.
+            c.Kind = (today ? ViewOnlyDayKind::Today : 0) +
+                     (match == MarkYearly ? ViewOnlyDayKind::Holiday : 0) +
+                     (match == MarkDated ? ViewOnlyDayKind::UserDay : 0);
         } else {
             int kind = today ? DayKind::Today : DayKind::Plain;
             if (match == MarkYearly)
                 kind = DayKind::Holiday;
             else if (match == MarkDated)
-                kind += 3;
+                kind += DayKind::UserDay;  // Plain becomes UserDay, Today TodayUserDay
             c.Kind = kind;
         }
     }
