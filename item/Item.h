@@ -7,7 +7,8 @@
 // - ItemResources (made by the start function and the window creation, released when the
 //   window is destroyed): Item.cpp;
 // - the settings: Item.cpp;
-// - the marks table: Marks.cpp, the only file that holds it (Marks.h).
+// - the marks table: Marks.cpp, the only file that holds it (Marks.h), which also keeps
+//   ItemState's record of the reminders raised.
 // Everything runs on the Today host's user-interface thread; nothing is locked.
 //
 // One set of sources makes both builds; KB_VIEW_ONLY selects the view-only build, which has
@@ -57,6 +58,14 @@ struct EditorControls {
     HWND remove;  // the Delete button, only when the day has a mark
 };
 
+// The reminders raised since Days.txt last took a write, so that a mark that could not be
+// saved away is not raised again when the file is read back. A successful write empties
+// it: the file then holds none of them.
+struct RaisedReminders {
+    MarkedDay marks[MaxMarkedDays];  // date and text of each
+    int count;
+};
+
 struct ItemState {
     HINSTANCE moduleInstance;
     HWND hostWindow;
@@ -69,10 +78,11 @@ struct ItemState {
     int lastHour;
     int lastMinute;
     WCHAR optionsPath[MAX_PATH];
-    BOOL editorOpen;        // Editor.cpp
-    int selectedDayIndex;   // Editor.cpp: the day being edited, minus 1
-    EditorControls editor;  // Editor.cpp
-    PaintedView painted;    // Paint.cpp
+    BOOL editorOpen;         // Editor.cpp
+    int selectedDayIndex;    // Editor.cpp: the day being edited, minus 1
+    EditorControls editor;   // Editor.cpp
+    PaintedView painted;     // Paint.cpp
+    RaisedReminders raised;  // Marks.cpp
 };
 
 struct ItemResources {
