@@ -258,6 +258,7 @@ BOOL WINAPI DllMain(HANDLE module, DWORD reason, LPVOID) {
         RegisterClassW(&wc);
     } else if (reason == DLL_PROCESS_DETACH) {
         UnregisterClassW(kClassName, (HINSTANCE)module);
+        ReleaseMarks();
     }
     return TRUE;
 }

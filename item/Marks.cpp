@@ -11,6 +11,10 @@ void ReloadMarks() {
     ReadMarkedDays(s_marks, g_settings.Installation);
 }
 
+void ReleaseMarks() {
+    FreeMarkedDayRest(s_marks);
+}
+
 MarkMatch LookupItemMark(int year, int month, int day) {
     return LookupMarkedDay(s_marks, year, month, day);
 }

@@ -16,6 +16,9 @@
 
 // Replaces the table with the marks of Days.txt in the install folder.
 void ReloadMarks();
+// Releases what the table holds on the heap (the bytes of Days.txt kept after its last
+// record); the module entry calls it when the module is unloaded.
+void ReleaseMarks();
 // The marks lookup that the month view asks once a day.
 MarkMatch LookupItemMark(int year, int month, int day);
 
