@@ -280,6 +280,23 @@ TEST_P(HostTest, SelectionColours) {
     EXPECT_FALSE(Any(y, [](const Rgb& c) { return IsExactly(c, 255, 255, 255); }));
 }
 
+// With seconds hidden nothing else repaints the item within the next second, so the first
+// paint after each selection message is the one it asked for: the highlight comes at once
+// with the selection and goes at once with it.
+TEST_P(HostTest, SelectionIsDrawnWhenItMoves) {
+    Device device({240, true, GetParam().viewOnly});
+    Script script;
+    script.Line("wait 100ms").Line("key down").Line("key down").Line("wait 100ms");
+    int selected = script.Region(0, 0, 2, 2);
+    script.Line("key up").Line("wait 100ms");
+    int unselected = script.Region(0, 0, 2, 2);
+    RunResult run = device.Run("2024-03-15 12:34:15", script.text());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_TRUE(run.Has("host selection item=Korbintal")) << Str(run.Events());
+    EXPECT_TRUE(IsExactly(script.Colors(run, selected)[{1, 1}], 0x31, 0x6A, 0xC5));
+    EXPECT_TRUE(IsLight(script.Colors(run, unselected)[{1, 1}]));
+}
+
 struct TapCase {
     const char* name;
     int x, y;
