@@ -64,7 +64,7 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
     for (auto& c : Classes()) {
         if (!SameNameNoCase(c->name, wc->lpszClassName)) continue;
         if (c->system || c->instance == wc->hInstance) {
-            SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
+            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
             return 0;
         }
     }
