@@ -528,6 +528,23 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
 
+// The editor works on the month that the last paint showed, not on today's: a mark saved
+// after moving one month on carries that month, and so does its status.
+TEST(EditorMonth, EditsTheDisplayedMonth) {
+    Device device({240, true, false});
+    CellOrigin day12 = DayCellOrigin(2024, 4, 12, 240, 1);
+    RunResult run = device.Run("2024-03-15 12:00:01",
+                               "wait 100ms\nkey down\nkey down\nkey right\nwait 300ms\nhold " +
+                                   std::to_string(day12.x + 3) + " " + std::to_string(day12.y + 3) +
+                                   " 2\ntype April\ncommand 161\nwait 300ms\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(
+        run.Has("notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>12 april "
+                "2024</b><br/>Event saved\""))
+        << Str(run.Events());
+    EXPECT_EQ(device.ReadDays(), "12.04.2024 April\n");
+}
+
 // With user days off a hold on a future day starts the calendar program, however long it
 // is held: the editor never opens.
 TEST(EditorUserDaysOff, HoldStartsTheCalendar) {
