@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "HostRun.h"
 #include "ItemRun.h"
 
 namespace {
@@ -697,6 +700,64 @@ TEST(ViewOnly, SecondFortyRepaintsWithoutReading) {
     EXPECT_NE(script.Colors(run, at39), script.Colors(run, at41)) << "the seconds moved on";
     EXPECT_FALSE(
         Any(script.Colors(run, ellipse), [](const Rgb& c) { return IsExactly(c, 0, 0, 255); }));
+}
+
+// ---- The module's life ---------------------------------------------------------------------
+
+// The objects and windows a stats line counts (its gdi_objects and windows fields).
+std::string LiveCounts(const std::string& stats) {
+    size_t from = stats.find("gdi_objects=");
+    size_t to = stats.find(" timers=");
+    return from == std::string::npos ? stats : stats.substr(from, to - from);
+}
+
+// A second copy of the installed module, as its own file, registered as a second item.
+void AddModuleCopy(const Device& device) {
+    namespace fs = std::filesystem;
+    const std::string folder = device.root() + "/Program Files/Korbintal2";
+    fs::create_directories(folder);
+    fs::copy_file(device.InstallFolder() + "/Korbintal.dll", folder + "/Korbintal.dll");
+    const std::string reg =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\Korbintal2]\n"
+        "\"DLL\"=\"\\\\Program Files\\\\Korbintal2\\\\Korbintal.dll\"\n"
+        "\"Type\"=dword:00000004\n\"Enabled\"=dword:00000001\n\"Order\"=dword:00000002\n";
+    kb::test::HostRun r = kb::test::Run({"reg", "import", "-", "--root", device.root()}, reg);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Two copies of the module each register the class "Korbintal"; each item's window gets its
+// own module's procedure, so a tap on the first item selects the first, and a restart
+// releases everything that each copy made.
+TEST(ModuleCopies, EachCopyKeepsItsOwnClassAndRestartsLeakNothing) {
+    for (bool viewOnly : {false, true}) {
+        Device device({240, true, viewOnly});
+        AddModuleCopy(device);
+        if (testing::Test::HasFatalFailure()) return;
+        RunResult run = device.Run("2024-03-15 12:00:01",
+                                   "wait 2s\nstats\ntap 60 70\nwait 500ms\nrestart\nwait 2s\n"
+                                   "stats\nrestart\nwait 2s\nstats");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(run.Has("host selection item=Korbintal")) << Str(run.Events());
+        EXPECT_FALSE(run.Has("host selection item=Korbintal2")) << Str(run.Events());
+        ASSERT_EQ(run.stats.size(), 3u);
+        EXPECT_EQ(LiveCounts(run.stats[1]), LiveCounts(run.stats[0])) << viewOnly;
+        EXPECT_EQ(LiveCounts(run.stats[2]), LiveCounts(run.stats[0])) << viewOnly;
+    }
+}
+
+// With more than 80 marks the table keeps the rest of the file as bytes; the module releases
+// them when it is unloaded (the sanitizer build's leak check fails the run otherwise).
+TEST(ModuleLife, MarksBeyondTheTableAreReleasedAtUnload) {
+    for (bool viewOnly : {false, true}) {
+        Device device({240, true, viewOnly});
+        std::string days = Eighty2030() + "01.02.2031 eighty-first\n";
+        device.WriteDays(days);
+        RunResult run = device.Run("2024-03-15 12:00:01", "wait 12s\nrestart\nwait 1s");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.errors.find("LeakSanitizer"), std::string::npos) << run.errors;
+        EXPECT_EQ(device.ReadDays(), days);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "display/Backend.h"
 #include "kernel/EventLog.h"
-#include "user/MessageQueue.h"
+#include "user/Input.h"
 
 namespace ce::display {
 namespace {

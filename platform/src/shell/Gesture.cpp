@@ -12,7 +12,7 @@
 #include "display/ScriptHooks.h"
 #include "kernel/Clock.h"
 #include "kernel/EventLog.h"
-#include "user/MessageQueue.h"
+#include "user/Input.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // count of live objects.
 #include <gtest/gtest.h>
 
-#include "GdiTestSupport.h"
+#include "Canvas.h"
 #include "gdi/FontEngine.h"
 #include "kernel/Device.h"
 
-using gditest::Canvas;
+using kb::test::Canvas;
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "GdiTestSupport.h"
+#include "Canvas.h"
 
-using gditest::Canvas;
+using kb::test::Canvas;
 
 namespace {
 
@@ -91,7 +91,8 @@ TEST(Rectangle, OutlineWithThePenInsideWithTheBrush) {
     DeleteObject(pen), DeleteObject(brush);
 }
 
-// The ellipse of a 7 x 5 box: centred, symmetric, the right column and bottom row left out.
+// The ellipse of a 7 x 5 box: its curve runs through the centres of the box's outermost
+// pixels; each row and column takes the pixel nearest the curve (as Win32 draws it).
 TEST(Ellipse, SmallBoxPixelByPixel) {
     Canvas canvas(9, 7);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
@@ -100,11 +101,11 @@ TEST(Ellipse, SmallBoxPixelByPixel) {
     EXPECT_TRUE(Ellipse(canvas.dc, 1, 1, 8, 6));
     EXPECT_EQ(Map(canvas),
               ".........\n"
-              "..BBBBB..\n"
+              "...BBB...\n"
               ".BBRRRBB.\n"
               ".BRRRRRB.\n"
               ".BBRRRBB.\n"
-              "..BBBBB..\n"
+              "...BBB...\n"
               ".........\n");
     SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
     DeleteObject(pen), DeleteObject(brush);
@@ -225,7 +226,7 @@ TEST(Ellipse, GoldenItemMarks) {
     Ellipse(canvas.dc, 16, 1, 30, 12);
     SelectObject(canvas.dc, pen2);
     Ellipse(canvas.dc, 31, 1, 59, 23);
-    gditest::ExpectGolden(canvas.surface(), "ellipses");
+    kb::test::ExpectGolden(canvas.surface(), KB_GOLDEN_DIR, "ellipses");
     SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
     DeleteObject(pen), DeleteObject(pen2), DeleteObject(text);
 }

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "Settings.h"
-#include "TempDevice.h"
+#include "ScratchDevice.h"
 #include "registry/RegText.h"
 #include "winreg.h"
 
 namespace {
+
+using kb::test::ScratchDevice;
 
 using ce::registry::ExportRegText;
 using ce::registry::ImportRegText;
@@ -89,7 +91,7 @@ const char kExpectedExport[] =
     "\n";
 
 TEST(RegText, ExportWritesEveryForm) {
-    TempDevice device;
+    ScratchDevice device;
     FillRegistry();
     EXPECT_EQ(ExportRegText(), kExpectedExport);
 }
@@ -97,11 +99,11 @@ TEST(RegText, ExportWritesEveryForm) {
 TEST(RegText, RoundTripKeepsTypesAndBytes) {
     std::string exported;
     {
-        TempDevice device;
+        ScratchDevice device;
         FillRegistry();
         exported = ExportRegText();
     }
-    TempDevice fresh;
+    ScratchDevice fresh;
     std::string error;
     ASSERT_TRUE(ImportRegText(exported, error)) << error;
     EXPECT_EQ(error, "");
@@ -127,7 +129,7 @@ std::string ReadFixture(const std::string& name) {
 }
 
 TEST(RegText, ImportsTheDesktopEditorsFile) {
-    TempDevice device;
+    ScratchDevice device;
     SetValue(kKey, TEXT("Obsolete"), REG_DWORD, std::string(4, '\0'));
     std::string error;
     ASSERT_TRUE(ImportRegText(ReadFixture("regedit-export.reg"), error)) << error;
@@ -160,7 +162,7 @@ TEST(RegText, ImportsTheDesktopEditorsFile) {
 }
 
 TEST(RegText, ImportsUtf8WithByteOrderMarkCrLfCommentsAndDeletions) {
-    TempDevice device;
+    ScratchDevice device;
     SetValue(TEXT("Software\\Doomed\\Child"), TEXT("X"), REG_DWORD, std::string(4, '\0'));
     const std::string text =
         "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
@@ -217,7 +219,7 @@ class MalformedFile : public testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedFile, IsRefusedWithItsLineAndChangesNothing) {
     const MalformedCase& c = GetParam();
-    TempDevice device;
+    ScratchDevice device;
     SetValue(kKey, TEXT("Kept"), REG_DWORD, std::string("\x07\0\0\0", 4));
     const std::string before = ExportRegText();
     const std::string text =
@@ -238,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedFile, testing::ValuesIn(kMalformedCases
                          });
 
 TEST(RegText, HeaderAndPlacementErrors) {
-    TempDevice device;
+    ScratchDevice device;
     std::string error;
     EXPECT_FALSE(ImportRegText("[HKEY_LOCAL_MACHINE\\X]\n", error));
     EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;

@@ -1,4 +1,4 @@
-// GdiObjects - the records behind GDI handles and the table that maps handles to them.
+// HandleTable - the records behind GDI handles and the table that maps handles to them.
 //
 // Every handle (HDC, HBITMAP, HBRUSH, HPEN, HFONT) is an index into one table of slots plus
 // a generation, so a stale or foreign handle is recognised and refused instead of being

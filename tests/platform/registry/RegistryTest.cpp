@@ -4,11 +4,13 @@
 
 #include <string>
 
-#include "TempDevice.h"
+#include "ScratchDevice.h"
 #include "registry/RegText.h"
 #include "winreg.h"
 
 namespace {
+
+using kb::test::ScratchDevice;
 
 const WCHAR kPath[] = TEXT("Software\\Ostravel\\Korbintal");
 
@@ -28,7 +30,7 @@ protected:
                   ERROR_SUCCESS);
     }
 
-    TempDevice device_;
+    ScratchDevice device_;
     HKEY key_ = nullptr;
 };
 
@@ -152,7 +154,7 @@ TEST_F(Registry, FailuresAreReported) {
     EXPECT_EQ(RegCloseKey(closed), ERROR_INVALID_HANDLE);
     // A handle of one device is no handle on another.
     {
-        TempDevice other;
+        ScratchDevice other;
         EXPECT_EQ(RegQueryValueExW(key_, TEXT("Gone"), nullptr, nullptr, nullptr, &size),
                   ERROR_INVALID_HANDLE);
     }
@@ -161,7 +163,7 @@ TEST_F(Registry, FailuresAreReported) {
 TEST_F(Registry, EachDeviceHasItsOwnDatabase) {
     Set(TEXT("Here"), REG_DWORD, std::string(4, '\1'));
     EXPECT_TRUE(device_.Exists("registry.db"));
-    TempDevice other;
+    ScratchDevice other;
     HKEY key;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_FILE_NOT_FOUND);
 }

@@ -5,12 +5,14 @@
 
 #include <string>
 
-#include "TempDevice.h"
+#include "ScratchDevice.h"
 #include "TestText.h"
 #include "ce_crt.h"
 #include "windows.h"
 
 namespace {
+
+using kb::test::ScratchDevice;
 
 std::string Narrow(UINT codePage, const std::u16string& text) {
     int n = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
@@ -122,7 +124,7 @@ TEST(CodePage, UnencodableCharactersBecomeTheDefault) {
 
 TEST(CodePage, DeviceCodePageFollowsTheDevice) {
     {
-        TempDevice device(ce::CodePage::Cp1251);
+        ScratchDevice device({.codePage = ce::CodePage::Cp1251});
         EXPECT_EQ(Narrow(CP_ACP, u"Пн"), "\xCF\xED");
         WCHAR back[8];
         EXPECT_EQ(mbstowcs(back, "\xCF\xED", 8), 2u);
@@ -131,7 +133,7 @@ TEST(CodePage, DeviceCodePageFollowsTheDevice) {
         EXPECT_EQ(wcstombs(nullptr, u"\u00E9", 0), size_t(-1));
     }
     {
-        TempDevice device(ce::CodePage::Utf8);
+        ScratchDevice device({.codePage = ce::CodePage::Utf8});
         EXPECT_EQ(Narrow(CP_ACP, u"Пн"), "\xD0\x9F\xD0\xBD");
         char out[8];
         // Whole characters only: the second does not fit in 3 bytes.
@@ -228,7 +230,7 @@ class MapPath : public testing::TestWithParam<MapCase> {};
 
 TEST_P(MapPath, StaysUnderTheRoot) {
     const MapCase& c = GetParam();
-    TempDevice device;
+    ScratchDevice device;
     std::string linuxPath;
     EXPECT_EQ(ce::MapDevicePath(c.device.c_str(), linuxPath), c.maps);
     if (c.maps) {
@@ -242,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapPath, testing::ValuesIn(kMapCases),
                          });
 
 TEST(Files, CaseOfAnExistingNameDoesNotMatter) {
-    TempDevice device;
+    ScratchDevice device;
     device.WriteFile("Program Files/Korbintal/Days.txt", "x");
     std::string linuxPath;
     ASSERT_TRUE(ce::MapDevicePath(u"\\program files\\KORBINTAL\\days.TXT", linuxPath));
@@ -254,7 +256,7 @@ TEST(Files, CaseOfAnExistingNameDoesNotMatter) {
 }
 
 TEST(Files, OpenMoveDeleteAndAttributes) {
-    TempDevice device;
+    ScratchDevice device;
     EXPECT_EQ(_wfopen(u"\\missing.txt", u"r"), nullptr);
     EXPECT_EQ(_wfopen(u"\\..\\outside.txt", u"w"), nullptr);
     EXPECT_TRUE(CreateDirectoryW(u"\\Folder", nullptr));
@@ -294,7 +296,7 @@ TEST(Files, OpenMoveDeleteAndAttributes) {
 }
 
 TEST(Device, IniGivesScreenAndCodePage) {
-    TempDevice device;
+    ScratchDevice device;
     ce::DeviceConfig config;
     config.screenWidth = 480;
     config.screenHeight = 640;

@@ -1,9 +1,9 @@
-// GdiTestSupport - small canvases and golden-image comparison for the GDI tests.
+// Canvas - small canvases and golden-image comparison for tests that draw through the GDI.
 //
 // A Canvas is a memory context holding a fresh bitmap (colour or monochrome) that it
-// releases again. ExpectGolden compares a surface with golden/NAME.png exactly: the first
+// releases again. ExpectGolden compares a surface with FOLDER/NAME.png exactly: the first
 // mismatch is reported as (x, y, expected, actual) and the actual picture is written as
-// golden/NAME_err.png; a missing reference fails. With KB_UPDATE_GOLDEN=1 the reference
+// FOLDER/NAME_err.png; a missing reference fails. With KB_UPDATE_GOLDEN=1 the reference
 // is written instead.
 #pragma once
 
@@ -17,7 +17,7 @@
 #include "gdi/Png.h"
 #include "windows.h"
 
-namespace gditest {
+namespace kb::test {
 
 class Canvas {
 public:
@@ -52,8 +52,9 @@ inline std::string Hex(uint32_t v) {
     return buf;
 }
 
-inline void ExpectGolden(const ce::gfx::Surface& actual, const std::string& name) {
-    const std::string base = std::string(KB_GOLDEN_DIR) + "/" + name;
+inline void ExpectGolden(const ce::gfx::Surface& actual, const std::string& folder,
+                         const std::string& name) {
+    const std::string base = folder + "/" + name;
     const char* update = std::getenv("KB_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         ASSERT_TRUE(ce::gfx::WritePng(actual, base + ".png")) << base;
@@ -80,4 +81,4 @@ inline void ExpectGolden(const ce::gfx::Surface& actual, const std::string& name
     std::remove((base + "_err.png").c_str());
 }
 
-}  // namespace gditest
+}  // namespace kb::test
