@@ -420,6 +420,8 @@ const char* KindName(icalcomponent_kind kind) {
 }  // namespace
 
 CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
+    // A bad value is an error libical reports, never a reason to stop the process.
+    icalerror_set_errors_are_fatal(0);
     CalendarReading out;
     if (bytes.size() > MaxCalendarBytes) {
         out.error = "the file has " + std::to_string(bytes.size()) + " bytes; at most " +
@@ -534,6 +536,7 @@ bool IsCalendarDate(const CivilDate& d) {
 
 std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long nowUtc,
                               std::vector<CalendarMark>& leftOut) {
+    icalerror_set_errors_are_fatal(0);
     Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(),
