@@ -26,7 +26,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 S_TEXT_BLACK = 0x000000
 S_TEXT_WHITE = 0xFFFFFF
@@ -487,6 +486,9 @@ def main():
         if not shutil.which(tool):
             print("side by side: %s is missing (scripts/setup.sh installs it)" % tool)
             return 1
+    # A test runner that gives up on the check sends SIGTERM: the displays and the server
+    # still go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     work = args.work or tempfile.mkdtemp(prefix="sidebyside-")
     if os.path.exists(work) and args.work:
         shutil.rmtree(work)
