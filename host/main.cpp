@@ -98,7 +98,8 @@ int RegCommand(const host::Options& o) {
     std::string error;
     if (!OpenDevice(o, error)) return Fail(error);
     if (o.verb == host::Verb::RegExport) {
-        std::string text = ce::registry::ExportRegText();
+        std::string text;
+        if (!ce::registry::ExportRegText(text, error)) return Fail(error);
         if (o.file == "-") {
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
