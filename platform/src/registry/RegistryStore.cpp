@@ -212,9 +212,8 @@ sqlite3* OpenDatabase(const std::string& path, bool& readOnly, std::string& erro
         Statement check(db, "PRAGMA quick_check(1);");
         rc = check.Step();
         if (rc != SQLITE_ROW || check.Text(0) != "ok") {
-            error = "the device registry " + path +
-                    (rc == SQLITE_ROW ? " is damaged (" + check.Text(0) + ")"
-                                      : " cannot be read: " + Describe(db, rc));
+            error = "the device registry " + path + " is damaged or not a database (" +
+                    (rc == SQLITE_ROW ? check.Text(0) : Describe(db, rc)) + ")";
             sqlite3_close_v2(db);
             return nullptr;
         }
