@@ -1,4 +1,4 @@
-// RegistryStore - see RegistryStore.h.
+// RegistryStore - the device registry in one SQLite database: keys, values, transactions.
 #include "registry/RegistryStore.h"
 
 #include <sqlite3.h>
