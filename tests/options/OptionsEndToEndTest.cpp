@@ -2,6 +2,7 @@
 // Save writes to the settings key (seen through `todayhost reg export`), what Cancel and
 // the dialogs leave alone, the texts of both languages, the title toggle and the layout.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,32 @@ std::string ReadBytes(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// ---- Save while another program writes ---------------------------------------------------
+
+// Another program holds the registry's write lock for longer than a write waits (as a long
+// `reg import` does): the settings are read, Save fails after the wait, says so in the
+// status band, writes nothing, and the window stays for the user to save again or cancel.
+TEST(SaveDuringALock, SaysItWasNotSavedAndWritesNothing) {
+    OptionsDevice device;
+    device.SetValues({"\"Seconds\"=" + Dword(0)});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((device.root() + "/registry.db").c_str(), &other,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    kb::test::HostRun r =
+        device.StartOptions(JoinLines({"wait 250ms", "pixel 200 130", "pixel 2 2", kTapSeconds,
+                                       "command 407", "wait 250ms", "pixel 2 2"}));
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Read beside the lock: the today swatch has the installed colour.
+    EXPECT_EQ(
+        r.Starting("pixel "),
+        (std::vector<std::string>{"pixel 200 130 FF0000", "pixel 2 2 DDDDDD", "pixel 2 2 FFCCCC"}));
+    EXPECT_EQ(device.ValueLine("Seconds"), "\"Seconds\"=" + Dword(0));
 }
 
 // ---- Save: the two switches -------------------------------------------------------------
