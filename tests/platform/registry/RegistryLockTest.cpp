@@ -159,9 +159,12 @@ TEST(RegistryFile, ImportIsInTheDatabaseFileAtOnce) {
 
 // Runs check in a child process that cannot write registry.db (as root: the user nobody,
 // whom permissions bind); the child's exit code is 0 when every check held.
-int WithoutWriteAccess(const ScratchDevice& device, int (*check)()) {
+int WithoutWriteAccess(const ScratchDevice& device, bool folderWritable, int (*check)()) {
     ce::registry::CloseConnection();
-    fs::permissions(device.Root(), fs::perms::all);  // the folder itself may be written
+    const fs::perms readAndEnter = fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(device.Root(), folderWritable ? fs::perms::all : readAndEnter);
     fs::permissions(ce::registry::DatabasePath(),
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     pid_t pid = fork();
@@ -172,14 +175,19 @@ int WithoutWriteAccess(const ScratchDevice& device, int (*check)()) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    fs::permissions(device.Root(), fs::perms::owner_all);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(RegistryFile, ReadOnlyFileIsReadAndRefusesWrites) {
+class ReadOnlyRegistry : public testing::TestWithParam<bool> {};
+
+// A read-only registry.db, in a folder that may be written (its journal can be made beside
+// it) or not (a read-only medium).
+TEST_P(ReadOnlyRegistry, IsReadAndRefusesWrites) {
     ScratchDevice device;
     InstallSettings();
     EXPECT_EQ(WithoutWriteAccess(
-                  device,
+                  device, GetParam(),
                   [] {
                       ItemSettings s = {};
                       if (ReadSettings(s, false) != SettingsDone) return 1;
@@ -202,6 +210,12 @@ TEST(RegistryFile, ReadOnlyFileIsReadAndRefusesWrites) {
                   }),
               0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyRegistry, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "InAWritableFolder"
+                                                           : "InAReadOnlyFolder");
+                         });
 
 // ---- Files that are not a registry ---------------------------------------------------
 
