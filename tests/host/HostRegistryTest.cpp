@@ -89,8 +89,12 @@ TEST(HostRegistry, TheTodayScreenStartsWhileAnotherProgramWrites) {
     ASSERT_EQ(sqlite3_open_v2((device.root() + "/registry.db").c_str(), &other,
                               SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
-    // The write lock held, with a change not yet committed, as during a long import.
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; DELETE FROM vals;", nullptr, nullptr, nullptr),
+    // The write lock held, with a change not yet committed, as during a long import; the
+    // change is larger than the other's page cache, so it is written out before the commit.
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN IMMEDIATE; DELETE FROM vals; INSERT INTO vals(key, name, "
+                           "folded, type, data) VALUES(1, 'big', 'big', 3, zeroblob(20000000));",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     kb::test::HostRun run = device.Run("wait 1s\nquit\n");
     sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -180,6 +181,31 @@ int MakeSchema(sqlite3* db) {
     return rc;
 }
 
+// A read-only registry in a folder where nothing can be written, with no journal left to
+// fold in: SQLite cannot make the shared index that a WAL database is read through, so the
+// file is opened as one that nothing changes.
+bool FrozenInPlace(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (access(folder.c_str(), W_OK) == 0) return false;
+    struct stat wal;
+    return stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
+}
+
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '?' || c == '#' || c == '%' || c < 0x21 || c >= 0x7F) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        } else {
+            uri += char(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 sqlite3* OpenDatabase(const std::string& path, bool& readOnly, std::string& error) {
     struct stat st;
     bool exists = stat(path.c_str(), &st) == 0;
@@ -199,7 +225,12 @@ sqlite3* OpenDatabase(const std::string& path, bool& readOnly, std::string& erro
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_FULLMUTEX |
                 (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    std::string name = path;
+    if (readOnly && FrozenInPlace(path)) {
+        name = ImmutableUri(path);
+        flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         error = "the device registry " + path + " cannot be opened: " + Describe(db, rc);
         sqlite3_close_v2(db);
@@ -222,9 +253,12 @@ sqlite3* OpenDatabase(const std::string& path, bool& readOnly, std::string& erro
         // WAL lets readers go on while another process writes; NORMAL sync is durable
         // enough for settings and keeps writes quick. Switching to WAL needs a write, so
         // it is asked only when the file is not in WAL already.
-        Statement mode(db, "PRAGMA journal_mode;");
-        if (mode.Step() == SQLITE_ROW && mode.Text(0) != "wal")
-            Exec(db, "PRAGMA journal_mode=WAL;");
+        std::string journal;
+        {
+            Statement mode(db, "PRAGMA journal_mode;");
+            if (mode.Step() == SQLITE_ROW) journal = mode.Text(0);
+        }  // finished before the switch: it cannot happen inside a read
+        if (journal != "wal") Exec(db, "PRAGMA journal_mode=WAL;");
         Exec(db, "PRAGMA synchronous=NORMAL;");
     }
     if (!HasSchema(db, rc)) {

@@ -72,7 +72,9 @@ TEST(RegistryBesideAWriter, ReadsGoOnAndWritesFailAfterTheWait) {
     // The other holds the write lock with a change of its own not yet committed, as a long
     // `reg import` does.
     ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE;"));
-    ASSERT_TRUE(other.Exec("UPDATE vals SET data = x'00' WHERE name = 'Seconds';"));
+    // A change larger than the other's page cache, which it must write out before it
+    // commits: with a rollback journal that would lock every reader out.
+    ASSERT_TRUE(other.Exec("UPDATE vals SET data = zeroblob(20000000) WHERE name = 'Seconds';"));
 
     ItemSettings settings = {};
     EXPECT_EQ(ReadSettings(settings, false), SettingsDone);
@@ -99,8 +101,10 @@ TEST(RegistryBesideAWriter, ReadsGoOnAndWritesFailAfterTheWait) {
 TEST(RegistryLockedForReading, ReportsAFailureNotAMissingKey) {
     ScratchDevice device;
     InstallSettings();
+    ce::registry::CloseConnection();
     OtherConnection other(ce::registry::DatabasePath());
-    // A connection in exclusive locking mode that has written keeps every reader out.
+    // A connection in exclusive locking mode that has written keeps every reader out, so
+    // this process cannot even open the registry.
     ASSERT_TRUE(other.Exec("PRAGMA locking_mode=EXCLUSIVE;"));
     ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE;"));
     ASSERT_TRUE(other.Exec("UPDATE vals SET data = x'00' WHERE name = 'Seconds';"));
