@@ -309,10 +309,10 @@ bool CheckOpen(std::string& error) {
 }
 
 void Checkpoint() {
-    sqlite3* db = Connection();
     std::lock_guard<std::mutex> guard(Lock());
-    if (db && !Current().readOnly)
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    Open& open = Current();
+    if (open.db && open.pid == getpid() && open.path == DatabasePath() && !open.readOnly)
+        sqlite3_wal_checkpoint_v2(open.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void CloseConnection() {

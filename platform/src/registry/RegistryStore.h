@@ -61,7 +61,8 @@ sqlite3* Connection(std::string* error = nullptr);
 std::string DatabasePath();
 // Opens the current device's registry; false with a sentence saying what is wrong.
 bool CheckOpen(std::string& error);
-// Folds the journal into the database file now (other processes permitting).
+// Folds the journal of this process's open connection into the database file now (other
+// processes permitting); nothing when the registry is not open.
 void Checkpoint();
 // Checkpoints and closes this process's connection; the next call opens it again.
 void CloseConnection();
