@@ -357,8 +357,7 @@ Status CreateChild(sqlite3* db, int64_t parent, const std::u16string& name, int6
     st = Run(s);
     if (st != Status::Ok) return st;
     if (created) *created = true;
-    id = sqlite3_last_insert_rowid(db);
-    return Status::Ok;
+    return FindChild(db, parent, name, id);
 }
 
 Status KeyExists(sqlite3* db, int64_t id) {
