@@ -122,6 +122,8 @@ bool WriteDeviceIni(const std::string& root, const DeviceConfig& config) {
 }
 
 bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath) {
+    // A NUL would end the Linux path early and name another file.
+    if (devicePath.find('\0') != std::string::npos) return false;
     std::vector<std::string> parts;
     std::string part;
     auto flush = [&]() -> bool {

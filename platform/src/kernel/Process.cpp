@@ -17,6 +17,7 @@
 #include "kernel/Clock.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
+#include "kernel/Files.h"
 #include "windows.h"
 
 namespace ce::kernel {
@@ -219,6 +220,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
     using namespace ce::kernel;
+    if (CloseFileHandle(hObject)) return TRUE;
     auto* h = reinterpret_cast<ProcessHandle*>(hObject);
     auto it = Handles().find(h);
     if (!hObject || it == Handles().end()) {
