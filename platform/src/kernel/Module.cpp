@@ -2,14 +2,19 @@
 #include "kernel/Module.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
+#include "kernel/Beneath.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
+#include "kernel/ModuleFile.h"
 
 namespace ce::kernel {
 namespace {
@@ -36,19 +41,28 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
         detail = "the path does not map onto the device";
         return nullptr;
     }
-    struct stat st;
-    if (stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // The file is opened beneath the root and checked before dlopen, which would run its
+    // static constructors; dlopen then loads that same open file, not the path again.
+    int fd = OpenRegularDeviceFile(linuxPath, O_RDONLY);
+    if (fd < 0) {
         error = ERROR_MOD_NOT_FOUND;
-        detail = "no such file";
+        detail = errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
         return nullptr;
     }
     Registry& r = Modules();
     auto it = r.byPath.find(linuxPath);
     if (it != r.byPath.end()) {
+        close(fd);
         ++it->second->references;
         return it->second.get();
     }
-    void* dl = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!IsDeviceModuleFile(fd, detail)) {
+        close(fd);
+        error = ERROR_BAD_FORMAT;
+        return nullptr;
+    }
+    void* dl = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    close(fd);
     if (!dl) {
         error = ERROR_BAD_FORMAT;
         const char* why = dlerror();

@@ -1,6 +1,7 @@
 // Process - CreateProcessW and CloseHandle (see Process.h).
 #include "kernel/Process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "kernel/Beneath.h"
 #include "kernel/Clock.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
@@ -180,12 +182,14 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
         return FALSE;
     }
     std::string linuxPath;
-    struct stat st;
-    if (!ce::MapDevicePath(reinterpret_cast<const WCHAR*>(application.c_str()), linuxPath) ||
-        stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    int program = -1;
+    if (ce::MapDevicePath(reinterpret_cast<const WCHAR*>(application.c_str()), linuxPath))
+        program = OpenRegularDeviceFile(linuxPath, O_RDONLY);
+    if (program < 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
+    close(program);
     ReapFinished();
     std::string program = ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(application.c_str()));
     std::string cmdline = ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(arguments.c_str()));
