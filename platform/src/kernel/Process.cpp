@@ -182,14 +182,14 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
         return FALSE;
     }
     std::string linuxPath;
-    int program = -1;
+    int programFile = -1;
     if (ce::MapDevicePath(reinterpret_cast<const WCHAR*>(application.c_str()), linuxPath))
-        program = OpenRegularDeviceFile(linuxPath, O_RDONLY);
-    if (program < 0) {
+        programFile = OpenRegularDeviceFile(linuxPath, O_RDONLY);
+    if (programFile < 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    close(program);
+    close(programFile);
     ReapFinished();
     std::string program = ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(application.c_str()));
     std::string cmdline = ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(arguments.c_str()));
