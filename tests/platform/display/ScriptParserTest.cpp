@@ -155,6 +155,8 @@ TEST(ScriptNumber, DigitsWithinTheirRangeOnly) {
     for (const Case& c : cases) {
         uint64_t value = 0;
         EXPECT_EQ(ce::script::ParseScriptNumber(c.text, c.max, value), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
