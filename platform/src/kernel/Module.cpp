@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,8 +62,20 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
         error = ERROR_BAD_FORMAT;
         return nullptr;
     }
-    void* dl = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // dlopen takes a path, and knows a loaded object by its name: /proc/self/fd/N would be
+    // the same name for two modules opened in turn under one descriptor number. So the path
+    // is loaded, and only while it still names the very file that was checked.
+    struct stat checked {
+    }, named{};
+    bool same = fstat(fd, &checked) == 0 && stat(linuxPath.c_str(), &named) == 0 &&
+                checked.st_dev == named.st_dev && checked.st_ino == named.st_ino;
+    void* dl = same ? dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     close(fd);
+    if (!same) {
+        error = ERROR_BAD_FORMAT;
+        detail = "the file changed while it was checked";
+        return nullptr;
+    }
     if (!dl) {
         error = ERROR_BAD_FORMAT;
         const char* why = dlerror();

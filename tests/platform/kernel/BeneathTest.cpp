@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "TempDevice.h"
+#include "ScratchDevice.h"
 #include "aygshell.h"
 #include "ce_crt.h"
 #include "kernel/Beneath.h"
@@ -48,7 +48,7 @@ protected:
     }
     int Root() const { return open(device_.Root().c_str(), O_PATH | O_DIRECTORY); }
 
-    TempDevice device_;
+    kb::test::ScratchDevice device_;
     std::string outside_;
 };
 
@@ -141,14 +141,14 @@ TEST_F(LinkedDevice, FifoIsRefusedWithoutBlocking) {
 }
 
 TEST(DevicePaths, NulInsideAPathDoesNotMap) {
-    TempDevice device;
+    kb::test::ScratchDevice device;
     std::string linuxPath;
     EXPECT_FALSE(ce::MapDevicePathUtf8(std::string("\\a.txt\0.bak", 11), linuxPath));
     EXPECT_TRUE(ce::MapDevicePathUtf8("\\a.txt", linuxPath));
 }
 
 TEST(FileHandles, CreateNewWritesReadsAndRefusesAnExistingName) {
-    TempDevice device;
+    kb::test::ScratchDevice device;
     HANDLE h = CreateFileW(u"\\new.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD written = 0;

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "TempDevice.h"
+#include "ScratchDevice.h"
 #include "kernel/ModuleFile.h"
 #include "windows.h"
 
@@ -38,7 +38,7 @@ protected:
         device_.WriteFile(name, bytes);
     }
 
-    TempDevice device_;
+    kb::test::ScratchDevice device_;
     std::string mark_;
 };
 
