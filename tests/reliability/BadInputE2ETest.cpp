@@ -174,6 +174,7 @@ std::string WhiteBmp(int w, int h) {
 struct DigitCase {
     const char* name;
     std::string bytes;  // what Digit1.bmp becomes
+    bool used;          // the item keeps it as a bitmap (one GDI object more than without)
 };
 
 void PrintTo(const DigitCase& c, std::ostream* os) {
@@ -181,6 +182,52 @@ void PrintTo(const DigitCase& c, std::ostream* os) {
 }
 
 class BadDigitImage : public ::testing::TestWithParam<DigitCase> {};
+
+// The "stats" lines of a run of the item with Digit1.bmp replaced by bytes.
+RunResult RunWithDigitOne(const TempDir& dir, const std::string& bytes) {
+    std::string error;
+    EXPECT_TRUE(InstallDevice(dir.path(), "", error)) << error;
+    WriteFile(InstallFolder(dir.path()) + "/Digit1.bmp", bytes);
+    // 11:11 shows the image four times; two minutes (some fifty paints) later the counts
+    // must be as they were.
+    WriteFile(dir.path() + "/s.txt",
+              "wait 1m\nstats\nwait 2m\nstats\nshot " + dir.path() + "/shot.png\nquit\n");
+    return RunProcess({TodayHost(), "run", "--root", dir.path(), "--headless", "--clock",
+                       "2024-03-14 11:11:00", "--script", dir.path() + "/s.txt"});
+}
+
+long GdiObjects(const std::string& statsLine) {
+    size_t at = statsLine.find("gdi_objects=");
+    return at == std::string::npos ? -1 : std::strtol(statsLine.c_str() + at + 12, nullptr, 10);
+}
+
+// The object count of a run with the installed Digit1.bmp, for comparison.
+long GdiObjectsWithTheInstalledImage() {
+    static long count = [] {
+        TempDir dir("digit-good");
+        std::string error;
+        EXPECT_TRUE(InstallDevice(dir.path(), "", error)) << error;
+        WriteFile(dir.path() + "/s.txt", "wait 1m\nstats\nquit\n");
+        RunResult r = RunProcess({TodayHost(), "run", "--root", dir.path(), "--headless", "--clock",
+                                  "2024-03-14 11:11:00", "--script", dir.path() + "/s.txt"});
+        for (const std::string& line : Lines(r.out))
+            if (line.rfind("stats ", 0) == 0) return GdiObjects(line);
+        return -1L;
+    }();
+    return count;
+}
+
+TEST_P(BadDigitImage, IsUsedOnlyWhenReadWholeAndWithinTheBound) {
+    TempDir dir("digit");
+    RunResult r = RunWithDigitOne(dir, GetParam().bytes);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    long objects = -1;
+    for (const std::string& line : Lines(r.out))
+        if (line.rfind("stats ", 0) == 0) objects = GdiObjects(line);
+    const long installed = GdiObjectsWithTheInstalledImage();
+    ASSERT_GT(installed, 0);
+    EXPECT_EQ(objects, GetParam().used ? installed : installed - 1);
+}
 
 TEST_P(BadDigitImage, ItemPaintsOnWithoutLeaking) {
     TempDir dir("digit");
@@ -218,11 +265,14 @@ std::vector<DigitCase> DigitCases() {
         claimsHuge[size_t(at) + 3] = 0;
     }
     return {
-        {"truncated_to_half", good.substr(0, good.size() / 2)},
-        {"header_only", good.substr(0, 54)},
-        {"claims_60000_square", claimsHuge},
-        {"oversized_1000_square", WhiteBmp(1000, 1000)},
-        {"empty_file", ""},
+        {"truncated_to_half", good.substr(0, good.size() / 2), false},
+        {"header_only", good.substr(0, 54), false},
+        {"claims_60000_square", claimsHuge, false},
+        {"largest_used_256_square", WhiteBmp(256, 256), true},
+        {"oversized_257_wide", WhiteBmp(257, 33), false},
+        {"oversized_1000_square", WhiteBmp(1000, 1000), false},
+        {"oversized_4096_by_4000", WhiteBmp(4096, 4000), false},
+        {"empty_file", "", false},
     };
 }
 
