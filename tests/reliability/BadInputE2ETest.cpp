@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "Child.h"
@@ -113,6 +115,44 @@ TEST_F(BadInputItem, ReminderThatCannotBeSavedAwayIsRaisedOnce) {
     std::string after;
     ASSERT_TRUE(ReadFile(DaysFile(root()), after));
     EXPECT_EQ(after, before);
+}
+
+// A Days.txt past the size bound (here 3 GiB, sparse, so it costs no storage) is not read:
+// the item runs on without its marks, and the editor's Ok saves nothing over the file and
+// says so. A count of characters once overflowed at 2 GiB and crashed the item.
+TEST_F(BadInputItem, DaysFileOverTheBoundIsLeftWholeAndTheItemRunsOn) {
+    WriteFile(DaysFile(root()), "20.03.2024 keep me\n");
+    const off_t size = off_t(3) << 30;
+    ASSERT_EQ(truncate(DaysFile(root()).c_str(), size), 0);
+    RunResult r = RunItem();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r.out, "stats "), 2u) << r.out;
+    EXPECT_EQ(Count(r.out, "Изменения не сохранены"), 1u) << r.out;
+    EXPECT_EQ(fs::file_size(DaysFile(root())), uintmax_t(size));
+    std::ifstream in(DaysFile(root()), std::ios::binary);
+    std::string head(19, '\0');
+    in.read(head.data(), 19);
+    EXPECT_EQ(head, "20.03.2024 keep me\n");
+}
+
+// Links planted in the install folder lead nowhere: the editor's save neither writes
+// through a Days.txt.new that points out of the device nor turns Days.txt into a link.
+TEST_F(BadInputItem, LinkAsTheNewDaysFileIsPassedBy) {
+    TempDir outside("outside");
+    const std::string target = outside.path() + "/victim.txt";
+    WriteFile(target, "outside, untouched\n");
+    fs::create_symlink(target, DaysFile(root()) + ".new");
+    RunResult r = RunItem();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r.out, "Событие сохранено"), 1u) << r.out;
+    std::string victim;
+    ASSERT_TRUE(ReadFile(target, victim));
+    EXPECT_EQ(victim, "outside, untouched\n");
+    EXPECT_FALSE(fs::is_symlink(DaysFile(root())));
+    EXPECT_TRUE(fs::is_symlink(DaysFile(root()) + ".new"));
+    std::string days;
+    ASSERT_TRUE(ReadFile(DaysFile(root()), days));
+    EXPECT_NE(days.find("15.03.2024 bad input"), std::string::npos) << days;
 }
 
 TEST_F(BadInputItem, InstallationOf259CharactersBuildsNoPathThatDoesNotFit) {
