@@ -2,6 +2,7 @@
 // loop (see Screen.h).
 #include "display/Screen.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -143,12 +144,16 @@ bool ReadScriptText(const std::string& path, std::string& text, std::string& err
         return true;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(path)) {
         error = "cannot read the script " + path;
         return false;
     }
     std::ostringstream all;
     all << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read the script " + path;
+        return false;
+    }
     text = all.str();
     return true;
 }
