@@ -77,6 +77,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveSwitches,
                              return std::string(info.param.name);
                          });
 
+// At 480 the taps of a script are in the program's 240-wide units, as its own mouse
+// messages are: the same taps tick the same boxes, and below the window they reach the
+// system's soft-key bar, which lies at the real resolution across the bottom 52 rows.
+TEST(Emulated480, TapsReachTheControlsAndTheSoftKeys) {
+    OptionsDevice device(480, true);
+    device.SetValues({"\"Seconds\"=dword:00000000", "\"UserDays\"=dword:00000000"});
+    kb::test::HostRun r =
+        device.StartOptions(JoinLines({kTapSeconds, kTapUserDays, "wait 250ms", "tap 200 280"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(device.ValueLine("Seconds"), "\"Seconds\"=" + Dword(1));
+    EXPECT_EQ(device.ValueLine("UserDays"), "\"UserDays\"=" + Dword(1));
+}
+
 // ---- Save: the colours ---------------------------------------------------------------------
 
 struct ColourCase {
