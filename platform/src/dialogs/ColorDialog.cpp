@@ -1,3 +1,4 @@
+// ColorDialog - ChooseColor: the modal colour chooser and its answers from a script.
 #include "dialogs/ColorDialog.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// FileDialog - GetOpenFileNameW: the modal chooser over the device file system.
 #include "dialogs/FileDialog.h"
 
 #include <cstdio>

@@ -149,10 +149,12 @@ HGDIOBJ MakeStockBrush(COLORREF c, bool hollow) {
     return AddObject(Kind::Brush, b, true);
 }
 
+// The stock pens are cosmetic (width 0); the empty one reports width 1.
 HGDIOBJ MakeStockPen(COLORREF c, int style) {
     auto* p = new PenObject;
     p->color = c;
     p->style = style;
+    p->width = style == PS_NULL ? 1 : 0;
     return AddObject(Kind::Pen, p, true);
 }
 

@@ -203,7 +203,7 @@ using namespace ce::user;
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parentHandle, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
-    auto cls = FindWindowClass(className);
+    auto cls = FindWindowClass(className, instance);
     if (!cls) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
