@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveSwitches,
 // messages are: the same taps tick the same boxes, and below the window they reach the
 // system's soft-key bar, which lies at the real resolution across the bottom 52 rows.
 TEST(Emulated480, TapsReachTheControlsAndTheSoftKeys) {
-    OptionsDevice device(480, true);
+    OptionsDevice device({.width = 480});
     device.SetValues({"\"Seconds\"=dword:00000000", "\"UserDays\"=dword:00000000"});
     kb::test::HostRun r =
         device.StartOptions(JoinLines({kTapSeconds, kTapUserDays, "wait 250ms", "tap 200 280"}));
@@ -333,7 +333,7 @@ TEST_P(Language, At480IsThe240WindowDoubled) {
     ce::gfx::Surface shots[2];
     const int widths[2] = {240, 480};
     for (int i = 0; i < 2; ++i) {
-        OptionsDevice device(widths[i], c.english);
+        OptionsDevice device({.width = widths[i], .english = c.english});
         device.SetValues({"\"ColorToday\"=\"255 000 000\"", "\"ColorUser\"=\"000 000 255\""});
         const std::string shot = device.root() + "/shot.png";
         kb::test::HostRun r = device.StartOptions("wait 250ms\nshot " + shot + "\n");
