@@ -289,6 +289,17 @@ TEST(DeviceCaps, AnswerTheScreenOfTheContextsWindow) {
             LOGFONTW lf{};
             ASSERT_EQ(GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof lf, &lf), int(sizeof lf));
             EXPECT_EQ(lf.lfHeight, c.fontHeight);
+            // A font of no given height takes the height of that system font.
+            SIZE system{}, unsized{};
+            ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Ag", 2, &system));
+            LOGFONTW zero{};
+            HFONT font = CreateFontIndirectW(&zero);
+            HGDIOBJ old = SelectObject(dc, font);
+            ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Ag", 2, &unsized));
+            SelectObject(dc, old);
+            DeleteObject(font);
+            EXPECT_EQ(unsized.cy, system.cy);
+            EXPECT_EQ(system.cy, c.fontHeight);
         }
         DeleteDC(memory);
         ce::gdi::ReleaseWindowDC(window);
