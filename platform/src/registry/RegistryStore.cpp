@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <map>
 #include <mutex>
 
 #include "kernel/Device.h"
@@ -40,13 +41,65 @@ std::mutex& Lock() {
     return m;
 }
 
-// A prepared statement that finalizes itself.
+// Prepared statements are kept per connection and used again: the Today item reads its
+// settings every few seconds, and preparing the same few statements each time cost more than
+// running them. A statement that is still in use when the same text is asked for again (a
+// query nested in another) gets a fresh one of its own, finalized after use.
+struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+};
+
+struct StatementCache {
+    std::mutex mutex;
+    std::map<sqlite3*, std::map<std::string, CachedStatement>> byConnection;
+};
+
+StatementCache& Cache() {
+    static StatementCache cache;
+    return cache;
+}
+
+// Finalizes the kept statements of a connection; called before it is closed.
+void ForgetStatements(sqlite3* db) {
+    StatementCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    auto it = cache.byConnection.find(db);
+    if (it == cache.byConnection.end()) return;
+    for (auto& [sql, entry] : it->second) sqlite3_finalize(entry.stmt);
+    cache.byConnection.erase(it);
+}
+
+// A prepared statement, kept for the next use of the same text (or finalized) when it goes.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
+        StatementCache& cache = Cache();
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        CachedStatement& entry = cache.byConnection[db][sql];
+        if (!entry.inUse) {
+            if (!entry.stmt && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT,
+                                                  &entry.stmt, nullptr) != SQLITE_OK)
+                entry.stmt = nullptr;
+            if (entry.stmt) {
+                entry.inUse = true;
+                stmt_ = entry.stmt;
+                kept_ = &entry;
+                return;
+            }
+        }
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (!kept_) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        std::lock_guard<std::mutex> guard(Cache().mutex);
+        kept_->inUse = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool Ok() const { return stmt_ != nullptr; }
@@ -81,6 +134,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    CachedStatement* kept_ = nullptr;  // the cache's entry, or null for a statement of its own
 };
 
 bool Exec(sqlite3* db, const char* sql) {
@@ -113,6 +167,7 @@ sqlite3* OpenDatabase(const std::string& path) {
     ok = ok && Exec(db, "COMMIT;");
     if (!ok) {
         Exec(db, "ROLLBACK;");
+        ForgetStatements(db);
         sqlite3_close(db);
         return nullptr;
     }
@@ -135,6 +190,7 @@ sqlite3* Connection() {
         open.db = nullptr;
     }
     if (open.db && open.path != path) {
+        ForgetStatements(open.db);
         sqlite3_close(open.db);
         open.db = nullptr;
     }
