@@ -7,12 +7,46 @@
 #include <random>
 #include <string>
 
-#include "BenchDevice.h"
+#include "Files.h"
 #include "MarkedDays.h"
 #include "MonthView.h"
+#include "ScratchDevice.h"
 #include "Settings.h"
 
 namespace {
+
+// The settings key with a full set of values, so that the settings calls find them.
+void WriteBenchSettings() {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, nullptr, 0, 0, nullptr, &key,
+                    &disposition);
+    ItemSettings settings{};
+    lstrcpyW(settings.Clock, TEXT("\\Windows\\clock.exe"));
+    settings.Seconds = 1;
+    settings.UserDays = 1;
+    settings.ColorToday = {255, 0, 0};
+    settings.ColorWend = {200, 0, 0};
+    settings.ColorHol = {0, 128, 0};
+    settings.ColorUser = {0, 0, 255};
+    WriteSettings(settings);
+    const WCHAR installation[] = TEXT("\\Korbintal");
+    RegSetValueExW(key, TEXT("Installation"), 0, REG_SZ, (const BYTE*)installation,
+                   DWORD(lstrlenW(installation) * sizeof(WCHAR)));
+    DWORD english = 1;
+    RegSetValueExW(key, TEXT("English"), 0, REG_DWORD, (const BYTE*)&english, sizeof english);
+    RegCloseKey(key);
+    CreateDirectoryW(TEXT("\\Korbintal"), nullptr);
+}
+
+// The benchmarks' device (made once per process): a scratch device, so that the core's
+// calls run against the real registry and file system of the layer, with the settings key.
+const kb::test::ScratchDevice& BenchDevice() {
+    static const kb::test::ScratchDevice device;
+    static const bool settings = (WriteBenchSettings(), true);
+    (void)settings;
+    return device;
+}
 
 MarkedDayTable g_table;
 
@@ -39,7 +73,7 @@ void FullTable() {
 }
 
 void BM_ComputeMonthView(benchmark::State& state) {
-    bench::DeviceRoot();
+    BenchDevice();
     FullTable();
     const ClockReading reading = Reading();
     const int offset = int(state.range(0));
@@ -51,7 +85,7 @@ void BM_ComputeMonthView(benchmark::State& state) {
 BENCHMARK(BM_ComputeMonthView)->Arg(0)->Arg(1080)->Arg(-1080);
 
 void BM_LookupMarkedDayFullTable(benchmark::State& state) {
-    bench::DeviceRoot();
+    BenchDevice();
     FullTable();
     int day = 1;
     for (auto _ : state) {
@@ -81,7 +115,7 @@ std::string Noise(size_t size) {
 }
 
 void ReadFileBenchmark(benchmark::State& state, const std::string& bytes) {
-    bench::WriteDeviceFile("\\Korbintal\\Days.txt", bytes);
+    kb::test::WriteFile(BenchDevice().Path("Korbintal/Days.txt"), bytes);
     for (auto _ : state) {
         ReadMarkedDays(g_table, TEXT("\\Korbintal"));
         benchmark::DoNotOptimize(g_table.count);
@@ -110,7 +144,7 @@ void BM_ReadMarkedDaysNoiseNoMarks(benchmark::State& state) {
 BENCHMARK(BM_ReadMarkedDaysNoiseNoMarks)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_ReadSettings(benchmark::State& state) {
-    bench::DeviceRoot();
+    BenchDevice();
     ItemSettings settings{};
     for (auto _ : state) {
         ReadSettings(settings, true);
@@ -120,7 +154,7 @@ void BM_ReadSettings(benchmark::State& state) {
 BENCHMARK(BM_ReadSettings);
 
 void BM_WriteSettings(benchmark::State& state) {
-    bench::DeviceRoot();
+    BenchDevice();
     ItemSettings settings{};
     ReadSettings(settings, true);
     for (auto _ : state) WriteSettings(settings);

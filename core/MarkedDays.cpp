@@ -1,3 +1,4 @@
+// MarkedDays - reading, looking up and writing the marks of Days.txt.
 #include "MarkedDays.h"
 
 #include <limits.h>
@@ -135,15 +136,24 @@ bool MayReplace(const WCHAR* path) {
     return true;
 }
 
-bool WriteLine(FILE* f, const MarkedDay& mark) {
+// The mark's line in the code page (malloc), its size in *size; null when it cannot be made.
+char* EncodeLine(const MarkedDay& mark, int* size) {
     WCHAR line[1024];
     int length = wsprintfW(line, TEXT("%02d.%02d.%04d %s\n"), mark.day, mark.month + 1, mark.year,
                            mark.text);
     int bytes = WideCharToMultiByte(CP_ACP, 0, line, length, NULL, 0, NULL, NULL);
-    if (bytes <= 0) return false;
+    if (bytes <= 0) return NULL;
     char* buffer = (char*)malloc(size_t(bytes));
-    if (!buffer) return false;
+    if (!buffer) return NULL;
     WideCharToMultiByte(CP_ACP, 0, line, length, buffer, bytes, NULL, NULL);
+    *size = bytes;
+    return buffer;
+}
+
+bool WriteLine(FILE* f, const MarkedDay& mark) {
+    int bytes = 0;
+    char* buffer = EncodeLine(mark, &bytes);
+    if (!buffer) return false;
     bool ok = fwrite(buffer, 1, size_t(bytes), f) == size_t(bytes);
     free(buffer);
     return ok;
@@ -233,6 +243,15 @@ void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation) {
 
 bool WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
                      RepaintRequest repaint) {
+    PurgeMarkedDays(table, today);
+    WCHAR path[MAX_PATH];
+    bool written =
+        BuildDaysFilePath(installation, path) && MayReplace(path) && ReplaceFile(table, path);
+    if (repaint) repaint();
+    return written;
+}
+
+void PurgeMarkedDays(MarkedDayTable& table, const SYSTEMTIME& today) {
     int y = today.wYear;
     int m = int(today.wMonth) - 1;
     int d = today.wDay;
@@ -246,12 +265,6 @@ bool WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYS
     }
     for (int i = kept; i < MaxMarkedDays; ++i) ClearSlot(table.days[i]);
     table.count = kept;
-
-    WCHAR path[MAX_PATH];
-    bool written =
-        BuildDaysFilePath(installation, path) && MayReplace(path) && ReplaceFile(table, path);
-    if (repaint) repaint();
-    return written;
 }
 
 MarkMatch LookupMarkedDay(const MarkedDayTable& table, int year, int month, int day) {
@@ -303,4 +316,65 @@ const MarkedDay& Record(const MarkedDayTable& table, int index) {
 
 int MarkedDayCount(const MarkedDayTable& table) {
     return table.count;
+}
+
+void ForEachRestMark(const MarkedDayTable& table, RestMarkVisitor visit, void* context) {
+    const char* bytes = table.rest;
+    const long size = table.rest ? table.restSize : 0;
+    WCHAR* text = NULL;
+    long capacity = 0;
+    MarkedDay mark;
+    for (long start = 0; start < size;) {
+        // One line up to its LF or NUL, converted on its own as the table's lines are.
+        long end = start;
+        while (end < size && !IsLineEnd(bytes[end])) ++end;
+        long length = end - start;
+        if (length > 0) {
+            if (length > capacity) {
+                WCHAR* grown = (WCHAR*)realloc(text, sizeof(WCHAR) * size_t(length));
+                if (!grown) break;
+                text = grown;
+                capacity = length;
+            }
+            int n = MultiByteToWideChar(CP_ACP, 0, bytes + start, int(length), text, int(length));
+            // A mark starts at the first digit of the line that has a full stop two places on.
+            for (int p = 0; p + 2 < n; ++p) {
+                if (text[p + 2] != '.' || DigitValue(text[p]) < 0) continue;
+                ClearSlot(mark);
+                ScanMarkLine(text + p, n - p, &mark.day, &mark.month, &mark.year, mark.text,
+                             MarkTextCapacity);
+                if (mark.month != INT_MIN) mark.month -= 1;
+                visit(mark, context);
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    free(text);
+}
+
+bool AppendRestMark(MarkedDayTable& table, int year, int month, int day, const WCHAR* text) {
+    MarkedDay mark;
+    mark.year = year;
+    mark.month = month;
+    mark.day = day;
+    lstrcpynW(mark.text, text ? text : TEXT(""), MarkTextCapacity);
+    int size = 0;
+    char* line = EncodeLine(mark, &size);
+    if (!line) return false;
+    // A rest that ends without a line end gets one first, so that the new mark has its own line.
+    bool open = table.rest && table.restSize > 0 && !IsLineEnd(table.rest[table.restSize - 1]);
+    int from = table.rest ? table.restSize : 0;
+    int grown = from + (open ? 1 : 0) + size;
+    char* rest = (char*)realloc(table.rest, size_t(grown));
+    if (!rest) {
+        free(line);
+        return false;
+    }
+    if (open) rest[from++] = '\n';
+    memcpy(rest + from, line, size_t(size));
+    free(line);
+    table.rest = rest;
+    table.restSize = grown;
+    return true;
 }

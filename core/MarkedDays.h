@@ -65,5 +65,18 @@ int MarkedDayCount(const MarkedDayTable& table);
 // Releases the remembered rest of the file.
 void FreeMarkedDayRest(MarkedDayTable& table);
 
+// Drops cleared and past dated marks (as WriteMarkedDays does before it writes) and compacts
+// the table.
+void PurgeMarkedDays(MarkedDayTable& table, const SYSTEMTIME& today);
+
+// The remembered rest of the file as marks, read line by line as the table's records are:
+// visit is called for every mark line after the 80th record, in file order.
+typedef void (*RestMarkVisitor)(const MarkedDay& mark, void* context);
+void ForEachRestMark(const MarkedDayTable& table, RestMarkVisitor visit, void* context);
+// Adds a mark line to the remembered rest, so that the next write puts it after the table's
+// records (the item reads only the first 80). The text is cut to 259 characters. False when
+// memory runs out; the rest is then unchanged.
+bool AppendRestMark(MarkedDayTable& table, int year, int month, int day, const WCHAR* text);
+
 // "<installation>\Days.txt" into path (MAX_PATH characters); false when it does not fit.
 bool BuildDaysFilePath(const WCHAR* installation, WCHAR* path);

@@ -1,9 +1,7 @@
+// MonthView - the displayed month, its cells and its marks, from one reading of the clock.
 #include "MonthView.h"
 
 namespace {
-
-int g_recordedYear = 0;
-int g_recordedMonth = 0;
 
 const int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -128,38 +126,25 @@ MonthView ComputeMonthView(const ClockReading& reading, int monthOffset, Languag
                      d == reading.Day;
         MarkMatch match = lookup ? lookup(view.DisplayedYear, view.DisplayedMonth, d) : MarkNone;
         if (rule == ViewOnlyKinds) {
-            c.Kind = (today ? 1 : 0) + (match == MarkYearly ? 2 : 0) + (match == MarkDated ? 5 : 0);
+            // The kinds add up: today, a yearly mark and a dated mark each add their own.
+            c.Kind = (today ? ViewOnlyDayKind::Today : 0) +
+                     (match == MarkYearly ? ViewOnlyDayKind::Holiday : 0) +
+                     (match == MarkDated ? ViewOnlyDayKind::UserDay : 0);
         } else {
             int kind = today ? DayKind::Today : DayKind::Plain;
             if (match == MarkYearly)
                 kind = DayKind::Holiday;
             else if (match == MarkDated)
-                kind += 3;
+                kind += DayKind::UserDay;  // Plain becomes UserDay, Today TodayUserDay
             c.Kind = kind;
         }
     }
 
     wsprintfW(view.YearText, TEXT("%04d"), view.DisplayedYear);
     lstrcpynW(view.ShortMonthText, MonthShortName(language, view.DisplayedMonth), ViewTextCapacity);
-
-    g_recordedYear = view.DisplayedYear;
-    g_recordedMonth = view.DisplayedMonth;
     return view;
 }
 
-void EditDateText(int selectedDay, Language language, WCHAR* out) {
-    wsprintfW(out, TEXT("%d %s %d"), selectedDay, MonthName(language, g_recordedMonth),
-              g_recordedYear);
-}
-
-int RecordedDisplayedYear() {
-    return g_recordedYear;
-}
-int RecordedDisplayedMonth() {
-    return g_recordedMonth;
-}
-
-void ResetRecordedDisplayedMonth() {
-    g_recordedYear = 0;
-    g_recordedMonth = 0;
+void EditDateText(int selectedDay, int year, int month, Language language, WCHAR* out) {
+    wsprintfW(out, TEXT("%d %s %d"), selectedDay, MonthName(language, month), year);
 }

@@ -6,8 +6,8 @@
 // Leap years follow the Gregorian rule (every fourth year, not centuries unless divisible
 // by 400), so walking whole months from the current month always lands on the 1st.
 //
-// ComputeMonthView also records the displayed month (RecordedDisplayedYear/Month, both 0
-// before the first computation); EditDateText and the item's tap handling read it.
+// The model keeps nothing between calls: the caller keeps the displayed month of the view it
+// drew (DisplayedYear, DisplayedMonth) for what follows from it, such as EditDateText.
 #pragma once
 
 #include <windows.h>
@@ -78,15 +78,11 @@ int DaysInMonth(int year, int month);
 int MondayFirstWeekday(int w);
 
 // The view of the month monthOffset months from the reading's month (monthOffset in
-// -1080..+1080). showSeconds is the `Seconds` setting. Records the displayed month.
+// -1080..+1080). showSeconds is the `Seconds` setting.
 MonthView ComputeMonthView(const ClockReading& reading, int monthOffset, Language language,
                            int showSeconds, MarkLookup lookup, DayKindRule rule = FullBuildKinds);
 
 // The date line shown while the editor is open: "%d %s %d" of selectedDay (1-31), the
-// recorded month's name and the recorded year. out holds ViewTextCapacity characters.
-void EditDateText(int selectedDay, Language language, WCHAR* out);
-
-int RecordedDisplayedYear();
-int RecordedDisplayedMonth();
-// Back to the state before the first computation (0, 0).
-void ResetRecordedDisplayedMonth();
+// name of month (0-11) and year, those of the last view drawn. out holds ViewTextCapacity
+// characters.
+void EditDateText(int selectedDay, int year, int month, Language language, WCHAR* out);

@@ -9,6 +9,7 @@ namespace {
 struct Allowed {
     bool width = false, english = false, viewOnly = false, codePage = false;
     bool clock = false, headless = false, script = false, scriptFor = false, cmdline = false;
+    bool dryRun = false;
 };
 
 Allowed AllowedFor(Verb verb) {
@@ -17,6 +18,8 @@ Allowed AllowedFor(Verb verb) {
         case Verb::Install: a.width = a.english = a.viewOnly = a.codePage = true; break;
         case Verb::Run: a.clock = a.headless = a.script = a.scriptFor = true; break;
         case Verb::Start: a.clock = a.headless = a.script = a.scriptFor = a.cmdline = true; break;
+        case Verb::MarksExport: a.clock = true; break;
+        case Verb::MarksImport: a.clock = a.dryRun = true; break;
         case Verb::RegExport:
         case Verb::RegImport: break;
     }
@@ -33,6 +36,9 @@ const char* UsageText() {
            "                [--script FILE|-] [--script-for PROGRAM=FILE]...\n"
            "  todayhost start PROGRAM [--root DIR] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--headless]\n"
            "                [--script FILE|-] [--script-for PROGRAM=FILE]... [--cmdline TEXT]\n"
+           "  todayhost marks export FILE|- [--root DIR] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n"
+           "  todayhost marks import FILE|- [--root DIR] [--clock \"YYYY-MM-DD HH:MM:SS\"]\n"
+           "                [--dry-run]\n"
            "  todayhost reg export|import FILE|- [--root DIR]\n";
 }
 
@@ -57,16 +63,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return fail("start needs the program's device path");
         o.program = args[1];
         i = 2;
-    } else if (verb == "reg") {
-        if (args.size() < 3) return fail("reg needs export or import and a file");
+    } else if (verb == "reg" || verb == "marks") {
+        if (args.size() < 3) return fail(verb + " needs export or import and a file");
+        const bool marks = verb == "marks";
         if (args[1] == "export")
-            o.verb = Verb::RegExport;
+            o.verb = marks ? Verb::MarksExport : Verb::RegExport;
         else if (args[1] == "import")
-            o.verb = Verb::RegImport;
+            o.verb = marks ? Verb::MarksImport : Verb::RegImport;
         else
-            return fail("reg needs export or import, not " + args[1]);
+            return fail(verb + " needs export or import, not " + args[1]);
         if (args[2].empty() || (args[2] != "-" && args[2].compare(0, 2, "--") == 0))
-            return fail("reg " + args[1] + " needs a file or -");
+            return fail(verb + " " + args[1] + " needs a file or -");
         o.file = args[2];
         i = 3;
     } else {
@@ -127,6 +134,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             std::string script = v.substr(eq + 1);
             if (script == "-") return fail("--script-for needs a file, not standard input");
             o.scriptFor.emplace_back(v.substr(0, eq), script);
+        } else if (a == "--dry-run" && allowed.dryRun) {
+            o.dryRun = true;
         } else if (a == "--cmdline" && allowed.cmdline) {
             if (!value(v)) return fail("--cmdline needs a text");
             o.cmdline = v;

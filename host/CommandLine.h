@@ -6,6 +6,8 @@
 //                   [--script FILE|-] [--script-for PROGRAM=FILE]...
 //   todayhost start PROGRAM [--root DIR] [--clock ...] [--headless] [--script FILE|-]
 //                   [--script-for PROGRAM=FILE]... [--cmdline TEXT]
+//   todayhost marks export FILE|- [--root DIR] [--clock ...]
+//   todayhost marks import FILE|- [--root DIR] [--clock ...] [--dry-run]
 //   todayhost reg export|import FILE|- [--root DIR]
 //
 // ParseCommandLine never exits: a bad line gives ok = false and the reason; main prints
@@ -19,7 +21,7 @@
 
 namespace host {
 
-enum class Verb { Install, Run, Start, RegExport, RegImport };
+enum class Verb { Install, Run, Start, MarksExport, MarksImport, RegExport, RegImport };
 
 struct Options {
     Verb verb = Verb::Run;
@@ -36,7 +38,9 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> scriptFor;  // program file name, script
     std::string program;                                         // start
     std::optional<std::string> cmdline;  // start: the program's command line
-    // reg
+    // marks import
+    bool dryRun = false;
+    // marks, reg
     std::string file;
 };
 

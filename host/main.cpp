@@ -1,5 +1,6 @@
 // todayhost - the Today host emulator: install a device, run its Today screen, start one
-// of its programs, or move its registry in and out as .reg text. See CommandLine.h.
+// of its programs, move its marks in and out as iCalendar text, or its registry as .reg text. See
+// CommandLine.h.
 #include <unistd.h>
 
 #include <climits>
@@ -11,6 +12,7 @@
 
 #include "CommandLine.h"
 #include "Install.h"
+#include "MarksCommand.h"
 #include "NavBar.h"
 #include "TodayScreen.h"
 #include "display/Screen.h"
@@ -98,6 +100,19 @@ int StartCommand(const host::Options& o) {
     return exitCode;
 }
 
+int MarksCommand(const host::Options& o) {
+    std::string error;
+    if (!OpenDevice(o, error)) return Fail(error);
+    if (o.clock) {
+        SYSTEMTIME t;
+        ce::clock::ParseClockText(*o.clock, t);
+        ce::clock::UseSetStart(t);
+    } else {
+        ce::clock::UseRealTime();
+    }
+    return o.verb == host::Verb::MarksExport ? host::ExportMarks(o) : host::ImportMarks(o);
+}
+
 int RegCommand(const host::Options& o) {
     std::string error;
     if (!OpenDevice(o, error)) return Fail(error);
@@ -147,6 +162,8 @@ int main(int argc, char** argv) {
         }
         case host::Verb::Run: return RunCommand(o);
         case host::Verb::Start: return StartCommand(o);
+        case host::Verb::MarksExport:
+        case host::Verb::MarksImport: return MarksCommand(o);
         case host::Verb::RegExport:
         case host::Verb::RegImport: return RegCommand(o);
     }

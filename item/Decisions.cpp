@@ -48,19 +48,19 @@ DayStyle DayStyleOf(int kind, BOOL viewOnly) {
     DayStyle todayUserDay = {DrawFilledEllipse, NumberTodayColor};
     if (viewOnly) {
         switch (kind) {
-            case 1: return today;
-            case 2: return holiday;
-            case 3: return todayHoliday;
-            case 5: return userDay;
-            case 6: return todayUserDay;
+            case ViewOnlyDayKind::Today: return today;
+            case ViewOnlyDayKind::Holiday: return holiday;
+            case ViewOnlyDayKind::TodayHoliday: return todayHoliday;
+            case ViewOnlyDayKind::UserDay: return userDay;
+            case ViewOnlyDayKind::TodayUserDay: return todayUserDay;
             default: return plain;
         }
     }
     switch (kind) {
-        case 1: return today;
-        case 2: return holiday;
-        case 3: return userDay;
-        case 4: return todayUserDay;
+        case DayKind::Today: return today;
+        case DayKind::Holiday: return holiday;
+        case DayKind::UserDay: return userDay;
+        case DayKind::TodayUserDay: return todayUserDay;
         default: return plain;
     }
 }
@@ -69,10 +69,10 @@ DayStyle DayStyleOf(int kind, BOOL viewOnly) {
 
 NavigationResult NavigateMonths(LONG monthOffset, WPARAM key) {
     NavigationResult r = {FALSE, monthOffset};
-    if (key == VK_LEFT && monthOffset > -MaxMonthOffset) {
+    if (key == VK_LEFT && monthOffset > -MonthOffsetLimit) {
         r.taken = TRUE;
         r.monthOffset = monthOffset - 1;
-    } else if (key == VK_RIGHT && monthOffset < MaxMonthOffset) {
+    } else if (key == VK_RIGHT && monthOffset < MonthOffsetLimit) {
         r.taken = TRUE;
         r.monthOffset = monthOffset + 1;
     }
@@ -187,7 +187,7 @@ void DecideCommand(const CommandInput& in, CommandOutcome* out) {
 
     switch (in.id) {
         case CommandOk:
-            if (in.matchIndex < 0 && in.count >= MaxMarks) {
+            if (in.matchIndex < 0 && in.count >= MaxMarkedDays) {
                 out->notifies = TRUE;
                 out->notificationId = TableFullNotificationId;
                 out->duration = TableFullDuration;

@@ -10,6 +10,9 @@
 
 #include <windows.h>
 
+#include "core/MarkedDays.h"  // MaxMarkedDays
+#include "core/MonthView.h"   // MonthOffsetLimit, DayKind, ViewOnlyDayKind
+
 // ---- Layout -------------------------------------------------------------------------------
 
 // The grid geometry in multiples of the scale unit s (screen width / 240).
@@ -51,9 +54,8 @@ struct TickInput {
 
 TickKind DecideTick(const TickInput& in);
 
-// How a day of the grid is drawn, from its DayKind. The full build's kinds are Plain 0,
-// Today 1, Holiday 2, UserDay 3, TodayUserDay 4; the view-only build's are the sum of
-// today 1, a yearly mark 2 and a dated mark 5 (0, 1, 2, 3, 5, 6).
+// How a day of the grid is drawn, from its kind: the month view's DayKind in the full build,
+// its ViewOnlyDayKind in the view-only build.
 enum DayMark {
     DrawNoMark = 0,
     DrawRectangle = 1,      // the marker rectangle filled with the text brush
@@ -75,8 +77,6 @@ struct DayStyle {
 DayStyle DayStyleOf(int kind, BOOL viewOnly);
 
 // ---- Host protocol ------------------------------------------------------------------------
-
-enum { MaxMonthOffset = 1080 };
 
 struct NavigationResult {
     BOOL taken;  // 1 to the host when taken, 0 leaves the key to it
@@ -150,7 +150,7 @@ enum MarkChange {
     ChangeClear = 3,    // the matching mark's date is cleared
 };
 
-enum { MaxMarks = 80, StatusTextCapacity = 320 };
+enum { StatusTextCapacity = 320 };
 
 struct CommandInput {
     UINT id;

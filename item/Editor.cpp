@@ -2,17 +2,13 @@
 // buttons on the item, opened by a hold on a future day and closed by Ok, Cancel or Delete.
 //
 // The decisions (refusal, what a command does to the table) are in Decisions.h; here the
-// controls are made and destroyed and the table and the file are changed.
+// controls are made and destroyed, and the change goes to the marks (Marks.h). The editor's
+// state is the editor part of ItemState, written here alone.
 #include "Item.h"
 
 #ifndef KB_VIEW_ONLY
 
 enum { EditControlId = 0 };
-
-static HWND s_edit;
-static HWND s_ok;
-static HWND s_cancel;
-static HWND s_delete;
 
 static HWND CreateControl(LPCWSTR className, LPCWSTR text, DWORD style, int x, int y, int w, int h,
                           UINT id) {
@@ -23,8 +19,8 @@ static HWND CreateControl(LPCWSTR className, LPCWSTR text, DWORD style, int x, i
 BOOL OpenEditor(int day) {
     SYSTEMTIME today;
     GetLocalTime(&today);
-    int year = RecordedDisplayedYear();
-    int month = RecordedDisplayedMonth();
+    int year = g_state.painted.displayedYear;
+    int month = g_state.painted.displayedMonth;
     BOOL english = UsesEnglish();
     if (IsDayRefused(year, month, day, today.wYear, today.wMonth - 1, today.wDay)) {
         ShowItemNotification(RefusedText(english), RefusedNotificationId, RefusedDuration);
@@ -33,24 +29,25 @@ BOOL OpenEditor(int day) {
 
     g_state.editorOpen = TRUE;
     g_state.selectedDayIndex = day - 1;
-    int mark = FindDatedMark(g_marks, year, month, day, FindLast);
+    int mark = FindItemMark(year, month, day, FindLast);
 
     const int s = CurrentScaleUnit();
     const int W = g_state.itemWidth;
     const DWORD buttonStyle = WS_CHILD | WS_VISIBLE;
-    LPCWSTR text = mark >= 0 ? Record(g_marks, mark).text : TEXT("");
-    s_edit = CreateControl(TEXT("edit"), text, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
+    EditorControls& c = g_state.editor;
+    LPCWSTR text = mark >= 0 ? ItemMarkText(mark) : TEXT("");
+    c.edit = CreateControl(TEXT("edit"), text, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
                            3 * s, 25 * s, W - 10 * s, 20 * s, EditControlId);
-    s_ok = CreateControl(TEXT("button"), OkButtonText(english), buttonStyle, 3 * s, 50 * s, 60 * s,
+    c.ok = CreateControl(TEXT("button"), OkButtonText(english), buttonStyle, 3 * s, 50 * s, 60 * s,
                          20 * s, CommandOk);
-    s_cancel = CreateControl(TEXT("button"), CancelButtonText(english), buttonStyle, 75 * s, 50 * s,
+    c.cancel = CreateControl(TEXT("button"), CancelButtonText(english), buttonStyle, 75 * s, 50 * s,
                              60 * s, 20 * s, CommandCancel);
-    s_delete = NULL;
+    c.remove = NULL;
     if (mark >= 0)
-        s_delete = CreateControl(TEXT("button"), DeleteButtonText(english), buttonStyle, 145 * s,
+        c.remove = CreateControl(TEXT("button"), DeleteButtonText(english), buttonStyle, 145 * s,
                                  50 * s, 60 * s, 20 * s, CommandDelete);
 
-    SetFocus(s_edit);
+    SetFocus(c.edit);
     InvalidateRect(g_state.itemWindow, NULL, FALSE);
     SipShowIM(SIPF_ON);
     return FALSE;
@@ -58,7 +55,8 @@ BOOL OpenEditor(int day) {
 
 static void CloseEditor() {
     g_state.editorOpen = FALSE;
-    HWND* controls[4] = {&s_edit, &s_ok, &s_cancel, &s_delete};
+    EditorControls& c = g_state.editor;
+    HWND* controls[4] = {&c.edit, &c.ok, &c.cancel, &c.remove};
     for (HWND* control : controls) {
         if (*control) DestroyWindow(*control);
         *control = NULL;
@@ -66,12 +64,19 @@ static void CloseEditor() {
     SipShowIM(SIPF_OFF);
 }
 
+void ForgetEditor() {
+    if (!g_state.editorOpen) return;
+    g_state.editorOpen = FALSE;
+    g_state.editor = EditorControls();
+    SipShowIM(SIPF_OFF);
+}
+
 LRESULT HandleEditorCommand(WPARAM wParam) {
     UINT id = (UINT)wParam;
-    int year = RecordedDisplayedYear();
-    int month = RecordedDisplayedMonth();
+    int year = g_state.painted.displayedYear;
+    int month = g_state.painted.displayedMonth;
     int day = g_state.selectedDayIndex + 1;
-    int mark = FindDatedMark(g_marks, year, month, day, FindFirst);
+    int mark = FindItemMark(year, month, day, FindFirst);
 
     // Commands come only from the editor's own buttons; a stray one while it is closed
     // changes nothing.
@@ -80,7 +85,7 @@ LRESULT HandleEditorCommand(WPARAM wParam) {
     CommandInput in;
     in.id = id;
     in.matchIndex = mark;
-    in.count = MarkedDayCount(g_marks);
+    in.count = ItemMarkCount();
     in.selectedDay = day;
     in.displayedYear = year;
     in.monthName = MonthName(LanguageFromSetting(g_settings.English), month);
@@ -88,17 +93,11 @@ LRESULT HandleEditorCommand(WPARAM wParam) {
     CommandOutcome out;
     DecideCommand(in, &out);
 
-    if (out.change == ChangeSetText || out.change == ChangeAppend) {
-        WCHAR text[MAX_PATH];
-        text[0] = 0;
-        GetWindowTextW(s_edit, text, MAX_PATH);
-        if (out.change == ChangeSetText)
-            SetMarkText(g_marks, mark, text);
-        else
-            AppendMark(g_marks, year, month, day, text);
-    } else if (out.change == ChangeClear) {
-        ClearMarkDate(g_marks, mark);
-    }
+    WCHAR text[MAX_PATH];
+    text[0] = 0;
+    if (out.change == ChangeSetText || out.change == ChangeAppend)
+        GetWindowTextW(g_state.editor.edit, text, MAX_PATH);
+    ApplyMarkChange(out.change, mark, year, month, day, text);
 
     if (out.closes) {
         CloseEditor();

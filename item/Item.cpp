@@ -10,8 +10,6 @@ static const WCHAR kClassName[] = TEXT("Korbintal");
 ItemState g_state;
 ItemResources g_res;
 ItemSettings g_settings;
-MarkedDayTable g_marks;
-POINT g_dayOrigins[MaxDayCells];
 
 // The module's static set-up: the screen width is read once, when the module is loaded,
 // and the layout follows from it.
@@ -36,12 +34,7 @@ void InvalidateCalendarArea() {
     InvalidateRect(g_state.itemWindow, &area, FALSE);
 }
 
-// ---- Settings, marks and the resources made from them -------------------------------------
-
-// The store builds the marks file's path bounded: a folder too long for it is not used.
-static void ReadMarks() {
-    ReadMarkedDays(g_marks, g_settings.Installation);
-}
+// ---- Settings and the resources made from them ---------------------------------------------
 
 // Colours and the user-day pen from the settings; the previous pen is released.
 static void DeriveSettingsColors() {
@@ -69,7 +62,7 @@ static void LoadDigitBitmaps() {
 // The work of window creation (the view-only build does it in the start function).
 static void PrepareFromSettings() {
     ReadSettings(g_settings, true);
-    ReadMarks();
+    ReloadMarks();
     DeriveSettingsColors();
     JoinInstallPath(g_state.optionsPath, g_settings.Installation, TEXT("\\Options.exe"));
     LoadDigitBitmaps();
@@ -126,11 +119,8 @@ static LRESULT OnCreate(HWND window) {
 
 static LRESULT OnDestroy(HWND) {
 #ifndef KB_VIEW_ONLY
-    // The editor's controls go with the window; a new start must not find it open.
-    if (g_state.editorOpen) {
-        g_state.editorOpen = FALSE;
-        SipShowIM(SIPF_OFF);
-    }
+    // A new start must not find the editor open.
+    ForgetEditor();
 #endif
     ReleaseResources();
     return 0;
@@ -149,7 +139,7 @@ static LRESULT OnPaint(HWND window) {
 
 static void ReloadTick(HWND window) {
     ReadSettings(g_settings, true);
-    ReadMarks();
+    ReloadMarks();
     DeriveSettingsColors();
     InvalidateRect(window, NULL, FALSE);
 }
@@ -199,6 +189,14 @@ static LRESULT OnRefreshQuery(HWND window, WPARAM wParam) {
     return changed;
 }
 
+// The whole item changes its background and text colours with the selection, so all of it
+// is repainted at once rather than at the next clock change.
+static LRESULT OnSelection(HWND window, BOOL selected) {
+    g_state.selected = selected;
+    InvalidateRect(window, NULL, FALSE);
+    return 1;
+}
+
 static LRESULT OnNavigation(WPARAM key) {
     NavigationResult r = NavigateMonths(g_state.monthOffset, key);
     if (!r.taken) return 0;
@@ -242,8 +240,8 @@ static LRESULT CALLBACK ItemWindowProc(HWND window, UINT message, WPARAM wParam,
         case WM_TIMER: return OnTimer(window);
         case WM_LBUTTONDOWN: OnTap(lParam); return 0;
         case WM_TODAYCUSTOM_QUERYREFRESHCACHE: return OnRefreshQuery(window, wParam);
-        case WM_TODAYCUSTOM_RECEIVEDSELECTION: g_state.selected = TRUE; return 1;
-        case WM_TODAYCUSTOM_LOSTSELECTION: g_state.selected = FALSE; return 1;
+        case WM_TODAYCUSTOM_RECEIVEDSELECTION: return OnSelection(window, TRUE);
+        case WM_TODAYCUSTOM_LOSTSELECTION: return OnSelection(window, FALSE);
         case WM_TODAYCUSTOM_USERNAVIGATION: return OnNavigation(wParam);
         case WM_TODAYCUSTOM_ACTION: return OnAction();
         default: return DefWindowProcW(window, message, wParam, lParam);
@@ -268,6 +266,7 @@ BOOL WINAPI DllMain(HANDLE module, DWORD reason, LPVOID) {
         RegisterClassW(&wc);
     } else if (reason == DLL_PROCESS_DETACH) {
         UnregisterClassW(kClassName, (HINSTANCE)module);
+        ReleaseMarks();
     }
     return TRUE;
 }

@@ -1,9 +1,15 @@
 // Item.h - the Today item's module-wide state and the pieces of its window procedure.
 //
-// The item exists at most once per loaded module. Its state lives in a few named records:
-// ItemState (lives as long as the module), ItemResources (made by the start function and
-// the window creation, released when the window is destroyed), the settings and the marks
-// table. Everything runs on the Today host's user-interface thread; nothing is locked.
+// The item exists at most once per loaded module. Its state lives in a few named records,
+// each field written by one file:
+// - ItemState (lives as long as the module): Item.cpp writes it, but for the editor's part
+//   (Editor.cpp), what the paint learnt (PaintedView, Paint.cpp) and the reminders raised
+//   (Marks.cpp);
+// - ItemResources (made by the start function and the window creation, released when the
+//   window is destroyed): Item.cpp;
+// - the settings: Item.cpp;
+// - the marks table: Marks.cpp, the only file that holds it (Marks.h).
+// Everything runs on the Today host's user-interface thread; nothing is locked.
 //
 // One set of sources makes both builds; KB_VIEW_ONLY selects the view-only build, which has
 // no editor, no gestures on days, no notifications, no reminders and no periodic reload.
@@ -20,6 +26,7 @@
 
 #include "Decisions.h"
 #include "MaskedBlit.h"
+#include "Marks.h"
 
 enum {
     RefreshTimerId = 150,
@@ -31,6 +38,32 @@ enum {
     QuietTimerInterval = 1000,
     DigitBitmapCount = 11,
     SeparatorGlyph = 10,
+};
+
+// What the last paint of the full view learnt, for the taps and the editor. Written by the
+// paint alone; a paint of the editor's date line leaves it as it was.
+struct PaintedView {
+    int displayedYear;   // 0 before the first full view
+    int displayedMonth;  // 0-11
+    // The top-left corner of each day's cell; zero before the first paint, and the days
+    // that the last painted month lacks keep an earlier paint's values.
+    POINT dayOrigins[MaxDayCells];
+};
+
+// The inline editor's controls, children of the item window while the editor is open.
+struct EditorControls {
+    HWND edit;
+    HWND ok;
+    HWND cancel;
+    HWND remove;  // the Delete button, only when the day has a mark
+};
+
+// The reminders raised since Days.txt last took a write, so that a mark that could not be
+// saved away is not raised again when the file is read back. A successful write empties
+// it: the file then holds none of them.
+struct RaisedReminders {
+    MarkedDay marks[MaxMarkedDays];  // date and text of each
+    int count;
 };
 
 struct ItemState {
@@ -45,8 +78,11 @@ struct ItemState {
     int lastHour;
     int lastMinute;
     WCHAR optionsPath[MAX_PATH];
-    BOOL editorOpen;
-    int selectedDayIndex;
+    BOOL editorOpen;         // Editor.cpp
+    int selectedDayIndex;    // Editor.cpp: the day being edited, minus 1
+    EditorControls editor;   // Editor.cpp
+    PaintedView painted;     // Paint.cpp
+    RaisedReminders raised;  // Marks.cpp
 };
 
 struct ItemResources {
@@ -69,9 +105,7 @@ struct ItemResources {
 extern ItemState g_state;
 extern ItemResources g_res;
 extern ItemSettings g_settings;
-extern MarkedDayTable g_marks;
 extern LayoutMetrics g_layout;
-extern POINT g_dayOrigins[MaxDayCells];
 
 // The scale unit for positions: the full build keeps the one computed at load, the
 // view-only build reads the screen width afresh.
@@ -92,10 +126,10 @@ void OnTap(LPARAM lParam);
 // Editor.cpp: TRUE when the day was refused.
 BOOL OpenEditor(int day);
 LRESULT HandleEditorCommand(WPARAM id);
+// Closes an open editor when its window goes; its controls go with the window.
+void ForgetEditor();
 
 // Notifications.cpp
 void ShowItemNotification(LPCWSTR html, DWORD id, DWORD duration);
 LRESULT HandleItemNotify(HWND window, WPARAM wParam, LPARAM lParam);
-void CheckReminders(const ClockReading& now);
-BOOL WriteMarks();  // whether Days.txt now holds the table
 #endif

@@ -1,6 +1,6 @@
 // Notifications.cpp - the full build's shell notifications: the one way the item tells the
-// user something, the removal of a dismissed notification, and the reminders of marks
-// dated today, raised from 08:00 on by the paint of the grid.
+// user something (the editor's outcome, a refused day, a due reminder from Marks.cpp) and
+// the removal of a dismissed notification.
 #include <string.h>
 
 #include "Item.h"
@@ -36,30 +36,6 @@ LRESULT HandleItemNotify(HWND window, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return DefWindowProcW(window, WM_NOTIFY, wParam, lParam);
-}
-
-BOOL WriteMarks() {
-    SYSTEMTIME today;
-    GetLocalTime(&today);
-    return WriteMarkedDays(g_marks, g_settings.Installation, today, InvalidateCalendarArea) ? TRUE
-                                                                                            : FALSE;
-}
-
-void CheckReminders(const ClockReading& now) {
-    ReminderClock clock = {now.Year, now.Month, now.Day, now.Hour};
-    BOOL english = UsesEnglish();
-    BOOL anyDue = FALSE;
-    int count = MarkedDayCount(g_marks);
-    for (int i = 0; i < count; ++i) {
-        const MarkedDay& mark = Record(g_marks, i);
-        if (!IsReminderDue(mark.year, mark.month, mark.day, clock)) continue;
-        static WCHAR text[ReminderTextCapacity];
-        FormatReminderText(text, mark.text, english);
-        ShowItemNotification(text, (DWORD)i, ReminderDuration);
-        ClearMarkDate(g_marks, i);
-        anyDue = TRUE;
-    }
-    if (anyDue) WriteMarks();
 }
 
 #endif

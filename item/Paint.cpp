@@ -3,16 +3,15 @@
 //
 // DrawItem draws into any context it is given; OnPaint wraps it in BeginPaint/EndPaint.
 // A paint makes one memory context and one image and releases both before it returns.
+// A paint of the full view records what the taps and the editor need (ItemState's
+// PaintedView: the displayed month and the day-cell origins) and runs the due reminders
+// through the marks' owner.
 #include "Item.h"
 
 static ClockReading ReadClock() {
     SYSTEMTIME st;
     GetLocalTime(&st);
     return ClockReadingFromSystemTime(st);
-}
-
-static MarkMatch LookupItemMark(int year, int month, int day) {
-    return LookupMarkedDay(g_marks, year, month, day);
 }
 
 static void DrawTextAt(HDC dc, LPCWSTR text, int left, int top, int right, int bottom, UINT flags) {
@@ -34,6 +33,9 @@ static void DrawFullView(HDC dc, const RECT& client, COLORREF foreground) {
     MonthView view =
         ComputeMonthView(ReadClock(), g_state.monthOffset, LanguageFromSetting(g_settings.English),
                          g_settings.Seconds, LookupItemMark, rule);
+    PaintedView& painted = g_state.painted;
+    painted.displayedYear = view.DisplayedYear;
+    painted.displayedMonth = view.DisplayedMonth;
 
     DrawTextAt(dc, view.TodayText, 3 * s, 3 * s, R, B, 0);
     static const int slotX[5] = {3, 23, 43, 54, 74};
@@ -65,8 +67,8 @@ static void DrawFullView(HDC dc, const RECT& client, COLORREF foreground) {
         int Rc = L + m.cellWidth;
         int Bc = T + m.cellHeight;
         if (cell.Day >= 1 && cell.Day <= MaxDayCells) {
-            g_dayOrigins[cell.Day - 1].x = L;
-            g_dayOrigins[cell.Day - 1].y = T;
+            painted.dayOrigins[cell.Day - 1].x = L;
+            painted.dayOrigins[cell.Day - 1].y = T;
         }
 #ifdef KB_VIEW_ONLY
         DayStyle style = DayStyleOf(cell.Kind, TRUE);
@@ -129,7 +131,8 @@ void DrawItem(HDC target, const RECT& client) {
     if (g_state.editorOpen) {
         const int s = CurrentScaleUnit();
         WCHAR line[ViewTextCapacity];
-        EditDateText(g_state.selectedDayIndex + 1, LanguageFromSetting(g_settings.English), line);
+        EditDateText(g_state.selectedDayIndex + 1, g_state.painted.displayedYear,
+                     g_state.painted.displayedMonth, LanguageFromSetting(g_settings.English), line);
         DrawTextAt(memory, line, 3 * s, 3 * s, client.right, client.bottom, DT_SINGLELINE);
     } else {
         DrawFullView(memory, client, foreground);

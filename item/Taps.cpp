@@ -13,8 +13,9 @@ static void StartProgram(LPCWSTR path, LPWSTR commandLine) {
 // What a tap on a day cell leads to. FALSE when the editor refused the day: the tap then
 // ends without its repaint.
 static BOOL HandleDayHold(int x, int y) {
-    int monthLength = DaysInMonth(RecordedDisplayedYear(), RecordedDisplayedMonth());
-    int day = FindHitDay(x, y, g_layout, g_dayOrigins, monthLength);
+    const PaintedView& painted = g_state.painted;
+    int monthLength = DaysInMonth(painted.displayedYear, painted.displayedMonth);
+    int day = FindHitDay(x, y, g_layout, painted.dayOrigins, monthLength);
     if (day == 0) return TRUE;
 
     SHRGINFO gesture;
@@ -34,8 +35,8 @@ static BOOL HandleDayHold(int x, int y) {
             break;
         case HoldCalendar: {
             WCHAR commandLine[MAX_PATH];
-            FormatCalendarCommandLine(commandLine, RecordedDisplayedYear(),
-                                      RecordedDisplayedMonth(), day);
+            FormatCalendarCommandLine(commandLine, painted.displayedYear, painted.displayedMonth,
+                                      day);
             StartProgram(TEXT("\\Windows\\poutlook.exe"), commandLine);
             break;
         }

@@ -1,3 +1,4 @@
+// Tests of reading and writing Days.txt: the scan, both code pages, lookups, the write.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,10 +12,12 @@
 #include <vector>
 
 #include "MarkedDays.h"
-#include "TempDevice.h"
+#include "ScratchDevice.h"
 #include "TestText.h"
 
 namespace {
+
+using kb::test::ScratchDevice;
 
 struct Mark {
     int year, month, day;
@@ -65,9 +68,7 @@ const char kDaysFile[] = "Program Files/Korbintal/Days.txt";
 class MarksOnDevice : public testing::Test {
 protected:
     explicit MarksOnDevice(ce::CodePage page = ce::CodePage::Utf8)
-        : device_(page), table_(NewTable()) {
-        std::filesystem::create_directories(device_.Path("Program Files/Korbintal"));
-    }
+        : device_({.codePage = page, .installFolder = true}), table_(NewTable()) {}
     ~MarksOnDevice() override { FreeMarkedDayRest(*table_); }
 
     void ReadFrom(const std::string& bytes) {
@@ -77,7 +78,7 @@ protected:
     void Write(const SYSTEMTIME& today) { WriteMarkedDays(*table_, kInstallation, today, nullptr); }
     std::string FileBytes() const { return device_.ReadFile(kDaysFile); }
 
-    TempDevice device_;
+    ScratchDevice device_;
     std::unique_ptr<MarkedDayTable> table_;
 };
 
@@ -313,7 +314,7 @@ TEST_F(MarksOnDevice, PurgeComparesFieldByField) {
 
 TEST_F(MarksOnDevice, RepaintRunsAfterTheFileIsInPlace) {
     static std::string seen;
-    static TempDevice* device;
+    static ScratchDevice* device;
     device = &device_;
     seen = "not called";
     AppendMark(*table_, 2030, 0, 1, u"new");
@@ -392,7 +393,7 @@ TEST_F(FailedWrite, StorageFullPartWay) {
 
 // Permissions do not bind the superuser, so as root the write runs in a child process that
 // has given up its rights (the user nobody); the write's result comes back as its exit code.
-int WriteWithoutPrivileges(MarkedDayTable& table, const TempDevice& device) {
+int WriteWithoutPrivileges(MarkedDayTable& table, const ScratchDevice& device) {
     const SYSTEMTIME today = Today(2025, 1, 1);
     if (geteuid() != 0) return WriteMarkedDays(table, kInstallation, today, nullptr) ? 1 : 0;
     std::filesystem::permissions(device.Root(), std::filesystem::perms::owner_all |

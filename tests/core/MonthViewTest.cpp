@@ -1,3 +1,4 @@
+// Tests of the month view model: the displayed month, every offset, the cells.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,8 +70,6 @@ TEST_P(LocateMonth, GivesTheDisplayedMonth) {
     EXPECT_EQ(v.DisplayedMonth, c.displayedMonth);
     EXPECT_EQ(v.FirstColumn, c.firstColumn);
     EXPECT_EQ(v.MonthLength, c.monthLength);
-    EXPECT_EQ(RecordedDisplayedYear(), c.displayedYear);
-    EXPECT_EQ(RecordedDisplayedMonth(), c.displayedMonth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocateMonth, testing::ValuesIn(kLocateCases),
@@ -245,16 +244,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewTexts, testing::ValuesIn(kTextCases),
                              return std::string(info.param.label);
                          });
 
-TEST(MonthView, EditDateTextUsesTheRecordedMonthNotToday) {
-    ResetRecordedDisplayedMonth();
-    EXPECT_EQ(RecordedDisplayedYear(), 0);
-    EXPECT_EQ(RecordedDisplayedMonth(), 0);
+TEST(MonthView, EditDateTextUsesTheDisplayedMonthNotToday) {
     // Today is 20 July 2025; the displayed month is March 2025.
-    ComputeMonthView(Reading(2025, 7, 20), -4, Language::Russian, 0, nullptr);
+    MonthView v = ComputeMonthView(Reading(2025, 7, 20), -4, Language::Russian, 0, nullptr);
     WCHAR text[ViewTextCapacity];
-    EditDateText(12, Language::Russian, text);
+    EditDateText(12, v.DisplayedYear, v.DisplayedMonth, Language::Russian, text);
     EXPECT_EQ(Utf8(text), "12 марта 2025");
-    EditDateText(12, Language::English, text);
+    EditDateText(12, v.DisplayedYear, v.DisplayedMonth, Language::English, text);
     EXPECT_EQ(Utf8(text), "12 march 2025");
 }
 

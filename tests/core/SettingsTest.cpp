@@ -1,10 +1,11 @@
+// Tests of the settings: colour texts, digits, reading and writing the key.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "CalendarNames.h"
 #include "Settings.h"
-#include "TempDevice.h"
+#include "ScratchDevice.h"
 #include "TestText.h"
 
 void PrintTo(const ColorTriple& t, std::ostream* os) {
@@ -16,6 +17,8 @@ bool operator==(const ColorTriple& a, const ColorTriple& b) {
 }
 
 namespace {
+
+using kb::test::ScratchDevice;
 
 TEST(DigitValue, DigitsAndOthers) {
     EXPECT_EQ(DigitValue('0'), 0);
@@ -134,7 +137,7 @@ protected:
         return true;
     }
 
-    TempDevice device_;
+    ScratchDevice device_;
     ItemSettings settings_{};
 };
 
@@ -282,7 +285,7 @@ TEST_F(SettingsStore, ValuesOfAnotherTypeAreTakenAsTheyCome) {
 }
 
 TEST(SettingsWithoutKey, LeaveEverythingAndWriteNothing) {
-    TempDevice device;
+    ScratchDevice device;
     ItemSettings settings{};
     ReadSettings(settings, true);
     EXPECT_EQ(settings.Installation[0], 0);

@@ -16,7 +16,8 @@
 # flags (the self-test uses it). Warnings are printed and, as on the Linux build, do not
 # fail the check; any error does, and so does a device folder without sources (there would
 # be nothing to check).
-# Exit status: 0 passed, 1 failed, 77 the cross compiler is not installed.
+# Exit status: 0 passed, 1 failed, 77 the cross compiler is not installed (the build
+# requires it, so under CTest that is a failure).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,30 +1,46 @@
-// FuzzDevice - a throw-away emulated device for the fuzz targets.
+// FuzzDevice - the fuzz targets' throw-away device and their checks.
 //
-// The first call makes a temporary root folder with device.ini and the install folder
-// "\Program Files\Korbintal", points the process's device at it, and removes it again when
-// the process ends. Targets call it on every input; only the first call does any work.
+// The first call of UseDevice makes the process's scratch device (tests/support), with
+// the install folder "\Program Files\Korbintal" and CE_DEVICE_ROOT pointing at it; it is
+// removed again when the process ends. Targets call it on every input; only the first call
+// does any work, and its code page stays.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
-#include "kernel/Device.h"
+#include "Files.h"
+#include "ScratchDevice.h"
 
 namespace kbfuzz {
 
 // The Linux path of the device root; the device uses the given multibyte code page.
-const std::string& UseDevice(ce::CodePage codePage = ce::CodePage::Utf8);
+inline const std::string& UseDevice(ce::CodePage codePage = ce::CodePage::Utf8) {
+    static const kb::test::ScratchDevice device(
+        {.codePage = codePage, .installFolder = true, .exportRoot = true});
+    return device.Root();
+}
 
 // The Linux path of the install folder under the root.
-std::string InstallFolder();
+inline std::string InstallFolder() {
+    return UseDevice() + "/Program Files/Korbintal";
+}
 
 // Replaces a file's bytes.
-void WriteBytes(const std::string& path, const uint8_t* data, size_t size);
+inline void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
+    kb::test::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
+}
 
 // Stops the process when a property of the code under test does not hold (a finding, like
 // a crash; libFuzzer saves the input).
-[[noreturn]] void Fail(const char* what);
+[[noreturn]] inline void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
 #define KB_FUZZ_CHECK(condition)                      \
     do {                                              \
         if (!(condition)) ::kbfuzz::Fail(#condition); \

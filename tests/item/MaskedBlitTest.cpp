@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
 #include "MaskedBlit.h"
 #include "gdi/GdiInternal.h"
 
 namespace {
 
 using ce::gfx::Surface;
+using kb::test::Canvas;
+using kb::test::Hex;
 
 constexpr uint32_t K = 0x000000;  // black, the clock's key colour
 constexpr uint32_t W = 0xFFFFFF;
@@ -131,5 +134,66 @@ TEST(MaskedBlitEmpty, DrawsAndMakesNothing) {
     DeleteDC(dc);
     DeleteObject(target);
 }
+
+// On a target whose every pixel differs, with 3 x 3 images at the edges and past them: the
+// target keeps its pixels where the image has the key colour, takes the image's elsewhere,
+// and the image is as before.
+struct PixelCase {
+    const char* name;
+    int x, y;
+    const char* image[3];  // K = key (black), W = white, G = dark grey 0x010101
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MaskedBlitPixels : public testing::TestWithParam<PixelCase> {};
+
+uint32_t Pixel(char c) {
+    return c == 'K' ? 0x000000 : c == 'W' ? 0xFFFFFF : 0x010101;
+}
+
+TEST_P(MaskedBlitPixels, KeyColourShowsTheTargetAndTheImageIsKept) {
+    const PixelCase& c = GetParam();
+    const int tw = 5, th = 4;
+    Canvas target(tw, th);
+    for (int i = 0; i < tw * th; ++i) target.surface().pixels[i] = 0x300000u + uint32_t(i);
+    const ce::gfx::Surface before = target.surface();
+    ce::gfx::Surface pixels(3, 3, false);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) pixels.pixels[y * 3 + x] = Pixel(c.image[y][x]);
+    const ce::gfx::Surface original = pixels;
+    HBITMAP image = ce::gdi::CreateBitmapFromSurface(std::move(pixels));
+    const int objects = ce::gdi::LiveObjectCount();
+
+    for (int round = 0; round < 2; ++round) {
+        ::MaskedBlit(target.dc, image, c.x, c.y, RGB(0, 0, 0));
+        EXPECT_EQ(ce::gdi::LiveObjectCount(), objects);
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) {
+                const int i = x - c.x, j = y - c.y;
+                uint32_t expected = before.at(x, y);
+                if (i >= 0 && i < 3 && j >= 0 && j < 3 && c.image[j][i] != 'K')
+                    expected = Pixel(c.image[j][i]);
+                EXPECT_EQ(Hex(target.at(x, y)), Hex(expected))
+                    << "round " << round << " at " << x << "," << y;
+            }
+        EXPECT_EQ(ce::gdi::SurfaceOfBitmap(image)->pixels, original.pixels);
+    }
+    DeleteObject(image);
+}
+
+const PixelCase kPixelCases[] = {
+    {"WhiteDigitOnBlack", 1, 0, {"KWK", "WWW", "KWK"}},
+    {"NoKeyColourIsAPlainCopy", 0, 1, {"WWW", "WGW", "WWW"}},
+    {"AllKeyLeavesTheTarget", 1, 1, {"KKK", "KKK", "KKK"}},
+    {"NearKeyIsDrawn", 0, 0, {"GKG", "KGK", "GKG"}},
+    {"PastTheRightAndBottomEdges", 3, 2, {"WWK", "WKW", "KWW"}},
+    {"PastTheLeftAndTopEdges", -1, -1, {"WWK", "WKW", "KWW"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Images, MaskedBlitPixels, testing::ValuesIn(kPixelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

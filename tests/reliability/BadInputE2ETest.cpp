@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kKey = "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]";
-
 std::string RegEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -30,8 +28,8 @@ std::string RegEscaped(const std::string& text) {
 }
 
 std::string SetInstallation(const std::string& devicePath) {
-    return std::string("Windows Registry Editor Version 5.00\n\n") + kKey +
-           "\n\"Installation\"=\"" + RegEscaped(devicePath) + "\"\n";
+    return kb::test::RegText(kb::test::kSettingsKey,
+                             {"\"Installation\"=\"" + RegEscaped(devicePath) + "\""});
 }
 
 // Paints, waits past a reload, saves a mark for tomorrow (15 March) and taps the options
@@ -94,6 +92,27 @@ TEST_F(BadInputItem, ReadOnlyInstallFolderKeepsDaysFileWhole) {
     ASSERT_TRUE(ReadFile(DaysFile(root()), after));
     EXPECT_EQ(after, before);
     EXPECT_EQ(Count(r.out, "Изменения не сохранены"), 1u) << r.out;
+}
+
+TEST_F(BadInputItem, ReminderThatCannotBeSavedAwayIsRaisedOnce) {
+    // The mark is due at 10:00 on its day; the folder refuses the write that would drop its
+    // line, so every reload reads it back. A minute holds six reloads. Two equal marks are
+    // two reminders, each raised once.
+    const std::string before = "14.03.2024 remind me once\n14.03.2024 remind me once\n";
+    WriteFile(DaysFile(root()), before);
+    WriteFile(root() + "/editor.txt", "wait 1m\n" + EditorScript());
+    OpenToEveryone(root());
+    ASSERT_EQ(chmod(InstallFolder(root()).c_str(), 0555), 0);
+    RunResult r = RunItem(/*unprivileged=*/true);
+    chmod(InstallFolder(root()).c_str(), 0777);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r.out, "remind me once"), 2u) << r.out;
+    // The editor's Ok after it saved nothing either, and says so.
+    EXPECT_EQ(Count(r.out, "Изменения не сохранены"), 1u) << r.out;
+    EXPECT_EQ(Count(r.out, "Событие сохранено"), 0u) << r.out;
+    std::string after;
+    ASSERT_TRUE(ReadFile(DaysFile(root()), after));
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(BadInputItem, InstallationOf259CharactersBuildsNoPathThatDoesNotFit) {

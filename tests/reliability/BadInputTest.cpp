@@ -22,6 +22,7 @@
 #include "gdi/GdiInternal.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
+#include "ScratchDevice.h"
 #include "windows.h"
 
 namespace kbrel {
@@ -38,22 +39,16 @@ std::u16string TextOf(const MarkedDay& d) {
     return std::u16string(reinterpret_cast<const char16_t*>(d.text));
 }
 
-// A device of its own for each test, in the given code page.
+// A device of its own for each test, in the given code page, with the install folder.
 class DeviceTest {
 public:
-    explicit DeviceTest(ce::CodePage codePage) {
-        fs::create_directories(root() + "/Program Files/Korbintal");
-        ce::DeviceConfig config;
-        config.root = root();
-        config.codePage = codePage;
-        ce::WriteDeviceIni(root(), config);
-        ce::InitDevice(root());
-    }
-    std::string root() const { return dir_.path(); }
-    std::string days() const { return root() + "/Program Files/Korbintal/Days.txt"; }
+    explicit DeviceTest(ce::CodePage codePage)
+        : device_({.codePage = codePage, .installFolder = true}) {}
+    std::string root() const { return device_.Root(); }
+    std::string days() const { return device_.InstallFolder() + "/Days.txt"; }
 
 private:
-    TempDir dir_{"badin"};
+    kb::test::ScratchDevice device_;
 };
 
 // Starts a new peak: the kernel sets this process's peak resident size to its current one.

@@ -13,23 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
+
 namespace kbrel {
 
 // The todayhost program under test (set by the build).
 const char* TodayHost();
 
-// A fresh empty folder under the system's temporary folder, removed by the destructor.
-class TempDir {
-public:
-    explicit TempDir(const char* tag);
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+// Folders and files come from the shared test support.
+using kb::test::Lines;
+using kb::test::ReadFile;
+using kb::test::TempDir;
+using kb::test::WriteFile;
 
 // Starts argv[0] (a path) with the given arguments. Standard input comes from stdinPath,
 // standard output and error go to the given files ("/dev/null" to drop them). With
@@ -69,10 +64,5 @@ RunResult RunWatched(const std::vector<std::string>& argv,
 // Resident memory of a running process from /proc/PID/status ("VmRSS", "VmHWM"), in KiB;
 // -1 when unavailable.
 long ProcStatusKiB(pid_t pid, const char* field);
-
-// Whole-file helpers.
-bool ReadFile(const std::string& path, std::string& bytes);
-void WriteFile(const std::string& path, const std::string& bytes);
-std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace kbrel

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
+
 namespace kb::test {
 
 constexpr int kRunLimitSeconds = 240;
@@ -40,31 +42,20 @@ HostRun Run(const std::vector<std::string>& args, const std::string& stdinText =
 HostRun RunProgram(const std::vector<std::string>& argv, const std::string& stdinText,
                    const std::vector<std::string>& extraEnv = {});
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& prefix = "kb-test");
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    // Path of name inside the folder.
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+// What `todayhost install` is asked for, by name: InstallArgs gives its options.
+struct DeviceOptions {
+    int width = 240;
+    bool english = true;
+    bool viewOnly = false;
 };
-
-// Whole-file helpers for fixtures (binary, exact bytes). ReadFile gives "" when missing.
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
+std::vector<std::string> InstallArgs(const DeviceOptions& options);
 
 // A device laid out by `todayhost install --root DIR args...` in a TempDir. Install
 // failures are reported through `install` (check install.exitCode in the test).
 class TempDevice {
 public:
     explicit TempDevice(const std::vector<std::string>& installArgs = {});
+    explicit TempDevice(const DeviceOptions& options) : TempDevice(InstallArgs(options)) {}
     const std::string& root() const { return dir_.path(); }
     // The Linux path of a device path such as "\\Program Files\\Korbintal\\Days.txt".
     std::string Map(const std::string& devicePath) const;

@@ -6,23 +6,10 @@
 #include <map>
 #include <optional>
 
+#include "windows.h"
+
 namespace kb::rc {
 namespace {
-
-// The upper half of code page 1251, 0x80..0xFF; 0 marks the one unassigned byte.
-constexpr char16_t kCp1251High[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
-    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
-    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
-    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
-    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
-    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-};
 
 enum class CodePage { None, Utf8, Cp1251 };
 
@@ -45,44 +32,17 @@ struct Failure {
     std::string message;
 };
 
-bool DecodeUtf8(const std::string& bytes, std::u16string& out) {
+// Decodes a string's bytes through the layer's strict conversion; false when a byte
+// sequence has no character in the code page.
+bool Decode(UINT codePage, const std::string& bytes, std::u16string& out) {
     out.clear();
-    for (size_t i = 0; i < bytes.size();) {
-        unsigned char c = bytes[i];
-        uint32_t cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else
-            return false;
-        if (i + extra >= bytes.size() && extra > 0) return false;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char d = bytes[i + k];
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static constexpr uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
-        i += extra + 1;
-    }
-    return true;
+    if (bytes.empty()) return true;
+    const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                                      int(bytes.size()), nullptr, 0);
+    if (n <= 0) return false;
+    out.resize(size_t(n));
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
+                               reinterpret_cast<WCHAR*>(out.data()), n) == n;
 }
 
 class Lexer {
@@ -294,15 +254,12 @@ private:
         if (ascii) {
             tok.utf16.assign(bytes.begin(), bytes.end());
         } else if (codePage_ == CodePage::Utf8) {
-            if (!DecodeUtf8(bytes, tok.utf16))
+            if (!Decode(CP_UTF8, bytes, tok.utf16))
                 return Failure{tok.line, "string is not valid UTF-8"};
         } else if (codePage_ == CodePage::Cp1251) {
-            for (unsigned char b : bytes) {
-                char16_t u = b < 0x80 ? char16_t(b) : kCp1251High[b - 0x80];
-                if (u == 0)
-                    return Failure{tok.line, "byte 0x98 has no character in code page 1251"};
-                tok.utf16.push_back(u);
-            }
+            // 0x98 is the one byte that code page 1251 leaves without a character.
+            if (!Decode(1251, bytes, tok.utf16))
+                return Failure{tok.line, "byte 0x98 has no character in code page 1251"};
         } else {
             return Failure{tok.line, "text outside ASCII needs #pragma code_page"};
         }

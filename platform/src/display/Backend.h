@@ -1,7 +1,7 @@
 // Backend - where the composed screen goes: an SDL2 window, or nowhere (headless).
 //
 // The backends are interchangeable behind these few entry points. Input that a backend
-// receives goes to the layer's input queue (user/MessageQueue.h); SDL2 is included only in
+// receives goes to the layer's input queue (user/Input.h); SDL2 is included only in
 // SdlBackend.cpp.
 #pragma once
 

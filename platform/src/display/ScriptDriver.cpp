@@ -14,7 +14,9 @@
 #include "kernel/Clock.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
+#include "user/Input.h"
 #include "user/MessageQueue.h"
+#include "user/Timers.h"
 #include "user/Window.h"
 #include "user/WindowClass.h"
 

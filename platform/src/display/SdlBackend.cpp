@@ -26,7 +26,7 @@
 #include "display/Backend.h"
 #include "display/ChangedArea.h"
 #include "kernel/EventLog.h"
-#include "user/MessageQueue.h"
+#include "user/Input.h"
 
 namespace ce::display {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 #include "gdi/Painter.h"
 #include "gdi/PixelRow.h"
 #include "gdi/RasterOp.h"
@@ -110,6 +110,9 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     if (!dc || !dc->target) return FALSE;
     const uint8_t t = RopIndex(rop);
     if (RopUsesSource(t)) return FALSE;
+    // The empty brush has no pattern: an operation that uses one leaves the target as it is.
+    const BrushObject* brush = BrushOf(dc->brush);
+    if (RopUsesPattern(t) && (!brush || brush->hollow)) return TRUE;
     long l = x, r = long(x) + w, tp = y, b = long(y) + h;
     if (l > r) std::swap(l, r);
     if (tp > b) std::swap(tp, b);

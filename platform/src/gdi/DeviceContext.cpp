@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "gdi/GdiInternal.h"
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 
 namespace ce::gdi {
 

@@ -3,7 +3,7 @@
 
 #include "gdi/FontEngine.h"
 #include "gdi/GdiInternal.h"
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 
 namespace ce::gdi {
 
@@ -94,11 +94,13 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 }
 
 HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
+    // Every empty pen is the stock one, whatever width and colour were asked for.
+    if (iStyle == PS_NULL) return static_cast<HPEN>(GetStockObject(NULL_PEN));
     auto* p = new PenObject;
-    // Styles other than the empty pen draw solid lines: the dashes of the other styles are
-    // not drawn by this layer.
-    p->style = iStyle == PS_NULL ? PS_NULL : PS_SOLID;
-    p->width = cWidth < 1 ? 1 : cWidth;
+    // Other styles draw solid lines: the dashes are not drawn by this layer. Width 0 is the
+    // one-pixel cosmetic pen and is kept as 0.
+    p->style = PS_SOLID;
+    p->width = cWidth < 0 ? 0 : cWidth;
     p->color = color & 0xFFFFFF;
     return static_cast<HPEN>(AddObject(Kind::Pen, p));
 }

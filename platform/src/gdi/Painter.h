@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 #include "gdi/PixelRow.h"
 
 namespace ce::gdi {

@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 #include "gdi/Painter.h"
 #include "windows.h"
 
@@ -14,12 +15,7 @@ namespace {
 // Ellipses larger than this are not drawn (far beyond any screen; it bounds the arithmetic).
 constexpr long kMaxEllipseSide = 1L << 20;
 
-long FloorDiv2(long v) {
-    return v >= 0 ? v / 2 : -((-v + 1) / 2);
-}
-long CeilDiv2(long v) {
-    return -FloorDiv2(-v);
-}
+using Wide = __int128;  // sides up to kMaxEllipseSide: products of four of them need 80 bits
 
 int64_t ISqrt(int64_t v) {
     if (v <= 0) return 0;
@@ -29,29 +25,81 @@ int64_t ISqrt(int64_t v) {
     return r;
 }
 
-// The pixels of row y (box coordinates, 0 at the box's top) inside an ellipse of full width
-// w and height h centred in a box of boxW x boxH: a pixel belongs when its centre lies in
-// the ellipse. Computed in doubled coordinates, so the result is exact and symmetric.
-// Sets [x0, x1) relative to the box's left; false when the row holds none.
-bool EllipseRow(long boxW, long boxH, long w, long h, long y, long& x0, long& x1) {
-    if (w <= 0 || h <= 0) return false;
-    using Wide = __int128;  // w and h up to kMaxEllipseSide: their squares' product needs 80 bits
-    const Wide dy2 = 2 * y + 1 - boxH;
-    const Wide W2 = Wide(w) * w, H2 = Wide(h) * h;
-    const Wide limit = W2 * H2 - dy2 * dy2 * W2;
-    if (limit < 0) return false;
-    const int64_t m = ISqrt(int64_t(limit / H2));
-    // 2x + 1 - boxW lies in [-m, m].
-    x0 = CeilDiv2(long(boxW - 1 - m));
-    x1 = FloorDiv2(long(boxW - 1 + m)) + 1;
-    if (x0 >= x1 && w == boxW) {
-        // A row of the box whose pixel centres all miss a very narrow ellipse still takes
-        // its middle pixel (two for an even width), so the outline reaches the box's edges.
-        x0 = (boxW - 1) / 2;
-        x1 = boxW / 2 + 1;
-    }
-    return x0 < x1;
+Wide Abs(Wide v) {
+    return v < 0 ? -v : v;
 }
+
+// The thin curve of an ellipse in a box of w x h pixels passes through the centres of the
+// outermost pixels: centre ((w - 1) / 2, (h - 1) / 2), radii A = (w - 1) / 2, B = (h - 1) / 2.
+// Every row and every column takes the pixel of its first half where
+// F(x, y) = B²(x - cx)² + A²(y - cy)² - A²B² is nearest to zero, and the mirror of that pixel
+// (a tie goes to the pixel nearer the centre). Computed in doubled coordinates
+// (X = 2x - (w - 1), Y = 2y - (h - 1)), so the result is exact and symmetric.
+class ThinEllipse {
+public:
+    ThinEllipse(long w, long h) : w_(w), h_(h) {
+        columnTop_.resize(size_t((w + 1) / 2));
+        for (long x = 0; x < long(columnTop_.size()); ++x)
+            columnTop_[size_t(x)] = Nearest(h_, 2 * x - (w_ - 1), h_ - 1, w_ - 1);
+    }
+
+    // The outline pixels of row y in the left half, as at most two runs [x0, x1) in
+    // ascending order; the right half holds their mirror images (x -> w - 1 - x).
+    struct Runs {
+        long x[2][2];
+        int count = 0;
+    };
+
+    Runs LeftOf(long y) const {
+        const long top = y <= (h_ - 1) / 2 ? y : h_ - 1 - y;
+        const long rowX = Nearest(w_, 2 * top - (h_ - 1), w_ - 1, h_ - 1);
+        // The columns whose outline pixel lies in this row: columnTop_ falls towards the
+        // middle, so they are one run.
+        const auto first = std::partition_point(columnTop_.begin(), columnTop_.end(),
+                                                [top](long v) { return v > top; });
+        const auto last =
+            std::partition_point(first, columnTop_.end(), [top](long v) { return v == top; });
+        const long c0 = long(first - columnTop_.begin()), c1 = long(last - columnTop_.begin());
+        Runs runs;
+        if (c0 == c1 || (rowX >= c0 - 1 && rowX <= c1)) {
+            runs.x[0][0] = c0 == c1 ? rowX : std::min(c0, rowX);
+            runs.x[0][1] = c0 == c1 ? rowX + 1 : std::max(c1, rowX + 1);
+            runs.count = 1;
+        } else {
+            const bool rowFirst = rowX < c0;
+            runs.x[rowFirst ? 0 : 1][0] = rowX;
+            runs.x[rowFirst ? 0 : 1][1] = rowX + 1;
+            runs.x[rowFirst ? 1 : 0][0] = c0;
+            runs.x[rowFirst ? 1 : 0][1] = c1;
+            runs.count = 2;
+        }
+        return runs;
+    }
+
+private:
+    // Along a line of n pixels whose other doubled coordinate is `other`, the pixel of the
+    // line's first half nearest the curve; `along` and `across` are the doubled radii
+    // along and across the line.
+    static long Nearest(long n, long other, long along, long across) {
+        const long last = (n - 1) / 2;
+        if (along == 0 || across == 0) return last;
+        const Wide A2 = Wide(along) * along, B2 = Wide(across) * across;
+        const Wide inside = A2 * B2 - A2 * Wide(other) * other;
+        auto F = [&](long i) {
+            const Wide p = 2 * Wide(i) - (n - 1);
+            return B2 * p * p - inside;
+        };
+        // The crossing lies at doubled position -sqrt(inside / B2); search around it.
+        const long guess = long(((n - 1) - (inside > 0 ? ISqrt(int64_t(inside / B2)) : 0)) / 2);
+        long best = std::clamp<long>(guess - 2, 0, last);
+        for (long i = best; i <= std::min(last, guess + 2); ++i)
+            if (Abs(F(i)) <= Abs(F(best))) best = i;
+        return best;
+    }
+
+    long w_, h_;
+    std::vector<long> columnTop_;  // the outline's row in each column of the left half
+};
 
 void Span(gfx::Surface& s, const RECT& clip, long y, long x0, long x1, uint32_t v) {
     if (y < clip.top || y >= clip.bottom) return;
@@ -69,6 +117,11 @@ Box Normalised(int left, int top, int right, int bottom) {
     if (box.l > box.r) std::swap(box.l, box.r);
     if (box.t > box.b) std::swap(box.t, box.b);
     return box;
+}
+
+// A cosmetic pen (width 0) draws as width 1.
+long PenWidth(const PenObject& pen) {
+    return std::max(pen.width, 1);
 }
 
 }  // namespace
@@ -89,6 +142,11 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     return 1;
 }
 
+// The frame runs through the centres of the box's outermost pixels (columns l .. r - 1,
+// rows t .. b - 1). A pen of width pw covers pw pixels across it, from -(pw / 2) to
+// pw - 1 - pw / 2 about the line; at the corners it is rounded as a filled pw x pw ellipse.
+// The brush fills what lies inside the pen. Without a pen the filled figure is one pixel
+// smaller in width and height; a one-pixel box with a one-pixel pen draws nothing.
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     DcObject* dc = DcOf(hdc);
     if (!dc || !dc->target) return FALSE;
@@ -96,23 +154,44 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     const PenObject* pen = PenOf(dc->pen);
     const BrushObject* brush = BrushOf(dc->brush);
     const bool outline = pen && pen->style != PS_NULL;
+    const bool fill = brush && !brush->hollow;
     gfx::Surface& s = *dc->target;
-    // Without a pen the filled figure is one pixel smaller in width and height.
-    const long pw =
-        outline ? std::min<long>(pen->width, std::max<long>(box.r - box.l, box.b - box.t)) : 0;
-    const long inL = box.l + pw, inT = box.t + pw;
-    const long inR = outline ? box.r - pw : box.r - 1, inB = outline ? box.b - pw : box.b - 1;
     RECT d;
-    if (brush && !brush->hollow && inL < inR && inT < inB && DeviceRect(*dc, inL, inT, inR, inB, d))
+    if (!outline) {
+        if (fill && DeviceRect(*dc, box.l, box.t, box.r - 1, box.b - 1, d))
+            FillDeviceRect(s, d, PixelFor(s, brush->color));
+        return TRUE;
+    }
+    const long w = box.r - box.l, h = box.b - box.t;
+    if (w <= 0 || h <= 0) return TRUE;
+    const long pw = PenWidth(*pen);
+    if (pw > kMaxEllipseSide) return FALSE;  // its rounded corners are ellipses too
+    if (pw == 1 && w == 1 && h == 1) return TRUE;
+    const long lo = -(pw / 2), hi = lo + pw;  // the pen's extent about the frame line
+    const long lastX = box.l + w - 1, lastY = box.t + h - 1;  // the frame's last pixels
+    if (fill && DeviceRect(*dc, box.l + hi, box.t + hi, lastX + lo, lastY + lo, d))
         FillDeviceRect(s, d, PixelFor(s, brush->color));
-    if (outline) {
-        const uint32_t v = PixelFor(s, pen->color);
-        const long edges[4][4] = {{box.l, box.t, box.r, std::min(box.t + pw, box.b)},
-                                  {box.l, std::max(box.b - pw, box.t), box.r, box.b},
-                                  {box.l, box.t, std::min(box.l + pw, box.r), box.b},
-                                  {std::max(box.r - pw, box.l), box.t, box.r, box.b}};
-        for (const auto& e : edges)
-            if (DeviceRect(*dc, e[0], e[1], e[2], e[3], d)) FillDeviceRect(s, d, v);
+    const uint32_t v = PixelFor(s, pen->color);
+    const long ox = dc->origin.x, oy = dc->origin.y;
+    const RECT clip = ClipOf(*dc);
+    ThinEllipse corner(pw, pw);
+    const long yEnd = std::min(lastY + hi, clip.bottom - oy);
+    for (long y = std::max(box.t + lo, clip.top - oy); y < yEnd; ++y) {
+        const bool band = y < box.t + hi || y >= lastY + lo;  // crosses a horizontal edge
+        if (band) {
+            // The corner rows outside the frame line take the rounded corner's row.
+            long x0 = box.l + lo, x1 = lastX + hi;
+            const long cy = y < box.t ? y - (box.t + lo) : y > lastY ? y - (lastY + lo) : -1;
+            if (cy >= 0) {
+                const ThinEllipse::Runs r = corner.LeftOf(cy);
+                x0 = box.l + lo + r.x[0][0];
+                x1 = lastX + hi - r.x[0][0];
+            }
+            Span(s, clip, oy + y, ox + x0, ox + x1, v);
+        } else {
+            Span(s, clip, oy + y, ox + box.l + lo, ox + box.l + hi, v);
+            Span(s, clip, oy + y, ox + lastX + lo, ox + lastX + hi, v);
+        }
     }
     return TRUE;
 }
@@ -128,30 +207,93 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     const BrushObject* brush = BrushOf(dc->brush);
     const bool outline = pen && pen->style != PS_NULL;
     const bool fill = brush && !brush->hollow;
+    if (!outline && !fill) return TRUE;
     gfx::Surface& s = *dc->target;
     const uint32_t penValue = outline ? PixelFor(s, pen->color) : 0;
     const uint32_t brushValue = fill ? PixelFor(s, brush->color) : 0;
-    const long pw = outline ? pen->width : 0;
+    const long pw = outline ? PenWidth(*pen) : 0;
     const long ox = box.l + dc->origin.x, oy = box.t + dc->origin.y;
     const RECT clip = ClipOf(*dc);
     const long y0 = std::max<long>(0, clip.top - oy), y1 = std::min<long>(h, clip.bottom - oy);
-    for (long y = y0; y < y1; ++y) {
-        long a0, a1, b0 = 0, b1 = 0;
-        if (!EllipseRow(w, h, w, h, y, a0, a1)) continue;
-        // The inside is the ellipse shrunk by the pen's width on every side.
-        const bool inner = EllipseRow(w, h, w - 2 * pw, h - 2 * pw, y, b0, b1);
-        if (!inner) {
-            if (outline)
-                Span(s, clip, oy + y, ox + a0, ox + a1, penValue);
-            else if (fill)
-                Span(s, clip, oy + y, ox + a0, ox + a1, brushValue);
-            continue;
+    if (!outline && (w < 3 || h < 3)) {
+        // Too thin to curve: the brush fills the box less its last column and row.
+        for (long y = y0; y < std::min(y1, h - 1); ++y)
+            Span(s, clip, oy + y, ox, ox + w - 1, brushValue);
+        return TRUE;
+    }
+    if (pw <= 1) {
+        if (w == 1 && h == 1) return TRUE;
+        // The thin curve, and the brush between its pixels; without a pen the brush also
+        // covers the curve's pixels.
+        const ThinEllipse curve(w, h);
+        for (long y = y0; y < y1; ++y) {
+            const ThinEllipse::Runs r = curve.LeftOf(y);
+            const long outer = r.x[0][0], inner = r.x[r.count - 1][1];
+            if (!outline) {
+                Span(s, clip, oy + y, ox + outer, ox + w - outer, brushValue);
+                continue;
+            }
+            for (int i = 0; i < r.count; ++i) {
+                Span(s, clip, oy + y, ox + r.x[i][0], ox + r.x[i][1], penValue);
+                Span(s, clip, oy + y, ox + w - r.x[i][1], ox + w - r.x[i][0], penValue);
+            }
+            if (fill) {
+                if (r.count == 2) {  // a gap between the two runs lies inside the curve
+                    const long x0 = r.x[0][1], x1 = r.x[1][0];
+                    Span(s, clip, oy + y, ox + x0, ox + x1, brushValue);
+                    Span(s, clip, oy + y, ox + w - x1, ox + w - x0, brushValue);
+                }
+                Span(s, clip, oy + y, ox + inner, ox + w - inner, brushValue);
+            }
         }
-        if (outline) {
-            Span(s, clip, oy + y, ox + a0, ox + b0, penValue);
-            Span(s, clip, oy + y, ox + b1, ox + a1, penValue);
+        return TRUE;
+    }
+    // A wide pen is centred on the thin curve: each of the curve's pixels spreads over a
+    // pw x pw square, from -(pw / 2) to pw - 1 - pw / 2 about it. The brush fills what lies
+    // inside the curve and outside the stroke.
+    const ThinEllipse curve(w, h);
+    const long lo = -(pw / 2), hi = lo + pw;
+    std::vector<std::pair<long, long>> stroke;
+    const long yEnd = std::min(h + hi - 1, clip.bottom - oy);
+    for (long y = std::max(lo, clip.top - oy); y < yEnd; ++y) {
+        stroke.clear();
+        for (long sy = std::max<long>(0, y - hi + 1); sy <= std::min(h - 1, y - lo); ++sy) {
+            const ThinEllipse::Runs r = curve.LeftOf(sy);
+            for (int i = 0; i < r.count; ++i) {
+                stroke.emplace_back(r.x[i][0] + lo, r.x[i][1] + hi - 1);
+                stroke.emplace_back(w - r.x[i][1] + lo, w - r.x[i][0] + hi - 1);
+            }
         }
-        if (fill) Span(s, clip, oy + y, ox + b0, ox + b1, brushValue);
+        std::sort(stroke.begin(), stroke.end());
+        size_t n = 0;  // merged in place
+        for (const auto& run : stroke) {
+            if (n > 0 && run.first <= stroke[n - 1].second)
+                stroke[n - 1].second = std::max(stroke[n - 1].second, run.second);
+            else
+                stroke[n++] = run;
+        }
+        stroke.resize(n);
+        if (fill && y >= 0 && y < h) {
+            const ThinEllipse::Runs r = curve.LeftOf(y);
+            const long inner = r.x[r.count - 1][1];
+            std::pair<long, long> inside[3] = {{inner, w - inner}, {0, 0}, {0, 0}};
+            if (r.count == 2) {
+                inside[1] = {r.x[0][1], r.x[1][0]};
+                inside[2] = {w - r.x[1][0], w - r.x[0][1]};
+            }
+            for (const auto& in : inside) {
+                long x = in.first;
+                for (const auto& run : stroke) {
+                    if (run.second <= x) continue;
+                    if (run.first >= in.second) break;
+                    Span(s, clip, oy + y, ox + x, ox + std::min(run.first, in.second), brushValue);
+                    x = std::max(x, run.second);
+                }
+                Span(s, clip, oy + y, ox + x, ox + in.second, brushValue);
+            }
+        }
+        for (const auto& run : stroke)
+            Span(s, clip, oy + y, ox + run.first, ox + run.second, penValue);
     }
     return TRUE;
 }

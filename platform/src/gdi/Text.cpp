@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gdi/FontEngine.h"
-#include "gdi/GdiObjects.h"
+#include "gdi/HandleTable.h"
 #include "gdi/Painter.h"
 #include "windows.h"
 

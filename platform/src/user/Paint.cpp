@@ -1,13 +1,13 @@
-// Paint - update rectangles, BeginPaint/EndPaint and window device contexts.
+// Paint - BeginPaint/EndPaint and window device contexts.
 //
-// A window's update region is kept as one rectangle, the union of what was invalidated.
-// BeginPaint takes it (so what is invalidated while painting is painted again later),
-// gives a device context over the window's own surface clipped to it, and EndPaint hands
-// the painted part to the screen as damage.
+// BeginPaint takes the window's update rectangle (UpdateRegion), gives a device context
+// over the window's own surface clipped to it, and EndPaint hands the painted part to the
+// screen as damage.
 #include <cstddef>
 
 #include "gdi/GdiInternal.h"
 #include "user/MessageQueue.h"
+#include "user/UpdateRegion.h"
 #include "user/Window.h"
 
 using namespace ce::user;
@@ -18,67 +18,15 @@ RECT ClientRect(const Window* w) {
     return RECT{0, 0, w->Width(), w->Height()};
 }
 
-void InvalidateOne(Window* w, const RECT* rect, BOOL erase) {
-    RECT r = rect ? RectIntersect(*rect, ClientRect(w)) : ClientRect(w);
-    if (RectEmpty(r)) return;
-    w->update = RectUnion(w->update, r);
-    if (erase) w->eraseBackground = true;
-}
-
-void InvalidateAll(const std::vector<Window*>& list) {
-    for (Window* w : list) {
-        InvalidateOne(w, nullptr, TRUE);
-        InvalidateAll(w->children);
-    }
-}
-
 }  // namespace
-
-BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
-    if (!hwnd) {
-        InvalidateAll(TopLevelWindows());
-        return TRUE;
-    }
-    Window* w = FindWindowRecord(hwnd);
-    if (!w) return FALSE;
-    InvalidateOne(w, rect, erase);
-    return TRUE;
-}
-
-BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
-    Window* w = FindWindowRecord(hwnd);
-    if (!w) return FALSE;
-    if (!rect) {
-        w->update = RECT{0, 0, 0, 0};
-        w->eraseBackground = false;
-        return TRUE;
-    }
-    // One rectangle cannot hold a hole: validate only when the rest stays a rectangle.
-    RECT u = w->update, v = RectIntersect(*rect, u);
-    if (RectEmpty(v)) return TRUE;
-    if (v.left <= u.left && v.right >= u.right) {
-        if (v.top <= u.top)
-            u.top = v.bottom;
-        else if (v.bottom >= u.bottom)
-            u.bottom = v.top;
-    } else if (v.top <= u.top && v.bottom >= u.bottom) {
-        if (v.left <= u.left)
-            u.left = v.right;
-        else if (v.right >= u.right)
-            u.right = v.left;
-    }
-    w->update = RectEmpty(u) ? RECT{0, 0, 0, 0} : u;
-    return TRUE;
-}
 
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     Window* w = FindWindowRecord(hwnd);
     if (!w || !ps) return nullptr;
     *ps = PAINTSTRUCT{};
-    RECT paint = w->update;
-    bool erase = w->eraseBackground;
-    w->update = RECT{0, 0, 0, 0};
-    w->eraseBackground = false;
+    TakenUpdate taken = TakeUpdate(w);
+    RECT paint = taken.rect;
+    bool erase = taken.erase;
     HDC dc = ce::gdi::CreateWindowDC(&w->surface, POINT{0, 0}, paint);
     ps->hdc = dc;
     ps->rcPaint = paint;
@@ -126,39 +74,4 @@ int WINAPI ReleaseDC(HWND hwnd, HDC dc) {
         return 1;
     }
     return 0;
-}
-
-BOOL WINAPI SetRect(LPRECT r, int left, int top, int right, int bottom) {
-    if (!r) return FALSE;
-    *r = RECT{left, top, right, bottom};
-    return TRUE;
-}
-
-BOOL WINAPI PtInRect(const RECT* r, POINT p) {
-    return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
-}
-
-BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
-    if (!dst || !a || !b) return FALSE;
-    *dst = RectIntersect(*a, *b);
-    return RectEmpty(*dst) ? FALSE : TRUE;
-}
-
-BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
-    if (!dst || !a || !b) return FALSE;
-    *dst = RectUnion(*a, *b);
-    return RectEmpty(*dst) ? FALSE : TRUE;
-}
-
-BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
-    if (!r) return FALSE;
-    r->left += dx;
-    r->right += dx;
-    r->top += dy;
-    r->bottom += dy;
-    return TRUE;
-}
-
-BOOL WINAPI IsRectEmpty(const RECT* r) {
-    return !r || RectEmpty(*r) ? TRUE : FALSE;
 }

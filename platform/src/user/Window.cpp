@@ -5,7 +5,11 @@
 #include <unordered_map>
 
 #include "kernel/Device.h"
+#include "user/Input.h"
 #include "user/MessageQueue.h"
+#include "user/Rect.h"
+#include "user/Timers.h"
+#include "user/UpdateRegion.h"
 #include "user/WindowClass.h"
 
 namespace ce::user {
@@ -23,11 +27,6 @@ Tree& TheTree() {
     return tree;
 }
 
-int ScaleUnit() {
-    int s = ce::Device().screenWidth / 240;
-    return s < 1 ? 1 : s;
-}
-
 std::vector<Window*>& SiblingsOf(Window* w) {
     return w->parent ? w->parent->children : TheTree().topLevels;
 }
@@ -35,16 +34,6 @@ std::vector<Window*>& SiblingsOf(Window* w) {
 void Unlink(Window* w) {
     auto& list = SiblingsOf(w);
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
-}
-
-// The order of the tree for WM_PAINT: parents before children, bottom to top.
-Window* FirstNeedingPaint(const std::vector<Window*>& list) {
-    for (Window* w : list) {
-        if (!w->Visible()) continue;
-        if (!RectEmpty(w->update)) return w;
-        if (Window* c = FirstNeedingPaint(w->children)) return c;
-    }
-    return nullptr;
 }
 
 Window* HitTest(const std::vector<Window*>& list, POINT p) {
@@ -79,10 +68,6 @@ int LiveWindowCount() {
     return int(TheTree().windows.size());
 }
 
-Window* WindowNeedingPaint() {
-    return FirstNeedingPaint(TheTree().topLevels);
-}
-
 bool ReallyVisible(const Window* w) {
     for (; w; w = w->parent)
         if (!w->Visible()) return false;
@@ -113,20 +98,6 @@ Window* WindowAtScreenPoint(POINT screen) {
     return HitTest(TheTree().topLevels, screen);
 }
 
-RECT RectIntersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (RectEmpty(r)) r = RECT{0, 0, 0, 0};
-    return r;
-}
-
-RECT RectUnion(const RECT& a, const RECT& b) {
-    if (RectEmpty(a)) return RectEmpty(b) ? RECT{0, 0, 0, 0} : b;
-    if (RectEmpty(b)) return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
 void AddScreenDamage(const RECT& screen) {
     RECT whole{0, 0, ce::Device().screenWidth, ce::Device().screenHeight};
     TheTree().damage = RectUnion(TheTree().damage, RectIntersect(screen, whole));
@@ -150,12 +121,6 @@ RECT TakeScreenDamage() {
 }
 
 namespace {
-
-void InvalidateWhole(Window* w, bool erase) {
-    w->update = RECT{0, 0, w->Width(), w->Height()};
-    if (RectEmpty(w->update)) w->update = RECT{0, 0, 0, 0};
-    if (erase) w->eraseBackground = true;
-}
 
 // A visible child that goes away, is hidden or moves uncovers part of its parent, which
 // then paints that part again (the parent's own surface there holds what it painted
@@ -200,9 +165,9 @@ using namespace ce::user;
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parentHandle, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
-    auto cls = FindWindowClass(className);
+    auto cls = FindWindowClass(className, instance);
     if (!cls) {
-        SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
     Window* parent = nullptr;
@@ -216,7 +181,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     if ((style & WS_CHILD) && !parent) return nullptr;
     if (!(style & WS_CHILD)) parent = nullptr;  // an owned top-level window
 
-    const int s = ScaleUnit();
+    const int s = ce::ScaleUnit();
     const int screenW = ce::Device().screenWidth, screenH = ce::Device().screenHeight;
     if (!parent) {
         // Default top-level windows cover the screen below the title bar, as on the device.

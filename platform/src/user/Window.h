@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gdi/Surface.h"
+#include "user/Rect.h"
 #include "windows.h"
 
 namespace ce::user {
@@ -47,7 +48,9 @@ struct Window {
     LONG userData = 0;
     std::vector<uint8_t> extraBytes;
     gfx::Surface surface;  // the client area
-    RECT update{};         // union of the invalid parts, client coordinates; empty when valid
+    // Written only by UpdateRegion.cpp: the union of the invalid parts in client
+    // coordinates (empty when valid) and whether the background is to be erased first.
+    RECT update{};
     bool eraseBackground = false;
     bool destroying = false;
     HFONT font = nullptr;  // WM_SETFONT of the standard controls
@@ -72,24 +75,9 @@ POINT ScreenOrigin(const Window* window);
 RECT VisibleScreenRect(const Window* window);
 // The topmost visible window under a screen point, or null.
 Window* WindowAtScreenPoint(POINT screen);
-// The first window, in tree order (parents before children), that needs WM_PAINT.
-Window* WindowNeedingPaint();
-
 // Damage: the screen area that must be recomposed, in screen coordinates.
 void AddScreenDamage(const RECT& screen);
 void AddWindowDamage(const Window* window, const RECT& client);
 RECT TakeScreenDamage();
-
-// Called when a window goes away, so that focus, capture and timers forget it.
-void ForgetWindowInput(HWND handle);
-void ForgetWindowTimers(HWND handle);
-void ForgetWindowMessages(HWND handle);
-
-// Half-open rectangle helpers for the layer's own use.
-inline bool RectEmpty(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-RECT RectIntersect(const RECT& a, const RECT& b);
-RECT RectUnion(const RECT& a, const RECT& b);
 
 }  // namespace ce::user

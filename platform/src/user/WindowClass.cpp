@@ -42,11 +42,15 @@ bool SameNameNoCase(const std::u16string& a, const WCHAR* b) {
     return i == a.size();
 }
 
-std::shared_ptr<WindowClass> FindWindowClass(const WCHAR* name) {
+std::shared_ptr<WindowClass> FindWindowClass(const WCHAR* name, HINSTANCE instance) {
     if (!name || IS_INTRESOURCE(name)) return nullptr;
-    for (auto& c : Classes())
-        if (SameNameNoCase(c->name, name)) return c;
-    return nullptr;
+    std::shared_ptr<WindowClass> other;
+    for (auto& c : Classes()) {
+        if (!SameNameNoCase(c->name, name)) continue;
+        if (c->system || c->instance == instance) return c;
+        if (!other) other = c;
+    }
+    return other;
 }
 
 }  // namespace ce::user
@@ -57,9 +61,12 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
     if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName))
         return 0;
     if (wc->lpszClassName[0] == 0) return 0;
-    if (FindWindowClass(wc->lpszClassName)) {
-        SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
-        return 0;
+    for (auto& c : Classes()) {
+        if (!SameNameNoCase(c->name, wc->lpszClassName)) continue;
+        if (c->system || c->instance == wc->hInstance) {
+            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+            return 0;
+        }
     }
     if (wc->cbClsExtra < 0 || wc->cbWndExtra < 0 || wc->cbWndExtra > 40) return 0;
     auto c = std::make_shared<WindowClass>();
@@ -76,10 +83,14 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
     return nextAtom++;
 }
 
-BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE) {
+// Only the class that this module registered goes; another module's class of the same name
+// stays.
+BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE instance) {
+    if (!name || IS_INTRESOURCE(name)) return FALSE;
     auto& list = Classes();
     for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i]->system && SameNameNoCase(list[i]->name, name)) {
+        if (!list[i]->system && list[i]->instance == instance &&
+            SameNameNoCase(list[i]->name, name)) {
             // Windows of the class keep their shared record until they are destroyed.
             list.erase(list.begin() + long(i));
             return TRUE;

@@ -1,4 +1,4 @@
-// End to end: the small program of tests/layerapp run under scripts (headless, virtual
+// End to end: the small program of layerapp/ run under scripts (headless, virtual
 // time), and once in a real SDL2 window under Xvfb.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -2,11 +2,11 @@
 // and colour images, and the colour/monochrome conversions of BitBlt.
 #include <gtest/gtest.h>
 
-#include "GdiTestSupport.h"
+#include "Canvas.h"
 #include "gdi/RasterOp.h"
 
-using gditest::Canvas;
-using gditest::Hex;
+using kb::test::Canvas;
+using kb::test::Hex;
 
 namespace {
 
@@ -74,6 +74,21 @@ TEST(RasterOp, PatBltUsesTheBrushAndRefusesCodesThatReadASource) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(c.at(x, y), expected[y][x]) << x << "," << y;
     SelectObject(c.dc, old);
     DeleteObject(b);
+}
+
+// The empty brush has no pattern: an operation that uses one leaves the target as it is,
+// one that does not (WHITENESS) still draws.
+TEST(RasterOp, PatBltWithTheEmptyBrushLeavesPatternOperationsUndone) {
+    Canvas c(3, 1);
+    HGDIOBJ old = SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+    EXPECT_TRUE(PatBlt(c.dc, 0, 0, 3, 1, BLACKNESS));
+    EXPECT_TRUE(PatBlt(c.dc, 0, 0, 2, 1, PATCOPY));
+    EXPECT_TRUE(PatBlt(c.dc, 0, 0, 1, 1, PATINVERT));
+    EXPECT_TRUE(PatBlt(c.dc, 2, 0, 1, 1, WHITENESS));
+    EXPECT_EQ(c.at(0, 0), 0x000000u);
+    EXPECT_EQ(c.at(1, 0), 0x000000u);
+    EXPECT_EQ(c.at(2, 0), 0xFFFFFFu);
+    SelectObject(c.dc, old);
 }
 
 struct ConversionCase {
@@ -174,97 +189,5 @@ TEST(BitBlt, WindowContextDrawsAtItsOriginInsideItsClip) {
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(target.at(x, y), expected[y][x] == 'B' ? 0xFFu : 0u) << x << "," << y;
 }
-
-// The item's masked blit: two monochrome masks and four raster operations on memory
-// contexts. The target keeps its pixels where the image has the key colour, takes the
-// image's elsewhere, and the image is as before.
-struct MaskedCase {
-    const char* name;
-    int x, y;
-    const char* image[3];  // K = key (black), W = white, G = dark grey 0x010101
-};
-
-void PrintTo(const MaskedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class MaskedBlit : public testing::TestWithParam<MaskedCase> {};
-
-uint32_t Pixel(char c) {
-    return c == 'K' ? 0x000000 : c == 'W' ? 0xFFFFFF : 0x010101;
-}
-
-void MaskedBlitAsTheItemDoes(HDC target, HBITMAP image, int x, int y, COLORREF key) {
-    HDC imageDc = CreateCompatibleDC(target);
-    HGDIOBJ oldImage = SelectObject(imageDc, image);
-    BITMAP bm;
-    GetObjectW(image, sizeof bm, &bm);
-    const int w = bm.bmWidth, h = bm.bmHeight;
-    HDC maskDc = CreateCompatibleDC(target), invDc = CreateCompatibleDC(target);
-    HDC compDc = CreateCompatibleDC(target), saveDc = CreateCompatibleDC(target);
-    HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr), inv = CreateBitmap(w, h, 1, 1, nullptr);
-    HBITMAP comp = CreateCompatibleBitmap(target, w, h),
-            save = CreateCompatibleBitmap(target, w, h);
-    HGDIOBJ o1 = SelectObject(maskDc, mask), o2 = SelectObject(invDc, inv);
-    HGDIOBJ o3 = SelectObject(compDc, comp), o4 = SelectObject(saveDc, save);
-    BitBlt(saveDc, 0, 0, w, h, imageDc, 0, 0, SRCCOPY);
-    COLORREF oldBk = SetBkColor(imageDc, key);
-    BitBlt(maskDc, 0, 0, w, h, imageDc, 0, 0, SRCCOPY);
-    SetBkColor(imageDc, oldBk);
-    BitBlt(invDc, 0, 0, w, h, maskDc, 0, 0, NOTSRCCOPY);
-    BitBlt(compDc, 0, 0, w, h, target, x, y, SRCCOPY);
-    BitBlt(compDc, 0, 0, w, h, maskDc, 0, 0, SRCAND);
-    BitBlt(imageDc, 0, 0, w, h, invDc, 0, 0, SRCAND);
-    BitBlt(compDc, 0, 0, w, h, imageDc, 0, 0, SRCPAINT);
-    BitBlt(target, x, y, w, h, compDc, 0, 0, SRCCOPY);
-    BitBlt(imageDc, 0, 0, w, h, saveDc, 0, 0, SRCCOPY);
-    SelectObject(maskDc, o1), SelectObject(invDc, o2), SelectObject(compDc, o3),
-        SelectObject(saveDc, o4);
-    SelectObject(imageDc, oldImage);
-    DeleteObject(mask), DeleteObject(inv), DeleteObject(comp), DeleteObject(save);
-    DeleteDC(maskDc), DeleteDC(invDc), DeleteDC(compDc), DeleteDC(saveDc), DeleteDC(imageDc);
-}
-
-TEST_P(MaskedBlit, KeyColourShowsTheTargetAndTheImageIsKept) {
-    const MaskedCase& c = GetParam();
-    const int tw = 5, th = 4;
-    Canvas target(tw, th);
-    for (int i = 0; i < tw * th; ++i) target.surface().pixels[i] = 0x300000u + uint32_t(i);
-    const ce::gfx::Surface before = target.surface();
-    ce::gfx::Surface pixels(3, 3, false);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) pixels.pixels[y * 3 + x] = Pixel(c.image[y][x]);
-    const ce::gfx::Surface original = pixels;
-    HBITMAP image = ce::gdi::CreateBitmapFromSurface(std::move(pixels));
-    const int objects = ce::gdi::LiveObjectCount();
-
-    for (int round = 0; round < 2; ++round) {
-        MaskedBlitAsTheItemDoes(target.dc, image, c.x, c.y, RGB(0, 0, 0));
-        EXPECT_EQ(ce::gdi::LiveObjectCount(), objects);
-        for (int y = 0; y < th; ++y)
-            for (int x = 0; x < tw; ++x) {
-                const int i = x - c.x, j = y - c.y;
-                uint32_t expected = before.at(x, y);
-                if (i >= 0 && i < 3 && j >= 0 && j < 3 && c.image[j][i] != 'K')
-                    expected = Pixel(c.image[j][i]);
-                EXPECT_EQ(Hex(target.at(x, y)), Hex(expected))
-                    << "round " << round << " at " << x << "," << y;
-            }
-        EXPECT_EQ(ce::gdi::SurfaceOfBitmap(image)->pixels, original.pixels);
-    }
-    DeleteObject(image);
-}
-
-const MaskedCase kMasked[] = {
-    {"WhiteDigitOnBlack", 1, 0, {"KWK", "WWW", "KWK"}},
-    {"NoKeyColourIsAPlainCopy", 0, 1, {"WWW", "WGW", "WWW"}},
-    {"AllKeyLeavesTheTarget", 1, 1, {"KKK", "KKK", "KKK"}},
-    {"NearKeyIsDrawn", 0, 0, {"GKG", "KGK", "GKG"}},
-    {"PastTheRightAndBottomEdges", 3, 2, {"WWK", "WKW", "KWW"}},
-    {"PastTheLeftAndTopEdges", -1, -1, {"WWK", "WKW", "KWW"}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Gdi, MaskedBlit, testing::ValuesIn(kMasked),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

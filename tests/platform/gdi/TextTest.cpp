@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "GdiTestSupport.h"
+#include "Canvas.h"
 #include "gdi/FontEngine.h"
 
-using gditest::Canvas;
+using kb::test::Canvas;
 
 namespace {
 
@@ -319,7 +319,7 @@ void DrawItemTexts(int s, const char* golden) {
     DrawTextW(c.dc, u"мар", -1, &month, DT_CENTER);
     SelectObject(c.dc, old);
     DeleteObject(system), DeleteObject(smallFont), DeleteObject(largeFont);
-    gditest::ExpectGolden(c.surface(), golden);
+    kb::test::ExpectGolden(c.surface(), KB_GOLDEN_DIR, golden);
 }
 
 TEST(TextGolden, ItemTextsAtScale1) {

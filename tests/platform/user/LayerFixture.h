@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "kernel/Clock.h"
+#include "user/Input.h"
 #include "user/MessageQueue.h"
+#include "user/Timers.h"
 #include "user/Window.h"
 #include "windows.h"
 

@@ -1,5 +1,6 @@
 // The window tree: creation and destruction, geometry, lookup, text and window longs.
 #include <algorithm>
+#include <functional>
 
 #include "LayerFixture.h"
 
@@ -155,3 +156,35 @@ TEST_F(WindowTree, ShowAndHideChangeVisibility) {
 }
 
 }  // namespace
+
+// Each refused call leaves the platform's own error code, so a program that reports
+// GetLastError shows the number the device would.
+TEST_F(WindowTree, RefusedCallsSetThePlatformErrorCodes) {
+    HWND gone = TopLevel();
+    DestroyWindow(gone);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = TEXT("TestWindow");
+    struct Case {
+        const char* call;
+        std::function<bool()> refused;
+        DWORD code;
+    };
+    const Case cases[] = {
+        {"PostMessageW to a destroyed window",
+         [&] { return PostMessageW(gone, WM_USER, 0, 0) == FALSE; }, 1400},
+        {"CreateWindowExW of an unknown class",
+         [&] { return TopLevel(0, 0, 10, 10, WS_VISIBLE, TEXT("NoSuchClass")) == nullptr; }, 1407},
+        {"RegisterClassW of a class that exists", [&] { return RegisterClassW(&wc) == 0; }, 1410},
+        {"CreateWindowExW under a destroyed parent",
+         [&] { return Child(gone, 0, 0, 10, 10) == nullptr; }, ERROR_INVALID_HANDLE},
+        {"GetWindowLongW past the extra bytes", [&] { return GetWindowLongW(TopLevel(), 4) == 0; },
+         ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        SetLastError(0);
+        EXPECT_TRUE(c.refused());
+        EXPECT_EQ(GetLastError(), c.code);
+    }
+}

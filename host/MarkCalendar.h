@@ -1,0 +1,79 @@
+// MarkCalendar - the device's marks as iCalendar text and back, with libical doing all of
+// the format: parsing (line unfolding, values, time zones), recurrence expansion and writing.
+//
+//   std::string text = host::CalendarFromMarks(marks, now);             // export
+//   host::CalendarReading r = host::ReadCalendar(bytes, today);          // import
+//   if (!r.ok) error(r.error);  // "line 14: ..."
+//
+// What an event becomes (ReadCalendar):
+// - no recurrence: one dated mark on its start date. A start with a time zone counts on its
+//   own local date; a start in UTC counts on the device's local date (the system time zone).
+// - a yearly rule on one fixed day and month (no end, no exceptions): one yearly mark.
+// - any other rule, RDATEs, or a yearly rule with exceptions: one dated mark per occurrence
+//   from today to the last day of next year. Rules more frequent than daily are skipped.
+// - a cancelled event (or a calendar sent to cancel) is skipped; a cancelled occurrence
+//   (RECURRENCE-ID) takes that date out of its series; a moved occurrence becomes a dated mark.
+// - an event without a start date, and entries that are not events (to-dos, journals), are
+//   skipped. Every skip is reported with the line of the entry's BEGIN and the reason.
+//
+// Bad input is refused as a whole, with the line: not iCalendar, truncated, a line libical
+// cannot parse (a broken fold among them), bytes that are not UTF-8, an unknown time zone,
+// a file over MaxCalendarBytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+const size_t MaxCalendarBytes = 10u * 1024u * 1024u;
+
+struct CivilDate {
+    int year = 0;   // 0 for a yearly mark's day and month
+    int month = 0;  // 1-12
+    int day = 0;
+};
+
+// A mark as the calendar sees it: text in UTF-8.
+struct CalendarMark {
+    CivilDate date;
+    std::string text;
+};
+
+// An event turned into marks, in the file's order; dated marks of one event in date order.
+struct CalendarEntry {
+    int line = 0;  // the line of its BEGIN
+    std::string summary;
+    std::vector<CivilDate> dates;  // yearly: one date with year 0
+};
+
+// An entry that gives no mark, and why.
+struct CalendarSkip {
+    int line = 0;
+    std::string summary;
+    std::string why;
+};
+
+struct CalendarReading {
+    bool ok = false;
+    std::string error;  // "line N: ..." when not ok
+    std::vector<CalendarEntry> entries;
+    std::vector<CalendarSkip> skipped;
+};
+
+// Reads an iCalendar file. today is the device's date: recurrences are expanded from it to
+// the end of the next year, and a dated event before it is skipped.
+CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today);
+
+// The marks as one VCALENDAR (UTF-8, CRLF, folded lines): each an all-day VEVENT, yearly
+// marks with a yearly rule. UIDs come from the mark alone (kind, date and text), so the same
+// mark always has the same UID. nowUtc stamps the events (DTSTAMP). Marks that are not a
+// date of the calendar (31 February, month 13) are left out and listed in leftOut; marks
+// given twice are written once.
+std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long nowUtc,
+                              std::vector<CalendarMark>& leftOut);
+
+// The UID that CalendarFromMarks gives a mark.
+std::string MarkUid(const CalendarMark& mark);
+
+}  // namespace host

@@ -1,0 +1,101 @@
+// HandleTable - the records behind GDI handles and the table that maps handles to them.
+//
+// Every handle (HDC, HBITMAP, HBRUSH, HPEN, HFONT) is an index into one table of slots plus
+// a generation, so a stale or foreign handle is recognised and refused instead of being
+// dereferenced. Making and deleting an object is O(1): a free list of slots, one small
+// allocation for the record (plus the pixels of a bitmap). Stock objects live in the first
+// slots, are never counted and are never deleted.
+//
+// The records are plain and small on purpose; the drawing functions read them directly.
+// The layer draws from the user-interface thread only, so the table takes no lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gdi/Surface.h"
+#include "wingdi.h"
+
+namespace ce::gdi {
+
+struct FontInstance;
+
+enum class Kind : uint8_t { None, Bitmap, Brush, Pen, Font, MemoryDC, WindowDC };
+
+struct BitmapObject {
+    gfx::Surface surface;
+    HDC selectedInto = nullptr;  // a bitmap lives in at most one context
+};
+
+struct BrushObject {
+    bool hollow = false;
+    COLORREF color = 0;
+};
+
+struct PenObject {
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+
+struct FontObject {
+    LOGFONTW logfont{};
+    FontInstance* instance = nullptr;  // realised on first use; shared, owned by the engine
+};
+
+struct DcObject {
+    bool window = false;
+    gfx::Surface* target = nullptr;  // the window's surface, or the selected bitmap's
+    POINT origin{0, 0};              // where logical (0, 0) lies in target
+    RECT clip{0, 0, 0, 0};           // in target coordinates, already inside target
+    HBITMAP bitmap = nullptr;        // memory contexts only
+    HBRUSH brush = nullptr;
+    HPEN pen = nullptr;
+    HFONT font = nullptr;
+    COLORREF textColor = 0x000000;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+};
+
+// One slot of the table. `uses` counts the contexts a brush, pen or font is selected into.
+struct Slot {
+    Kind kind = Kind::None;
+    bool stock = false;
+    uint32_t generation = 0;
+    uint32_t uses = 0;
+    void* record = nullptr;
+    uint32_t nextFree = 0;
+};
+
+// Looks a handle up; null when it is not a live object of that kind.
+Slot* SlotOf(const void* handle);
+BitmapObject* BitmapOf(HGDIOBJ h);
+BrushObject* BrushOf(HGDIOBJ h);
+PenObject* PenOf(HGDIOBJ h);
+FontObject* FontOf(HGDIOBJ h);
+DcObject* DcOf(HDC h);  // memory and window contexts
+Kind KindOf(const void* handle);
+
+// Adds a record to the table and returns its handle. The table owns the record afterwards.
+void* AddObject(Kind kind, void* record, bool stock = false);
+// Removes the handle's slot and frees its record; returns false for stock or dead handles.
+bool RemoveObject(const void* handle);
+
+// The stock objects (made on first use).
+HGDIOBJ Stock(int index);
+HBITMAP DefaultBitmap();  // the 1 x 1 monochrome image of a new memory context
+
+// Colour to the 0/1 of a monochrome surface: the nearer of black and white.
+inline uint32_t MonoOfColor(COLORREF c) {
+    return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) >= 383 ? 1u : 0u;
+}
+// A COLORREF as a word of the given surface kind.
+inline uint32_t PixelFor(const gfx::Surface& s, COLORREF c) {
+    return s.monochrome ? MonoOfColor(c) : gfx::PixelFromColorref(c & 0xFFFFFF);
+}
+// A surface word as a COLORREF.
+inline COLORREF ColorOfPixel(const gfx::Surface& s, uint32_t p) {
+    return s.monochrome ? (p ? 0xFFFFFFu : 0u) : gfx::ColorrefFromPixel(p);
+}
+
+}  // namespace ce::gdi

@@ -1,0 +1,313 @@
+// The device services the core stands on: code pages, wide strings and formats, device
+// paths and files.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+#include "ScratchDevice.h"
+#include "TestText.h"
+#include "ce_crt.h"
+#include "windows.h"
+
+namespace {
+
+using kb::test::ScratchDevice;
+
+std::string Narrow(UINT codePage, const std::u16string& text) {
+    int n = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string out(size_t(n), '\0');
+    if (n > 0)
+        WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), out.data(), n, nullptr,
+                            nullptr);
+    return out;
+}
+
+std::u16string Wide(UINT codePage, const std::string& bytes, DWORD flags = 0) {
+    int n = MultiByteToWideChar(codePage, flags, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::u16string out(size_t(n), u'\0');
+    if (n > 0) MultiByteToWideChar(codePage, flags, bytes.data(), int(bytes.size()), out.data(), n);
+    return out;
+}
+
+// Code page 1251 against the system's own converter, byte by byte: the hand-written table
+// must agree everywhere the code page defines a character.
+TEST(CodePage, Cp1251TableAgreesWithIconv) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP1251");
+    if (cd == iconv_t(-1)) GTEST_SKIP() << "no CP1251 converter on this machine";
+    for (int b = 1; b < 256; ++b) {
+        char in[1] = {char(b)};
+        char16_t out[2] = {0, 0};
+        char* inp = in;
+        size_t inLeft = 1;
+        char* outp = reinterpret_cast<char*>(out);
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+        std::u16string ours = Wide(1251, std::string(1, char(b)));
+        ASSERT_EQ(ours.size(), 1u) << b;
+        if (r == size_t(-1)) {
+            EXPECT_EQ(ours[0], 0xFFFD) << "byte " << b;
+        } else {
+            EXPECT_EQ(ours[0], out[0]) << "byte " << b;
+            EXPECT_EQ(Narrow(1251, ours), std::string(1, char(b))) << "byte " << b;
+        }
+    }
+    iconv_close(cd);
+}
+
+struct DecodeCase {
+    const char* label;
+    UINT codePage;
+    std::string bytes;
+    std::u16string text;
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"Utf8Cyrillic", CP_UTF8, "\xD0\x9F\xD0\xBD", u"Пн"},
+    {"Utf8Astral", CP_UTF8, "\xF0\x9F\x98\x80", u"\U0001F600"},
+    {"Utf8BadByteAlone", CP_UTF8, "a\xFFz", u"a\uFFFDz"},
+    {"Utf8CutSequenceThenAscii", CP_UTF8, "\xE2\x82z", u"\uFFFDz"},
+    {"Utf8Overlong", CP_UTF8, "\xC0\xAFz", u"\uFFFD\uFFFDz"},
+    {"Utf8Surrogate", CP_UTF8, "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+    {"Cp1251Cyrillic", 1251, "\xCF\xED\xB8\xA8", u"ПнёЁ"},
+    {"Cp1251Undefined98", 1251, "a\x98z", u"a\uFFFDz"},
+    {"Cp1251Punctuation", 1251, "\x85\xB9\x88", u"…№€"},
+};
+
+class Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, ReplacesOnlyTheBadCharacters) {
+    const DecodeCase& c = GetParam();
+    EXPECT_EQ(Utf8(Wide(c.codePage, c.bytes)), Utf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Decode, testing::ValuesIn(kDecodeCases),
+                         [](const testing::TestParamInfo<DecodeCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(CodePage, StrictDecodingFailsOnABadByte) {
+    WCHAR out[8];
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFF", 2, out, 8), 0);
+    EXPECT_EQ(GetLastError(), 1113u);
+    EXPECT_EQ(MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, "a\x98", 2, out, 8), 0);
+}
+
+TEST(CodePage, BufferTooSmallAndTerminatedInput) {
+    WCHAR out[3] = {'x', 'x', 'x'};
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcd", 4, out, 3), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    // -1: the terminator is converted and counted.
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab", -1, out, 3), 3);
+    EXPECT_EQ(out[2], 0);
+    char bytes[2];
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, bytes, 2, nullptr, nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"ab", -1, nullptr, 0, nullptr, nullptr), 3);
+}
+
+TEST(CodePage, UnencodableCharactersBecomeTheDefault) {
+    BOOL used = FALSE;
+    char out[16];
+    int n = WideCharToMultiByte(1251, 0, u"Я\u00E9\U0001F600z", 5, out, 16, nullptr, &used);
+    EXPECT_EQ(std::string(out, size_t(n)), "\xDF??z");
+    EXPECT_TRUE(used);
+    n = WideCharToMultiByte(1251, 0, u"\u00E9", 1, out, 16, "#", &used);
+    EXPECT_EQ(std::string(out, size_t(n)), "#");
+    n = WideCharToMultiByte(CP_UTF8, 0, u"Я", 1, out, 16, nullptr, &used);
+    EXPECT_EQ(std::string(out, size_t(n)), "\xD0\xAF");
+    EXPECT_FALSE(used);
+}
+
+TEST(CodePage, DeviceCodePageFollowsTheDevice) {
+    {
+        ScratchDevice device({.codePage = ce::CodePage::Cp1251});
+        EXPECT_EQ(Narrow(CP_ACP, u"Пн"), "\xCF\xED");
+        WCHAR back[8];
+        EXPECT_EQ(mbstowcs(back, "\xCF\xED", 8), 2u);
+        EXPECT_EQ(Utf8(back), "Пн");
+        EXPECT_EQ(wcstombs(nullptr, u"Пн", 0), 2u);
+        EXPECT_EQ(wcstombs(nullptr, u"\u00E9", 0), size_t(-1));
+    }
+    {
+        ScratchDevice device({.codePage = ce::CodePage::Utf8});
+        EXPECT_EQ(Narrow(CP_ACP, u"Пн"), "\xD0\x9F\xD0\xBD");
+        char out[8];
+        // Whole characters only: the second does not fit in 3 bytes.
+        EXPECT_EQ(wcstombs(out, u"Пн", 3), 2u);
+        EXPECT_EQ(std::string(out, 2), "\xD0\x9F");
+        EXPECT_EQ(mbstowcs(static_cast<WCHAR*>(nullptr), "\xD0\x9F\xD0\xBD", 0), 2u);
+        EXPECT_EQ(mbstowcs(static_cast<WCHAR*>(nullptr), "\xD0", 0), size_t(-1));
+    }
+}
+
+struct FormatCase {
+    const char* label;
+    std::u16string expected;
+    std::u16string produced;
+};
+
+#define FORMAT_CASE(label, expected, ...)        \
+    [] {                                         \
+        WCHAR out[1024];                         \
+        int n = wsprintfW(out, __VA_ARGS__);     \
+        EXPECT_EQ(n, lstrlenW(out)) << label;    \
+        return FormatCase{label, expected, out}; \
+    }()
+
+TEST(Strings, WsprintfFormats) {
+    const FormatCase cases[] = {
+        FORMAT_CASE("day month year", u"09.05.2009 x\n", u"%02d.%02d.%04d %s\n", 9, 5, 2009, u"x"),
+        FORMAT_CASE("negative zero padded", u"-005", u"%04d", -5),
+        FORMAT_CASE("wide year", u"12345", u"%04d", 12345),
+        FORMAT_CASE("left", u"ab   |", u"%-5s|", u"ab"),
+        FORMAT_CASE("right", u"   ab|", u"%5s|", u"ab"),
+        FORMAT_CASE("precision", u"ab", u"%.2s", u"abcdef"),
+        FORMAT_CASE("hex", u"ff FF 0x1f", u"%x %X %#x", 255, 255, 31),
+        FORMAT_CASE("unsigned", u"4294967295", u"%u", 0xFFFFFFFFu),
+        FORMAT_CASE("int min", u"-2147483648", u"%d", int(0x80000000u)),
+        FORMAT_CASE("char and percent", u"Я%", u"%c%%", u'Я'),
+        FORMAT_CASE("long is 32 bits", u"7 -1", u"%ld %li", 7, -1),
+        FORMAT_CASE("narrow string", u"abc", u"%S", "abc"),
+        FORMAT_CASE("null string", u"(null)", u"%s", static_cast<const WCHAR*>(nullptr)),
+        FORMAT_CASE("precision of numbers", u"  007", u"%5.3d", 7),
+        FORMAT_CASE("html", u"<b>16 march 2024</b><br/>", u"<b>%d %s %d</b><br/>", 16, u"march",
+                    2024),
+    };
+    for (const FormatCase& c : cases) EXPECT_EQ(Utf8(c.produced), Utf8(c.expected)) << c.label;
+}
+
+TEST(Strings, WsprintfStopsAt1023Characters) {
+    std::u16string big(3000, u'z');
+    WCHAR out[1100];
+    out[1023] = 'q';
+    out[1024] = 'q';
+    EXPECT_EQ(wsprintfW(out, u"%s", big.c_str()), 1023);
+    EXPECT_EQ(out[1023], 0);
+    EXPECT_EQ(out[1024], 'q');
+}
+
+TEST(Strings, CopyCompareAndLength) {
+    WCHAR buffer[8];
+    lstrcpynW(buffer, u"abcdefghij", 5);
+    EXPECT_EQ(Utf8(buffer), "abcd");
+    lstrcpyW(buffer, u"ab");
+    lstrcatW(buffer, u"cd");
+    EXPECT_EQ(Utf8(buffer), "abcd");
+    EXPECT_EQ(lstrlenW(buffer), 4);
+    EXPECT_EQ(lstrlenW(nullptr), 0);
+    EXPECT_LT(lstrcmpW(u"abc", u"abd"), 0);
+    EXPECT_GT(lstrcmpW(u"abc", u"ab"), 0);
+    EXPECT_EQ(lstrcmpW(u"abc", u"abc"), 0);
+    EXPECT_EQ(lstrcmpiW(u"KorBintal", u"korbintal"), 0);
+    EXPECT_EQ(lstrcmpiW(u"ЯНВАРЬ", u"январь"), 0);
+    EXPECT_NE(lstrcmpiW(u"abc", u"abd"), 0);
+}
+
+struct MapCase {
+    const char* label;
+    std::u16string device;
+    bool maps;
+    std::string relative;  // under the root
+};
+
+const MapCase kMapCases[] = {
+    {"Backslashes", u"\\Program Files\\Korbintal\\Days.txt", true,
+     "/Program Files/Korbintal/Days.txt"},
+    {"Slashes", u"/a/b", true, "/a/b"},
+    {"RelativeToRoot", u"a\\b", true, "/a/b"},
+    {"Root", u"\\", true, ""},
+    {"DotsInside", u"\\a\\.\\b\\..\\c", true, "/a/c"},
+    {"LeavesTheRoot", u"\\..\\etc\\passwd", false, ""},
+    {"LeavesTheRootLater", u"\\a\\..\\..\\x", false, ""},
+    {"DoubledSeparators", u"\\\\a\\\\b", true, "/a/b"},
+};
+
+class MapPath : public testing::TestWithParam<MapCase> {};
+
+TEST_P(MapPath, StaysUnderTheRoot) {
+    const MapCase& c = GetParam();
+    ScratchDevice device;
+    std::string linuxPath;
+    EXPECT_EQ(ce::MapDevicePath(c.device.c_str(), linuxPath), c.maps);
+    if (c.maps) {
+        EXPECT_EQ(linuxPath, device.Root() + c.relative);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapPath, testing::ValuesIn(kMapCases),
+                         [](const testing::TestParamInfo<MapCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(Files, CaseOfAnExistingNameDoesNotMatter) {
+    ScratchDevice device;
+    device.WriteFile("Program Files/Korbintal/Days.txt", "x");
+    std::string linuxPath;
+    ASSERT_TRUE(ce::MapDevicePath(u"\\program files\\KORBINTAL\\days.TXT", linuxPath));
+    EXPECT_EQ(linuxPath, device.Path("Program Files/Korbintal/Days.txt"));
+    FILE* f = _wfopen(u"\\PROGRAM FILES\\korbintal\\DAYS.txt", u"r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'x');
+    fclose(f);
+}
+
+TEST(Files, OpenMoveDeleteAndAttributes) {
+    ScratchDevice device;
+    EXPECT_EQ(_wfopen(u"\\missing.txt", u"r"), nullptr);
+    EXPECT_EQ(_wfopen(u"\\..\\outside.txt", u"w"), nullptr);
+    EXPECT_TRUE(CreateDirectoryW(u"\\Folder", nullptr));
+    EXPECT_FALSE(CreateDirectoryW(u"\\Folder", nullptr));
+    EXPECT_EQ(GetFileAttributesW(u"\\Folder"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(_wfopen(u"\\Folder", u"r"), nullptr);
+
+    FILE* f = _wfopen(u"\\Folder\\a.txt", u"w");
+    ASSERT_NE(f, nullptr);
+    fputs("line\n", f);  // text mode asked for, bytes kept as written
+    fclose(f);
+    EXPECT_EQ(device.ReadFile("Folder/a.txt"), "line\n");
+    EXPECT_EQ(GetFileAttributesW(u"\\Folder\\a.txt"), DWORD(FILE_ATTRIBUTE_NORMAL));
+
+    device.WriteFile("Folder/b.txt", "old");
+    // MoveFileW never replaces; DeleteAndRenameFile only replaces.
+    EXPECT_FALSE(MoveFileW(u"\\Folder\\a.txt", u"\\Folder\\b.txt"));
+    EXPECT_FALSE(DeleteAndRenameFile(u"\\Folder\\c.txt", u"\\Folder\\a.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(DeleteAndRenameFile(u"\\Folder\\b.txt", u"\\Folder\\a.txt"));
+    EXPECT_EQ(device.ReadFile("Folder/b.txt"), "line\n");
+    EXPECT_FALSE(device.Exists("Folder/a.txt"));
+    EXPECT_TRUE(MoveFileW(u"\\Folder\\b.txt", u"\\Folder\\c.txt"));
+    EXPECT_EQ(device.ReadFile("Folder/c.txt"), "line\n");
+    // A folder in the way is never replaced.
+    EXPECT_FALSE(DeleteAndRenameFile(u"\\Folder", u"\\Folder\\c.txt"));
+    EXPECT_TRUE(MoveFileW(u"\\Folder\\c.txt", u"\\Folder\\b.txt"));
+
+    EXPECT_FALSE(DeleteFileW(u"\\Folder"));
+    EXPECT_TRUE(DeleteFileW(u"\\Folder\\b.txt"));
+    EXPECT_FALSE(DeleteFileW(u"\\Folder\\b.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetFileAttributesW(u"\\Folder\\b.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetFileAttributesW(u"\\Nowhere\\b.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(Device, IniGivesScreenAndCodePage) {
+    ScratchDevice device;
+    ce::DeviceConfig config;
+    config.screenWidth = 480;
+    config.screenHeight = 640;
+    config.codePage = ce::CodePage::Cp1251;
+    ASSERT_TRUE(ce::WriteDeviceIni(device.Root(), config));
+    ASSERT_TRUE(ce::InitDevice(device.Root()));
+    EXPECT_EQ(ce::Device().screenWidth, 480);
+    EXPECT_EQ(ce::Device().screenHeight, 640);
+    EXPECT_EQ(ce::Device().codePage, ce::CodePage::Cp1251);
+    EXPECT_FALSE(ce::InitDevice(device.Root() + "/missing"));
+    EXPECT_EQ(ce::Device().root, device.Root());
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// StartLine - the `process start path=... cmdline=...` line of the running program, as
+// todayhost writes it for a CreateProcessW: the device path (the program's path without
+// its drive) and the command line the starter gave, `none` when it gave none.
+//
+// Win32 hands a program started without a command line its own path as one (quoted or
+// not); that reads as `none` here, as does a command line that is only the program's path.
+// A starter that passes the program's path as its command line cannot be told apart.
+#pragma once
+
+#include <string>
+
+namespace kbwin {
+
+std::string StartLine();
+
+}  // namespace kbwin
