@@ -7,6 +7,7 @@
 #include <climits>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "kernel/Device.h"
 #include "kernel/Utf8.h"
@@ -54,6 +55,8 @@ struct CachedStatement {
 struct StatementCache {
     std::mutex mutex;
     std::map<sqlite3*, std::map<std::string, CachedStatement>> byConnection;
+    // The ids of the four roots, looked up once per connection (RootId).
+    std::map<sqlite3*, std::vector<int64_t>> rootIds;
 };
 
 StatementCache& Cache() {
@@ -61,10 +64,12 @@ StatementCache& Cache() {
     return cache;
 }
 
-// Finalizes the kept statements of a connection; called before it is closed.
+// Finalizes the kept statements of a connection and forgets what was looked up through
+// it; called before it is closed (a later connection may get the same address).
 void ForgetStatements(sqlite3* db) {
     StatementCache& cache = Cache();
     std::lock_guard<std::mutex> guard(cache.mutex);
+    cache.rootIds.erase(db);
     auto it = cache.byConnection.find(db);
     if (it == cache.byConnection.end()) return;
     for (auto& [sql, entry] : it->second) sqlite3_finalize(entry.stmt);
@@ -213,9 +218,23 @@ const char* RootName(int root) {
 
 int64_t RootId(sqlite3* db, int root) {
     if (root < 0 || root >= RootCount()) return 0;
+    // The four roots are made when the database is made and never go, so a connection looks
+    // each up once.
+    StatementCache& cache = Cache();
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        auto it = cache.rootIds.find(db);
+        if (it != cache.rootIds.end() && it->second[size_t(root)] != 0)
+            return it->second[size_t(root)];
+    }
     std::u16string name;
     FromUtf8(kRootNames[root], name);
-    return FindChild(db, 0, name);
+    int64_t id = FindChild(db, 0, name);
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    std::vector<int64_t>& ids = cache.rootIds[db];
+    ids.resize(size_t(RootCount()), 0);
+    ids[size_t(root)] = id;
+    return id;
 }
 
 int64_t FindChild(sqlite3* db, int64_t parent, const std::u16string& name) {
