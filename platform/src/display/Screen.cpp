@@ -32,6 +32,7 @@ struct ScreenState {
     bool ringShown = false;
     POINT ringCenter{};
     int ringCount = 0;
+    bool (*idleObserver)() = nullptr;
 };
 
 ScreenState& S() {
@@ -113,6 +114,7 @@ void Present() {
 
 bool RealTimeIdle(int64_t nextDue) {
     ScreenState& s = S();
+    if (s.idleObserver && s.idleObserver()) return true;
     Present();
     int timeout = -1;
     if (nextDue >= 0) {
@@ -124,6 +126,7 @@ bool RealTimeIdle(int64_t nextDue) {
 
 bool ScriptedIdle(int64_t nextDue) {
     ScreenState& s = S();
+    if (s.idleObserver && s.idleObserver()) return true;
     if (s.backend && s.backend->Interactive()) {
         Present();
         if (!s.backend->WaitEvents(0)) return false;
@@ -192,6 +195,7 @@ bool StartScreen(const ScreenOptions& options, std::string& error) {
 void StopScreen() {
     ScreenState& s = S();
     ce::user::SetIdleHandler(nullptr);
+    s.idleObserver = nullptr;
     ce::script::UnloadScript();
     s.backend.reset();
     s.started = false;
@@ -223,6 +227,10 @@ void HideGestureRing() {
     ce::user::AddScreenDamage(RingBounds());
     s.ringShown = false;
     if (s.backend && s.backend->Interactive()) Present();
+}
+
+void SetIdleObserver(bool (*observer)()) {
+    S().idleObserver = observer;
 }
 
 bool WaitForInput(int timeoutMs) {
