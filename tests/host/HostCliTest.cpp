@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 struct BadLine {
     const char* name;
     std::vector<std::string> args;

@@ -14,6 +14,8 @@
 
 #include "HostRun.h"
 
+namespace kb::test {
+
 struct Rgb {
     int r = 0, g = 0, b = 0;
     bool operator==(const Rgb&) const = default;
@@ -75,3 +77,5 @@ private:
 
 // A 24-bit BMP as rows of colours, top row first (the digit images).
 std::vector<std::vector<Rgb>> ReadBmp(const std::string& path);
+
+}  // namespace kb::test

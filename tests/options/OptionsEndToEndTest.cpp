@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 // Client coordinates of the controls (the window does not scale).
 constexpr const char* kTapSeconds = "tap 12 81";
 constexpr const char* kTapUserDays = "tap 12 99";

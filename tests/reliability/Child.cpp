@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace kbrel {
+namespace kb::test {
 
 const char* TodayHost() {
     return KB_TODAYHOST_PATH;
@@ -160,4 +160,4 @@ long ProcStatusKiB(pid_t pid, const char* field) {
     return -1;
 }
 
-}  // namespace kbrel
+}  // namespace kb::test

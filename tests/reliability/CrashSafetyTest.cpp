@@ -24,8 +24,9 @@
 #include "Child.h"
 #include "Device.h"
 
-namespace kbrel {
 namespace {
+
+using namespace kb::test;
 
 int EnvInt(const char* name, int fallback) {
     const char* text = std::getenv(name);
@@ -305,4 +306,3 @@ TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {
 }
 
 }  // namespace
-}  // namespace kbrel

@@ -11,7 +11,7 @@
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 using ce::registry::ExportRegText;
 using ce::registry::ImportRegText;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 const WCHAR kPath[] = TEXT("Software\\Ostravel\\Korbintal");
 
