@@ -234,6 +234,28 @@ const char* UnknownZone(icalcomponent* calendar, icalcomponent* event, std::stri
     return nullptr;
 }
 
+// libical takes any digits for a date; a start must be a real one.
+bool IsRealTime(const icaltimetype& t) {
+    if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
+        t.day > icaltime_days_in_month(t.month, t.year))
+        return false;
+    return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+                         t.second >= 0 && t.second <= 60);
+}
+
+// The first date property of the event whose value is no date of the calendar, or null.
+const char* UnrealDate(icalcomponent* event) {
+    const icalproperty_kind kinds[] = {ICAL_DTSTART_PROPERTY, ICAL_RECURRENCEID_PROPERTY};
+    for (icalproperty_kind kind : kinds) {
+        icalproperty* p = icalcomponent_get_first_property(event, kind);
+        if (!p) continue;
+        icaltimetype t = kind == ICAL_DTSTART_PROPERTY ? icalproperty_get_dtstart(p)
+                                                       : icalproperty_get_recurrenceid(p);
+        if (!IsRealTime(t)) return icalproperty_get_property_name(p);
+    }
+    return nullptr;
+}
+
 CivilDate DeviceDate(time_t t) {
     struct tm local;
     localtime_r(&t, &local);
@@ -398,6 +420,8 @@ const char* KindName(icalcomponent_kind kind) {
 }  // namespace
 
 CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
+    // A bad value is an error libical reports, never a reason to stop the process.
+    icalerror_set_errors_are_fatal(0);
     CalendarReading out;
     if (bytes.size() > MaxCalendarBytes) {
         out.error = "the file has " + std::to_string(bytes.size()) + " bytes; at most " +
@@ -419,17 +443,25 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
              s = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT), ++i)
             children.emplace_back(s, i < lines.entries.size() ? &lines.entries[i] : nullptr);
 
-        // Refuse the whole file on an unknown zone before anything is read from it.
+        // Refuse the whole file on an unknown zone or a date that is none before anything
+        // is read from it.
         for (const auto& [s, where] : children) {
-            std::string zone;
             if (icalcomponent_isa(s) != ICAL_VEVENT_COMPONENT) continue;
-            if (const char* property = UnknownZone(calendar, s, zone)) {
-                int line = where ? where->begin : lines.begin;
+            auto lineOf = [&, where = where](const char* property) {
                 if (where) {
                     auto it = where->property.find(property);
-                    if (it != where->property.end()) line = it->second;
+                    if (it != where->property.end()) return it->second;
                 }
-                out.error = LineError(line, "unknown time zone \"" + zone + "\"");
+                return where ? where->begin : lines.begin;
+            };
+            std::string zone;
+            if (const char* property = UnknownZone(calendar, s, zone)) {
+                out.error = LineError(lineOf(property), "unknown time zone \"" + zone + "\"");
+                return out;
+            }
+            if (const char* property = UnrealDate(s)) {
+                out.error = LineError(lineOf(property),
+                                      std::string(property) + " is not a date of the calendar");
                 return out;
             }
         }
@@ -504,6 +536,7 @@ bool IsCalendarDate(const CivilDate& d) {
 
 std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long nowUtc,
                               std::vector<CalendarMark>& leftOut) {
+    icalerror_set_errors_are_fatal(0);
     Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(),

@@ -202,7 +202,7 @@ int ExportMarks(const Options& o) {
 int ImportMarks(const Options& o) {
     std::string error;
     std::string bytes;
-    if (!ReadInput(o.file, bytes, error)) return Fail(error);
+    if (!ReadInput(o.file, bytes, error)) return Fail(error + "; Days.txt is unchanged");
     const std::string name = o.file == "-" ? "<stdin>" : o.file;
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -47,6 +47,11 @@ const Refused kRefused[] = {
     {"RegUnknownVerb", {"reg", "merge", "f.reg"}},
     {"RegWithoutFile", {"reg", "export"}},
     {"RegStrayOption", {"reg", "import", "f.reg", "--headless"}},
+    {"MarksWithoutVerb", {"marks"}},
+    {"MarksUnknownVerb", {"marks", "merge", "m.ics"}},
+    {"MarksWithoutFile", {"marks", "import", "--dry-run"}},
+    {"MarksExportDryRun", {"marks", "export", "m.ics", "--dry-run"}},
+    {"MarksStrayOption", {"marks", "import", "m.ics", "--headless"}},
     {"StrayWord", {"run", "extra"}},
 };
 
@@ -98,6 +103,22 @@ TEST(CommandLine, StartAndRegNameTheirOperand) {
     EXPECT_EQ(r.options.verb, host::Verb::RegImport);
     EXPECT_EQ(r.options.file, "-");
     EXPECT_EQ(r.options.root, "d");
+}
+
+TEST(CommandLine, MarksTakeAFileTheClockAndADryRun) {
+    host::ParseResult r = host::ParseCommandLine(
+        {"marks", "import", "-", "--root", "d", "--clock", "2027-01-10 12:00:00", "--dry-run"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.verb, host::Verb::MarksImport);
+    EXPECT_EQ(r.options.file, "-");
+    EXPECT_EQ(r.options.root, "d");
+    EXPECT_EQ(r.options.clock.value_or(""), "2027-01-10 12:00:00");
+    EXPECT_TRUE(r.options.dryRun);
+    r = host::ParseCommandLine({"marks", "export", "out.ics"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.verb, host::Verb::MarksExport);
+    EXPECT_EQ(r.options.file, "out.ics");
+    EXPECT_FALSE(r.options.dryRun);
 }
 
 struct Move {

@@ -283,6 +283,23 @@ TEST_P(HostTest, SelectionColours) {
     EXPECT_FALSE(Any(y, [](const Rgb& c) { return IsExactly(c, 255, 255, 255); }));
 }
 
+// With seconds hidden nothing else repaints the item within the next second, so the first
+// paint after each selection message is the one it asked for: the highlight comes at once
+// with the selection and goes at once with it.
+TEST_P(HostTest, SelectionIsDrawnWhenItMoves) {
+    Device device({240, true, GetParam().viewOnly});
+    Script script;
+    script.Line("wait 100ms").Line("key down").Line("key down").Line("wait 100ms");
+    int selected = script.Region(0, 0, 2, 2);
+    script.Line("key up").Line("wait 100ms");
+    int unselected = script.Region(0, 0, 2, 2);
+    RunResult run = device.Run("2024-03-15 12:34:15", script.text());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_TRUE(run.Has("host selection item=Korbintal")) << Str(run.Events());
+    EXPECT_TRUE(IsExactly(script.Colors(run, selected)[{1, 1}], 0x31, 0x6A, 0xC5));
+    EXPECT_TRUE(IsLight(script.Colors(run, unselected)[{1, 1}]));
+}
+
 struct TapCase {
     const char* name;
     int x, y;
@@ -513,6 +530,23 @@ INSTANTIATE_TEST_SUITE_P(
          ""},
     }),
     [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
+
+// The editor works on the month that the last paint showed, not on today's: a mark saved
+// after moving one month on carries that month, and so does its status.
+TEST(EditorMonth, EditsTheDisplayedMonth) {
+    Device device({240, true, false});
+    CellOrigin day12 = DayCellOrigin(2024, 4, 12, 240, 1);
+    RunResult run = device.Run("2024-03-15 12:00:01",
+                               "wait 100ms\nkey down\nkey down\nkey right\nwait 300ms\nhold " +
+                                   std::to_string(day12.x + 3) + " " + std::to_string(day12.y + 3) +
+                                   " 2\ntype April\ncommand 161\nwait 300ms\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(
+        run.Has("notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>12 april "
+                "2024</b><br/>Event saved\""))
+        << Str(run.Events());
+    EXPECT_EQ(device.ReadDays(), "12.04.2024 April\n");
+}
 
 // With user days off a hold on a future day starts the calendar program, however long it
 // is held: the editor never opens.

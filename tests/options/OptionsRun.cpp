@@ -1,3 +1,4 @@
+// OptionsRun - the options program's device for end-to-end tests.
 #include "OptionsRun.h"
 
 #include "Registry.h"
