@@ -11,10 +11,6 @@
 
 namespace kb::test {
 
-struct DeviceFolder {
-    TempDir dir{"kb-item"};
-};
-
 namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) {
@@ -38,18 +34,13 @@ bool RunResult::Has(const std::string& line) const {
     return false;
 }
 
-Device::Device(const DeviceOptions& options)
-    : options_(options), folder_(std::make_unique<DeviceFolder>()) {
-    std::vector<std::string> args = {"install", "--root", root()};
-    for (const std::string& a : InstallArgs(options)) args.push_back(a);
-    HostRun r = kb::test::Run(args);
-    if (r.exitCode != 0) throw std::runtime_error("install failed: " + r.err);
+Device::Device(const DeviceOptions& options) : options_(options), device_(options) {
+    if (device_.install.exitCode != 0)
+        throw std::runtime_error("install failed: " + device_.install.err);
 }
 
-Device::~Device() = default;
-
 const std::string& Device::root() const {
-    return folder_->dir.path();
+    return device_.root();
 }
 
 void Device::SetValues(const std::vector<std::string>& regLines) {

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +35,6 @@ struct RunResult {
 class Device {
 public:
     explicit Device(const kb::test::DeviceOptions& options = {});
-    ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
@@ -57,7 +55,7 @@ public:
 
 private:
     kb::test::DeviceOptions options_;
-    std::unique_ptr<struct DeviceFolder> folder_;
+    TempDevice device_;
 };
 
 // A script under construction. Region() adds `pixel` lines for every point of
