@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "HostDevice.h"
+#include "Registry.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ TEST(HostCli, ABadScriptLineStopsTheRunBeforeAnythingRuns) {
 }
 
 std::string Export(const std::string& root) {
-    kb::test::HostRun r = kb::test::Run({"reg", "export", "-", "--root", root});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
+    std::string text;
+    EXPECT_TRUE(kb::test::ExportReg(root, text));
+    return text;
 }
 
 TEST(HostReg, TheDesktopEditorsFileImportsAndRoundTrips) {
