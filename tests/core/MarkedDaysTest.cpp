@@ -17,7 +17,7 @@
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 struct Mark {
     int year, month, day;

@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 using Colors = std::map<std::pair<int, int>, Rgb>;
 
 bool Any(const Colors& colors, const std::function<bool(const Rgb&)>& pred) {

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
 #include "OptionsRun.h"
 #include "gdi/Png.h"
 
 namespace {
+
+using namespace kb::test;
 
 // Client coordinates of the controls, in the 240-wide units the program sees at every width.
 constexpr const char* kTapSeconds = "tap 12 81";
@@ -326,29 +329,10 @@ TEST_P(Language, LooksLikeItsReferenceImage) {
     const std::string shot = device.root() + "/shot.png";
     kb::test::HostRun r = device.StartOptions("wait 250ms\nshot " + shot + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string reference = std::string(KB_OPTIONS_GOLDEN_DIR) + "/options-" +
-                                  (c.english ? "english" : "russian") + "-240.png";
-    if (std::getenv("KB_UPDATE_GOLDEN")) {
-        std::filesystem::copy_file(shot, reference,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-    ce::gfx::Surface expected, actual;
-    ASSERT_TRUE(ce::gfx::ReadPng(reference, expected)) << "no reference " << reference;
+    ce::gfx::Surface actual;
     ASSERT_TRUE(ce::gfx::ReadPng(shot, actual));
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-    for (int y = 0; y < actual.height; ++y) {
-        for (int x = 0; x < actual.width; ++x) {
-            if ((actual.at(x, y) & 0xFFFFFF) != (expected.at(x, y) & 0xFFFFFF)) {
-                const std::string err = reference.substr(0, reference.size() - 4) + "_err.png";
-                std::filesystem::copy_file(shot, err,
-                                           std::filesystem::copy_options::overwrite_existing);
-                FAIL() << "first difference at (" << x << ", " << y << "): expected " << std::hex
-                       << (expected.at(x, y) & 0xFFFFFF) << ", got " << (actual.at(x, y) & 0xFFFFFF)
-                       << "; the shot is in " << err;
-            }
-        }
-    }
+    ExpectGolden(actual, KB_OPTIONS_GOLDEN_DIR,
+                 std::string("options-") + (c.english ? "english" : "russian") + "-240");
 }
 
 // At 480 x 640 the options program, which carries no high-resolution resource, runs in the
