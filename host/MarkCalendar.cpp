@@ -78,11 +78,14 @@ struct ParsedFile {
     std::vector<CalendarLines> lines;
 };
 
-// libical's message for a line it refused: the X-LIC-ERROR whose quoted text ends the line.
+// libical's message for a line it refused: the X-LIC-ERROR whose quoted text ends the line,
+// or the one that says that the line's property has no value.
 std::string LibicalMessage(icalcomponent* c, const std::string& line) {
+    const std::string noValue = "No value for " + PropertyName(line.c_str()) + " property";
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
         std::string text = icalproperty_get_xlicerror(p) ? icalproperty_get_xlicerror(p) : "";
+        if (text.compare(0, noValue.size(), noValue) == 0) return noValue;
         size_t colon = text.rfind(": ");
         std::string tail = colon == std::string::npos ? "" : text.substr(colon + 2);
         if (!tail.empty() && line.size() >= tail.size() &&
@@ -130,8 +133,7 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
     int lastEnd = 0;  // the last physical line of the previous logical line
     int depth = 0;
     CalendarLines current;
-    std::string firstError;
-    int firstErrorLine = 0;
+    std::vector<std::pair<int, std::string>> refused;  // the lines libical refused
     bool sawContent = false;
     for (;;) {
         char* raw = icalparser_get_line(parser.get(), FeedLine);
@@ -160,10 +162,7 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
         icalparser_state state = icalparser_get_state(parser.get());
         free(raw);
         if (!raw) break;
-        if (state == ICALPARSER_ERROR && firstErrorLine == 0) {
-            firstErrorLine = begin;
-            firstError = line;
-        }
+        if (state == ICALPARSER_ERROR) refused.emplace_back(begin, line);
         if (state == ICALPARSER_BEGIN_COMP) {
             ++depth;
             if (depth == 1) current = CalendarLines{begin, {}};
@@ -188,12 +187,15 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
         error = "not iCalendar: the file is empty";
         return false;
     }
-    if (firstErrorLine) {
+    for (const auto& [at, line] : refused) {
         std::string why;
         for (const Component& c : file.calendars)
-            if (why.empty()) why = LibicalMessage(c.get(), firstError);
+            if (why.empty()) why = LibicalMessage(c.get(), line);
+        // A property with an empty value ("DESCRIPTION:", as many calendars write) is taken
+        // as a property that is not there.
+        if (why == "No value for " + PropertyName(line.c_str()) + " property") continue;
         if (why.empty()) why = "libical cannot parse it";
-        error = LineError(firstErrorLine, why + ": " + firstError);
+        error = LineError(at, why + ": " + line);
         return false;
     }
     if (depth > 0 || file.calendars.empty()) {
@@ -569,7 +571,9 @@ std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long 
             rule.freq = ICAL_YEARLY_RECURRENCE;
             icalcomponent_add_property(event, icalproperty_new_rrule(rule));
         }
-        icalcomponent_add_property(event, icalproperty_new_summary(mark.text.c_str()));
+        // libical refuses a property without a value: an empty text has no SUMMARY.
+        if (!mark.text.empty())
+            icalcomponent_add_property(event, icalproperty_new_summary(mark.text.c_str()));
         icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
         icalcomponent_add_component(calendar.get(), event);
     }

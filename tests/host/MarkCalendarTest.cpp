@@ -155,6 +155,21 @@ TEST(MarkCalendar, RulesFasterThanDailyAreSkippedNotExpanded) {
     EXPECT_EQ(SkipsBySummary(r), skips);
 }
 
+TEST(MarkCalendar, APropertyWithAnEmptyValueIsTakenAsAbsent) {
+    // Calendars often write empty DESCRIPTION and LOCATION lines; libical drops them.
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20270301\r\nDESCRIPTION:\r\n"
+        "LOCATION;LANGUAGE=en:\r\nSUMMARY:Dinner\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\n"
+        "DTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20270302\r\nSUMMARY:\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    host::CalendarReading r = host::ReadCalendar(text, kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> expected = {{"Dinner", {"2027-03-01"}},
+                                                                      {"", {"2027-03-02"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
+}
+
 struct BadInput {
     const char* name;
     std::string bytes;
@@ -272,11 +287,9 @@ TEST(MarkCalendarExport, TheSameMarkAlwaysHasTheSameUid) {
 }
 
 TEST(MarkCalendarExport, LeavesOutWhatIsNoDateAndWritesATwiceGivenMarkOnce) {
-    const std::vector<host::CalendarMark> marks = {{{2027, 2, 31}, "No such day"},
-                                                   {{0, 13, 1}, "No such month"},
-                                                   {{2027, 2, 29}, "Not a leap year"},
-                                                   {{2027, 4, 1}, "Twice"},
-                                                   {{2027, 4, 1}, "Twice"}};
+    const std::vector<host::CalendarMark> marks = {
+        {{2027, 2, 31}, "No such day"},     {{2027, 5, 1}, ""},      {{0, 13, 1}, "No such month"},
+        {{2027, 2, 29}, "Not a leap year"}, {{2027, 4, 1}, "Twice"}, {{2027, 4, 1}, "Twice"}};
     std::vector<host::CalendarMark> leftOut;
     const std::string text = host::CalendarFromMarks(marks, 1798761600, leftOut);
     ASSERT_EQ(leftOut.size(), 3u);
@@ -284,8 +297,11 @@ TEST(MarkCalendarExport, LeavesOutWhatIsNoDateAndWritesATwiceGivenMarkOnce) {
     EXPECT_EQ(leftOut[2].text, "Not a leap year");
     host::CalendarReading back = host::ReadCalendar(text, host::CivilDate{2027, 1, 10});
     ASSERT_TRUE(back.ok) << back.error;
-    ASSERT_EQ(back.entries.size(), 1u);
-    EXPECT_EQ(back.entries[0].summary, "Twice");
+    // A mark without text is an event without summary.
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries[0].summary, "");
+    EXPECT_EQ(DateText(back.entries[0].dates.at(0)), "2027-05-01");
+    EXPECT_EQ(back.entries[1].summary, "Twice");
 }
 
 }  // namespace
