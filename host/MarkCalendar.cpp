@@ -236,6 +236,9 @@ const char* UnknownZone(icalcomponent* calendar, icalcomponent* event, std::stri
     return nullptr;
 }
 
+// libical writes no date after the year 3000.
+const int kLastYear = 3000;
+
 // libical takes any digits for a date; a start must be a real one.
 bool IsRealTime(const icaltimetype& t) {
     if (t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
@@ -364,6 +367,10 @@ void ReadEvent(icalcomponent* event, const EventContext& c, CalendarReading& out
             char when[16];
             std::snprintf(when, sizeof when, "%04d-%02d-%02d", d.year, d.month, d.day);
             skip(std::string("before today (") + when + ")");
+            return;
+        }
+        if (d.year > kLastYear) {
+            skip("after the year " + std::to_string(kLastYear));
             return;
         }
         out.entries.push_back(CalendarEntry{line, text, {d}});
@@ -530,7 +537,7 @@ const int kYearlyStartYear = 2000;
 
 bool IsCalendarDate(const CivilDate& d) {
     int year = d.year == 0 ? kYearlyStartYear : d.year;
-    return year >= 1 && year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+    return year >= 1 && year <= kLastYear && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
            d.day <= icaltime_days_in_month(d.month, year);
 }
 

@@ -186,7 +186,7 @@ int ExportMarks(const Options& o) {
     for (const CalendarMark& m : leftOut) {
         char date[40];
         std::snprintf(date, sizeof date, "%02d.%02d.%04d", m.date.day, m.date.month, m.date.year);
-        std::fprintf(stderr, "todayhost: left out %s %s: not a date of the calendar\n", date,
+        std::fprintf(stderr, "todayhost: left out %s %s: not a calendar date up to the year 3000\n", date,
                      Quoted(m.text).c_str());
     }
     if (o.file == "-") {

@@ -138,6 +138,18 @@ TEST(MarkCalendar, ACalendarSentToCancelMarksNothing) {
     EXPECT_EQ(r.skipped[0].line, 5);
 }
 
+TEST(MarkCalendar, AnEventAfterTheYear3000IsSkipped) {
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:40540604\r\nSUMMARY:Far\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    host::CalendarReading r = host::ReadCalendar(text, kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.entries.empty());
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].why, "after the year 3000");
+}
+
 TEST(MarkCalendar, RulesFasterThanDailyAreSkippedNotExpanded) {
     const std::string text =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
@@ -288,13 +300,20 @@ TEST(MarkCalendarExport, TheSameMarkAlwaysHasTheSameUid) {
 
 TEST(MarkCalendarExport, LeavesOutWhatIsNoDateAndWritesATwiceGivenMarkOnce) {
     const std::vector<host::CalendarMark> marks = {
-        {{2027, 2, 31}, "No such day"},     {{2027, 5, 1}, ""},      {{0, 13, 1}, "No such month"},
-        {{2027, 2, 29}, "Not a leap year"}, {{2027, 4, 1}, "Twice"}, {{2027, 4, 1}, "Twice"}};
+        {{2027, 2, 31}, "No such day"},
+        {{2027, 5, 1}, ""},
+        {{3001, 1, 1}, "After what libical writes"},
+        {{0, 13, 1}, "No such month"},
+        {{2027, 2, 29}, "Not a leap year"},
+        {{2027, 4, 1}, "Twice"},
+        {{2027, 4, 1}, "Twice"},
+    };
     std::vector<host::CalendarMark> leftOut;
     const std::string text = host::CalendarFromMarks(marks, 1798761600, leftOut);
-    ASSERT_EQ(leftOut.size(), 3u);
+    ASSERT_EQ(leftOut.size(), 4u);
     EXPECT_EQ(leftOut[0].text, "No such day");
-    EXPECT_EQ(leftOut[2].text, "Not a leap year");
+    EXPECT_EQ(leftOut[1].text, "After what libical writes");
+    EXPECT_EQ(leftOut[3].text, "Not a leap year");
     host::CalendarReading back = host::ReadCalendar(text, host::CivilDate{2027, 1, 10});
     ASSERT_TRUE(back.ok) << back.error;
     // A mark without text is an event without summary.
