@@ -508,6 +508,15 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
 // ---------------------------------------------------------------------------------------
 // Export.
 
+std::string OneLineText(const std::string& utf8) {
+    std::string text = utf8;
+    for (char& c : text)
+        if ((unsigned char)c < 0x20 || c == 0x7F) c = ' ';
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string MarkUid(const CalendarMark& mark) {
     char key[40];
     if (mark.date.year == 0)
@@ -559,7 +568,9 @@ std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long 
             leftOut.push_back(mark);
             continue;
         }
-        std::string uid = MarkUid(mark);
+        // libical would drop a carriage return and keep other control characters.
+        const std::string summary = OneLineText(mark.text);
+        std::string uid = MarkUid(CalendarMark{mark.date, summary});
         if (!written.insert(uid).second) continue;
         icaltimetype start = icaltime_null_date();
         start.year = mark.date.year == 0 ? kYearlyStartYear : mark.date.year;
@@ -579,8 +590,8 @@ std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long 
             icalcomponent_add_property(event, icalproperty_new_rrule(rule));
         }
         // libical refuses a property without a value: an empty text has no SUMMARY.
-        if (!mark.text.empty())
-            icalcomponent_add_property(event, icalproperty_new_summary(mark.text.c_str()));
+        if (!summary.empty())
+            icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
         icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
         icalcomponent_add_component(calendar.get(), event);
     }

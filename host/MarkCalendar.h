@@ -73,6 +73,10 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today);
 std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long nowUtc,
                               std::vector<CalendarMark>& leftOut);
 
+// A text as one line of a mark: control characters (line breaks among them) become spaces,
+// and spaces at either end go. Export writes a mark's text so, and import compares so.
+std::string OneLineText(const std::string& utf8);
+
 // The UID that CalendarFromMarks gives a mark.
 std::string MarkUid(const CalendarMark& mark);
 

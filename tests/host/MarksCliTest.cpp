@@ -154,6 +154,19 @@ TEST(HostMarks, ImportWritesTheStoresLineFormInTheDevicesCodePageAndSaysWhatItCo
     EXPECT_TRUE(device.Import("-", {}, calendar).Has("added 0, already there 2, skipped 0"));
 }
 
+TEST(HostMarks, MarksOfACrLfDaysTxtExportAsOneLineAndAreAlreadyThereOnImport) {
+    MarksDevice device;
+    // Written on a desktop: each mark's text ends with the CR of its line end.
+    device.SetDays("01.01.0000 New Year\r\n05.03.2027 Dentist\r\n");
+    const std::string text = device.Export();
+    EXPECT_NE(text.find("SUMMARY:New Year\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SUMMARY:Dentist\r\n"), std::string::npos) << text;
+    kb::test::HostRun r = device.Import("-", {}, text);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Has("added 0, already there 2, skipped 0")) << r.out;
+    EXPECT_EQ(device.Days(), "01.01.0000 New Year\r\n05.03.2027 Dentist\r\n");
+}
+
 TEST(HostMarks, PastTheEightiethRecordTheImportSaysWhichMarksTheItemDoesNotShow) {
     MarksDevice device;
     device.SetDays("01.01.0000 New Year\n");
