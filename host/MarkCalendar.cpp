@@ -442,6 +442,7 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
     if (!ParseLines(bytes, file, out.error)) return out;
 
     const CivilDate lastDay{today.year + 1, 12, 31};
+    size_t marks = 0;
     for (size_t k = 0; k < file.calendars.size(); ++k) {
         icalcomponent* calendar = file.calendars[k].get();
         const CalendarLines& lines = file.lines[k];
@@ -498,7 +499,19 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
                 continue;
             }
             context.lines = where;
+            const size_t before = out.entries.size();
             ReadEvent(s, context, out);
+            for (size_t e = before; e < out.entries.size(); ++e)
+                marks += out.entries[e].dates.size();
+            if (marks > MaxCalendarMarks) {
+                out.entries.clear();
+                out.skipped.clear();
+                out.error = LineError(where ? where->begin : lines.begin,
+                                      "the events up to this one give " + std::to_string(marks) +
+                                          " marks; at most " + std::to_string(MaxCalendarMarks) +
+                                          " are taken from one file");
+                return out;
+            }
         }
     }
     out.ok = true;

@@ -18,7 +18,7 @@
 //
 // Bad input is refused as a whole, with the line: not iCalendar, truncated, a line libical
 // cannot parse (a broken fold among them), bytes that are not UTF-8, an unknown time zone,
-// a file over MaxCalendarBytes.
+// a file over MaxCalendarBytes, events that give more than MaxCalendarMarks marks.
 #pragma once
 
 #include <string>
@@ -27,6 +27,9 @@
 namespace host {
 
 const size_t MaxCalendarBytes = 10u * 1024u * 1024u;
+// The marks one file may give (a daily event alone gives up to 731); past them the file is
+// refused.
+const size_t MaxCalendarMarks = 10000;
 
 struct CivilDate {
     int year = 0;   // 0 for a yearly mark's day and month

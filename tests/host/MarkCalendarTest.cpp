@@ -150,6 +150,23 @@ TEST(MarkCalendar, AnEventAfterTheYear3000IsSkipped) {
     EXPECT_EQ(r.skipped[0].why, "after the year 3000");
 }
 
+TEST(MarkCalendar, AFileThatGivesTooManyMarksIsRefusedAtTheEventThatPassesTheBound) {
+    // Fourteen daily events give 14 x 722 marks from 10 January to the end of next year.
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+    for (int i = 0; i < 14; ++i)
+        text += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) +
+                "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:19000101\r\n"
+                "RRULE:FREQ=DAILY\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    host::CalendarReading r = host::ReadCalendar(text, kToday);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.entries.empty());
+    // The 14th event begins on line 4 + 13 x 7.
+    EXPECT_EQ(r.error,
+              "line 95: the events up to this one give 10108 marks; at most 10000 are "
+              "taken from one file");
+}
+
 TEST(MarkCalendar, RulesFasterThanDailyAreSkippedNotExpanded) {
     const std::string text =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
