@@ -4,6 +4,12 @@
 // share of one core over the whole run (start-up included), steady_pct the share from two
 // seconds after the start on (the idle loop alone), peak memory (ru_maxrss).
 //
+// The window case: an Xvfb server of its own, `todayhost run` in a real SDL2 window on it and
+// `xclock -digital -update 1` (a clock that repaints every second) started together; after
+// kSettleSeconds of start-up both are measured from /proc over the same idle time. Counters:
+// the CPU milliseconds of each and their ratio (host / xclock). Skipped when Xvfb or xclock
+// is missing.
+//
 // KB_BENCH_IDLE_SECONDS shortens the idle runs (default 60).
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -13,8 +19,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -173,6 +181,113 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
     state.counters["maxrss_MB"] = maxRss;
 }
 BENCHMARK(BM_StartupToFirstPaint)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- The real window beside xclock ------------------------------------------------------
+
+bool OnPath(const char* program) {
+    std::string command = std::string("command -v ") + program + " > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Starts argv in the background with DISPLAY set and its output thrown away.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& display) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// An Xvfb server on a free display number; its pid, and the display (":N") in display.
+pid_t StartXvfb(std::string& display) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x700x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    if (number.empty()) {
+        Stop(pid);
+        return -1;
+    }
+    display = ":" + number;
+    return pid;
+}
+
+void BM_WindowBesideXclock(benchmark::State& state) {
+    const bool secondsShown = state.range(0) != 0;
+    if (!OnPath("Xvfb") || !OnPath("xclock")) {
+        state.SkipWithError("Xvfb or xclock is missing");
+        for (auto _ : state) {}
+        return;
+    }
+    const std::string root = InstallDevice(secondsShown);
+    const int seconds = IdleSeconds();
+    for (auto _ : state) {
+        std::string display;
+        pid_t server = StartXvfb(display);
+        if (server < 0) {
+            state.SkipWithError("Xvfb did not start");
+            break;
+        }
+        pid_t host = Spawn({kTodayhost, "run", "--root", root}, display);
+        pid_t clock = Spawn({"xclock", "-digital", "-update", "1"}, display);
+        std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+        const double host0 = ProcessCpuSeconds(host), clock0 = ProcessCpuSeconds(clock);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double host1 = ProcessCpuSeconds(host), clock1 = ProcessCpuSeconds(clock);
+        Stop(host);
+        Stop(clock);
+        Stop(server);
+        if (host0 < 0 || host1 < 0 || clock0 < 0 || clock1 < 0) {
+            state.SkipWithError("a process of the run ended early");
+            break;
+        }
+        state.SetIterationTime(double(seconds));
+        const double hostMs = 1000 * (host1 - host0), clockMs = 1000 * (clock1 - clock0);
+        state.counters["host_ms"] = hostMs;
+        state.counters["xclock_ms"] = clockMs;
+        // A clock that used no measurable time (below one tick) counts as one tick.
+        const double tickMs = 1000.0 / double(sysconf(_SC_CLK_TCK));
+        state.counters["ratio"] = hostMs / std::max(clockMs, tickMs);
+    }
+    state.SetLabel(secondsShown ? "seconds shown" : "seconds hidden");
+}
+BENCHMARK(BM_WindowBesideXclock)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+// CalendarNames - the name tables of both languages and the rule that picks an entry.
 #include "CalendarNames.h"
 
 const WCHAR* const CalendarNames[CalendarNameCount] = {

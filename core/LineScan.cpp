@@ -1,3 +1,4 @@
+// LineScan - one line of Days.txt read as the platform's wide formatted scan reads it.
 #include "LineScan.h"
 
 namespace {

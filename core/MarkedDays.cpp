@@ -1,3 +1,4 @@
+// MarkedDays - reading, looking up and writing the marks of Days.txt.
 #include "MarkedDays.h"
 
 #include <limits.h>

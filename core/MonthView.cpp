@@ -1,3 +1,4 @@
+// MonthView - the displayed month, its cells and its marks, from one reading of the clock.
 #include "MonthView.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Settings - reading and writing the settings key, and the texts of its values.
 #include "Settings.h"
 
 const WCHAR SettingsKeyPath[] = TEXT("Software\\Ostravel\\Korbintal");

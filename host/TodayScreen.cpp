@@ -118,7 +118,7 @@ HostState& H() {
 }
 
 int Scale() {
-    return ce::Device().screenWidth >= 480 ? 2 : 1;
+    return ce::ScaleUnit();
 }
 int OwnerHeight() {
     return 22 * Scale();

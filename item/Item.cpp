@@ -189,6 +189,14 @@ static LRESULT OnRefreshQuery(HWND window, WPARAM wParam) {
     return changed;
 }
 
+// The whole item changes its background and text colours with the selection, so all of it
+// is repainted at once rather than at the next clock change.
+static LRESULT OnSelection(HWND window, BOOL selected) {
+    g_state.selected = selected;
+    InvalidateRect(window, NULL, FALSE);
+    return 1;
+}
+
 static LRESULT OnNavigation(WPARAM key) {
     NavigationResult r = NavigateMonths(g_state.monthOffset, key);
     if (!r.taken) return 0;
@@ -232,8 +240,8 @@ static LRESULT CALLBACK ItemWindowProc(HWND window, UINT message, WPARAM wParam,
         case WM_TIMER: return OnTimer(window);
         case WM_LBUTTONDOWN: OnTap(lParam); return 0;
         case WM_TODAYCUSTOM_QUERYREFRESHCACHE: return OnRefreshQuery(window, wParam);
-        case WM_TODAYCUSTOM_RECEIVEDSELECTION: g_state.selected = TRUE; return 1;
-        case WM_TODAYCUSTOM_LOSTSELECTION: g_state.selected = FALSE; return 1;
+        case WM_TODAYCUSTOM_RECEIVEDSELECTION: return OnSelection(window, TRUE);
+        case WM_TODAYCUSTOM_LOSTSELECTION: return OnSelection(window, FALSE);
         case WM_TODAYCUSTOM_USERNAVIGATION: return OnNavigation(wParam);
         case WM_TODAYCUSTOM_ACTION: return OnAction();
         default: return DefWindowProcW(window, message, wParam, lParam);

@@ -3,12 +3,12 @@
 // The item exists at most once per loaded module. Its state lives in a few named records,
 // each field written by one file:
 // - ItemState (lives as long as the module): Item.cpp writes it, but for the editor's part
-//   (Editor.cpp) and what the paint learnt (PaintedView, Paint.cpp);
+//   (Editor.cpp), what the paint learnt (PaintedView, Paint.cpp) and the reminders raised
+//   (Marks.cpp);
 // - ItemResources (made by the start function and the window creation, released when the
 //   window is destroyed): Item.cpp;
 // - the settings: Item.cpp;
-// - the marks table: Marks.cpp, the only file that holds it (Marks.h), which also keeps
-//   ItemState's record of the reminders raised.
+// - the marks table: Marks.cpp, the only file that holds it (Marks.h).
 // Everything runs on the Today host's user-interface thread; nothing is locked.
 //
 // One set of sources makes both builds; KB_VIEW_ONLY selects the view-only build, which has

@@ -1,3 +1,4 @@
+// OptionsDecisions - the options program's texts and decisions, apart from its calls.
 #include "OptionsDecisions.h"
 
 static const OptionsTexts kRussian = {

@@ -1,3 +1,4 @@
+// Tests of the month and weekday name tables and the rule that picks an entry.
 #include <gtest/gtest.h>
 
 #include "CalendarNames.h"

@@ -1,3 +1,4 @@
+// Tests of reading and writing Days.txt: the scan, both code pages, lookups, the write.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>

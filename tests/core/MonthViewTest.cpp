@@ -1,3 +1,4 @@
+// Tests of the month view model: the displayed month, every offset, the cells.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Tests of the settings: colour texts, digits, reading and writing the key.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -3,10 +3,13 @@
 
 #include <filesystem>
 
+#include "Registry.h"
+
 #include <gtest/gtest.h>
 
-HostDevice::HostDevice(int width, const std::vector<std::string>& regLines) {
+HostDevice::HostDevice(const HostDeviceOptions& options) {
     namespace fs = std::filesystem;
+    const int width = options.width;
     int height = width == 240 ? 320 : width == 320 ? 240 : 640;
     kb::test::WriteFile(dir_ / "device.ini", "width=" + std::to_string(width) + "\nheight=" +
                                                  std::to_string(height) + "\ncodepage=utf-8\n");
@@ -15,14 +18,15 @@ HostDevice::HostDevice(int width, const std::vector<std::string>& regLines) {
                   dir_ / "Windows/testitem.dll");
     fs::copy_file(std::string(KB_TEST_MODULES_DIR) + "/testprog.exe",
                   dir_ / "Windows/testprog.exe");
-    std::string reg =
-        "Windows Registry Editor Version 5.00\n\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TestItem]\n"
-        "\"DLL\"=\"\\\\Windows\\\\testitem.dll\"\n\"Enabled\"=dword:00000001\n\"Order\"=dword:"
-        "00000000\n";
-    for (const std::string& line : regLines) reg += line + "\n";
-    kb::test::HostRun r = kb::test::Run({"reg", "import", "-", "--root", dir_.path()}, reg);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines = {"\"DLL\"=\"\\\\Windows\\\\testitem.dll\"",
+                                      "\"Enabled\"=dword:00000001", "\"Order\"=dword:00000000"};
+    lines.insert(lines.end(), options.regLines.begin(), options.regLines.end());
+    std::string error;
+    EXPECT_TRUE(kb::test::ImportReg(
+        dir_.path(),
+        kb::test::RegText("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TestItem", lines),
+        error))
+        << error;
 }
 
 kb::test::HostRun HostDevice::Run(const std::string& script,

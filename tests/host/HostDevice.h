@@ -7,10 +7,15 @@
 
 #include "HostRun.h"
 
+struct HostDeviceOptions {
+    int width = 240;
+    // More lines for the test item's key, e.g. "\"Enabled\"=dword:00000000".
+    std::vector<std::string> regLines;
+};
+
 class HostDevice {
 public:
-    // regLines: more lines for the test item's key, e.g. "\"Enabled\"=dword:00000000".
-    explicit HostDevice(int width = 240, const std::vector<std::string>& regLines = {});
+    explicit HostDevice(const HostDeviceOptions& options = {});
     const std::string& root() const { return dir_.path(); }
     kb::test::HostRun Run(const std::string& script, const std::vector<std::string>& extraArgs = {},
                           const std::vector<std::string>& env = {}) const;

@@ -35,7 +35,7 @@ TEST(HostProtocol, StartsRefreshesAndUnloadsTheItemInOrder) {
 }
 
 TEST(HostProtocol, ADisabledItemGetsNoWindowAndTheSelectionStaysOnTheHost) {
-    HostDevice device(240, {"\"Enabled\"=dword:00000000"});
+    HostDevice device({.regLines = {"\"Enabled\"=dword:00000000"}});
     kb::test::HostRun r = device.Run("key down\nkey down\nwait 2s\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     const Lines expected = {

@@ -6,28 +6,12 @@
 #include <vector>
 
 #include "Decisions.h"
+#include "TestText.h"
 
 namespace {
 
 std::u16string Text(const WCHAR* w) {
     return std::u16string(reinterpret_cast<const char16_t*>(w));
-}
-
-std::string Utf8(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 template <typename T>

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "DayCell.h"
 #include "HostRun.h"
 #include "ItemRun.h"
 
@@ -109,7 +110,7 @@ class ClockTest : public testing::TestWithParam<ClockCase> {};
 // seconds are drawn at (94s, 42s) only when the setting asks for them.
 TEST_P(ClockTest, DigitsAndSecondsStandAtTheirPlaces) {
     const ClockCase& c = GetParam();
-    Device device({c.width, true, c.viewOnly});
+    Device device({.width = c.width, .viewOnly = c.viewOnly});
     device.SetValues({c.seconds ? "\"Seconds\"=dword:00000001" : "\"Seconds\"=dword:00000000"});
     const int s = device.scale();
     const int slotX[5] = {3, 23, 43, 54, 74};
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Before 10:00 the hour tens slot stays empty and the hour units digit stays at 23s.
 TEST(ClockBeforeTen, HourUnitsStayInTheirSlot) {
-    Device device({240, true, false});
+    Device device;
     auto nine = ReadBmp(device.InstallFolder() + "/Digit9.bmp");
     ASSERT_FALSE(nine.empty());
     int w = int(nine[0].size()), h = int(nine.size());
@@ -185,12 +186,12 @@ class MarksTest : public testing::TestWithParam<BuildCase> {};
 // 15 March 2024 is today; a dated mark on the 20th, a yearly one on the 25th, and the 16th
 // is a Saturday.
 TEST_P(MarksTest, TodayUserDayHolidayAndWeekend) {
-    Device device({240, true, GetParam().viewOnly});
+    Device device({.viewOnly = GetParam().viewOnly});
     device.WriteDays("20.03.2024 Event\n25.03.0000 Holiday\n");
-    CellOrigin today = DayCellOrigin(2024, 3, 15, 240, 1);
-    CellOrigin user = DayCellOrigin(2024, 3, 20, 240, 1);
-    CellOrigin holiday = DayCellOrigin(2024, 3, 25, 240, 1);
-    CellOrigin saturday = DayCellOrigin(2024, 3, 16, 240, 1);
+    kb::test::CellOrigin today = kb::test::DayCellOrigin(2024, 3, 15, 240, 1);
+    kb::test::CellOrigin user = kb::test::DayCellOrigin(2024, 3, 20, 240, 1);
+    kb::test::CellOrigin holiday = kb::test::DayCellOrigin(2024, 3, 25, 240, 1);
+    kb::test::CellOrigin saturday = kb::test::DayCellOrigin(2024, 3, 16, 240, 1);
     Script script;
     script.Line("wait 100ms");
     int marker = script.Region(today.x - 1, today.y, today.x + 12, today.y + 8);
@@ -223,9 +224,9 @@ TEST_P(MarksTest, TodayUserDayHolidayAndWeekend) {
 // Today with a yearly mark: the view-only build draws the marker rectangle, the full build
 // none; both write the number in the holiday colour.
 TEST_P(MarksTest, TodayWithAYearlyMark) {
-    Device device({240, true, GetParam().viewOnly});
+    Device device({.viewOnly = GetParam().viewOnly});
     device.WriteDays("15.03.0000 Holiday\n");
-    CellOrigin today = DayCellOrigin(2024, 3, 15, 240, 1);
+    kb::test::CellOrigin today = kb::test::DayCellOrigin(2024, 3, 15, 240, 1);
     Script script;
     script.Line("wait 100ms");
     int corner = script.Region(today.x - 1, today.y, today.x, today.y + 1);
@@ -239,9 +240,9 @@ TEST_P(MarksTest, TodayWithAYearlyMark) {
 // Today with a dated mark (before the reminder's hour): the ellipse filled with the text
 // brush, outlined with the user-day pen.
 TEST_P(MarksTest, TodayWithADatedMark) {
-    Device device({240, true, GetParam().viewOnly});
+    Device device({.viewOnly = GetParam().viewOnly});
     device.WriteDays("15.03.2024 Event\n");
-    CellOrigin today = DayCellOrigin(2024, 3, 15, 240, 1);
+    kb::test::CellOrigin today = kb::test::DayCellOrigin(2024, 3, 15, 240, 1);
     Script script;
     script.Line("wait 100ms");
     int box = script.Region(today.x, today.y - 1, today.x + 14, today.y + 10);
@@ -263,7 +264,7 @@ class HostTest : public testing::TestWithParam<BuildCase> {};
 // A tap that falls elsewhere hands the selection to the host; the item then paints on the
 // highlight with the highlighted text colour, while the year stays in the text colour.
 TEST_P(HostTest, SelectionColours) {
-    Device device({240, true, GetParam().viewOnly});
+    Device device({.viewOnly = GetParam().viewOnly});
     Script script;
     script.Line("wait 100ms").Line("tap 60 70").Line("wait 500ms");
     int corner = script.Region(0, 0, 2, 2);
@@ -278,6 +279,23 @@ TEST_P(HostTest, SelectionColours) {
     Colors y = script.Colors(run, year);
     EXPECT_TRUE(Any(y, IsDark));
     EXPECT_FALSE(Any(y, [](const Rgb& c) { return IsExactly(c, 255, 255, 255); }));
+}
+
+// With seconds hidden nothing else repaints the item within the next second, so the first
+// paint after each selection message is the one it asked for: the highlight comes at once
+// with the selection and goes at once with it.
+TEST_P(HostTest, SelectionIsDrawnWhenItMoves) {
+    Device device({240, true, GetParam().viewOnly});
+    Script script;
+    script.Line("wait 100ms").Line("key down").Line("key down").Line("wait 100ms");
+    int selected = script.Region(0, 0, 2, 2);
+    script.Line("key up").Line("wait 100ms");
+    int unselected = script.Region(0, 0, 2, 2);
+    RunResult run = device.Run("2024-03-15 12:34:15", script.text());
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_TRUE(run.Has("host selection item=Korbintal")) << Str(run.Events());
+    EXPECT_TRUE(IsExactly(script.Colors(run, selected)[{1, 1}], 0x31, 0x6A, 0xC5));
+    EXPECT_TRUE(IsLight(script.Colors(run, unselected)[{1, 1}]));
 }
 
 struct TapCase {
@@ -297,7 +315,7 @@ TEST_P(HostTest, TapRegions) {
         {"belowClock", 50, 60, "host took-selection", false},
         {"shortTapOnADay", 152, 28, "host took-selection", false},
     };
-    Device device({240, true, GetParam().viewOnly});
+    Device device({.viewOnly = GetParam().viewOnly});
     for (const TapCase& c : cases) {
         std::string script =
             "wait 100ms\ntap " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nwait 500ms\n";
@@ -315,8 +333,8 @@ TEST_P(HostTest, TapRegions) {
 // A hold on 5 March starts the calendar program on that date in the full build; the
 // view-only build takes the selection and starts and opens nothing.
 TEST_P(HostTest, HoldOnADay) {
-    Device device({240, true, GetParam().viewOnly});
-    CellOrigin day5 = DayCellOrigin(2024, 3, 5, 240, 1);
+    Device device({.viewOnly = GetParam().viewOnly});
+    kb::test::CellOrigin day5 = kb::test::DayCellOrigin(2024, 3, 5, 240, 1);
     std::string at = std::to_string(day5.x + 3) + " " + std::to_string(day5.y + 3);
     RunResult once = device.Run("2024-03-15 12:00:00", "wait 100ms\nhold " + at + " 1\nwait 500ms");
     RunResult twice =
@@ -343,7 +361,7 @@ TEST_P(HostTest, HoldOnADay) {
 // An install folder too long for the paths built from it: the options program is not
 // started and the digit images are not loaded, and nothing else breaks.
 TEST_P(HostTest, InstallFolderTooLongForItsPaths) {
-    Device device({240, true, GetParam().viewOnly});
+    Device device({.viewOnly = GetParam().viewOnly});
     device.SetValues({"\"Installation\"=\"\\\\" + std::string(250, 'a') + "\""});
     Script script;
     script.Line("wait 100ms").Line("tap 110 10").Line("wait 300ms");
@@ -361,10 +379,10 @@ INSTANTIATE_TEST_SUITE_P(Builds, HostTest, testing::ValuesIn(kBuilds), BuildName
 // The right and left keys move the displayed month to +1080 and -1080 and no further; the
 // displayed month shows in the date that a hold on day 5 hands to the calendar program.
 TEST(Navigation, BothLimits) {
-    Device device({240, true, false});
+    Device device;
     // 1 March of 2114 and of 1934 are Thursdays, so day 5 lies at the same place in both.
-    CellOrigin day5 = DayCellOrigin(2114, 3, 5, 240, 1);
-    ASSERT_EQ(day5.x, DayCellOrigin(1934, 3, 5, 240, 1).x);
+    kb::test::CellOrigin day5 = kb::test::DayCellOrigin(2114, 3, 5, 240, 1);
+    ASSERT_EQ(day5.x, kb::test::DayCellOrigin(1934, 3, 5, 240, 1).x);
     std::string hold =
         "hold " + std::to_string(day5.x + 3) + " " + std::to_string(day5.y + 3) + " 1";
     std::string script = "wait 100ms\ntap 60 70\nwait 100ms\n";
@@ -412,9 +430,9 @@ class EditorTest : public testing::TestWithParam<EditorCase> {};
 
 TEST_P(EditorTest, Outcome) {
     const EditorCase& c = GetParam();
-    Device device({240, c.english, false});
+    Device device({.english = c.english});
     device.WriteDays(c.daysBefore);
-    CellOrigin day16 = DayCellOrigin(2024, 3, 16, 240, 1);
+    kb::test::CellOrigin day16 = kb::test::DayCellOrigin(2024, 3, 16, 240, 1);
     std::string script = "wait 100ms\nhold " + std::to_string(day16.x + 3) + " " +
                          std::to_string(day16.y + 3) + " 2\nwait 300ms\n";
     for (const std::string& l : c.script) script += l + "\n";
@@ -511,12 +529,29 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
 
+// The editor works on the month that the last paint showed, not on today's: a mark saved
+// after moving one month on carries that month, and so does its status.
+TEST(EditorMonth, EditsTheDisplayedMonth) {
+    Device device({240, true, false});
+    CellOrigin day12 = DayCellOrigin(2024, 4, 12, 240, 1);
+    RunResult run = device.Run("2024-03-15 12:00:01",
+                               "wait 100ms\nkey down\nkey down\nkey right\nwait 300ms\nhold " +
+                                   std::to_string(day12.x + 3) + " " + std::to_string(day12.y + 3) +
+                                   " 2\ntype April\ncommand 161\nwait 300ms\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(
+        run.Has("notify add id=40 duration=1 title=\"Korbintal\" html=\"<b>12 april "
+                "2024</b><br/>Event saved\""))
+        << Str(run.Events());
+    EXPECT_EQ(device.ReadDays(), "12.04.2024 April\n");
+}
+
 // With user days off a hold on a future day starts the calendar program, however long it
 // is held: the editor never opens.
 TEST(EditorUserDaysOff, HoldStartsTheCalendar) {
-    Device device({240, true, false});
+    Device device;
     device.SetValues({"\"UserDays\"=dword:00000000"});
-    CellOrigin day16 = DayCellOrigin(2024, 3, 16, 240, 1);
+    kb::test::CellOrigin day16 = kb::test::DayCellOrigin(2024, 3, 16, 240, 1);
     RunResult run =
         device.Run("2024-03-15 12:00:01", "wait 100ms\nhold " + std::to_string(day16.x + 3) + " " +
                                               std::to_string(day16.y + 3) + " 2\nwait 300ms\n");
@@ -529,8 +564,8 @@ TEST(EditorUserDaysOff, HoldStartsTheCalendar) {
 
 // Today and earlier days are refused, in either language, and the editor does not open.
 TEST(EditorRefusal, TodayIsRefused) {
-    Device device({240, true, false});
-    CellOrigin day15 = DayCellOrigin(2024, 3, 15, 240, 1);
+    Device device;
+    kb::test::CellOrigin day15 = kb::test::DayCellOrigin(2024, 3, 15, 240, 1);
     RunResult run =
         device.Run("2024-03-15 12:00:01", "wait 100ms\nhold " + std::to_string(day15.x + 3) + " " +
                                               std::to_string(day15.y + 3) + " 2\nwait 300ms\n");
@@ -547,7 +582,7 @@ TEST(EditorRefusal, TodayIsRefused) {
 // A mark dated today raises its reminder at the first grid paint from 08:00 on, once, with
 // its text escaped, and its line goes from the file.
 TEST(Reminder, AtEightThenGone) {
-    Device device({240, true, false});
+    Device device;
     device.WriteDays("15.03.2024 Dentist <3\n20.03.2024 Later\n");
     RunResult before = device.Run("2024-03-15 07:59:40", "wait 15s");
     ASSERT_EQ(before.exitCode, 0) << before.errors;
@@ -573,8 +608,8 @@ TEST(Reminder, AtEightThenGone) {
 // view-only build reads it only when started again.
 TEST(Reload, ChangedDaysFile) {
     for (bool viewOnly : {false, true}) {
-        Device device({240, true, viewOnly});
-        CellOrigin day20 = DayCellOrigin(2024, 3, 20, 240, 1);
+        Device device({.viewOnly = viewOnly});
+        kb::test::CellOrigin day20 = kb::test::DayCellOrigin(2024, 3, 20, 240, 1);
         auto blue = [](const Rgb& c) { return IsExactly(c, 0, 0, 255); };
         Script script;
         script.Line("wait 100ms");
@@ -598,7 +633,7 @@ class ColourChangeTest : public testing::TestWithParam<BuildCase> {};
 
 TEST_P(ColourChangeTest, TodayColourFromTheOptionsProgram) {
     const bool viewOnly = GetParam().viewOnly;
-    Device device({240, true, viewOnly});
+    Device device({.viewOnly = viewOnly});
     std::string options = device.root() + ".options.txt";
     {
         FILE* f = std::fopen(options.c_str(), "wb");
@@ -608,7 +643,7 @@ TEST_P(ColourChangeTest, TodayColourFromTheOptionsProgram) {
             f);
         std::fclose(f);
     }
-    CellOrigin today = DayCellOrigin(2024, 3, 15, 240, 1);
+    kb::test::CellOrigin today = kb::test::DayCellOrigin(2024, 3, 15, 240, 1);
     auto bluish = [](const Rgb& c) { return c.b >= 120 && c.r < 70 && c.g < 70; };
     Script script;
     script.Line("wait 100ms");
@@ -646,7 +681,7 @@ class ObjectsTest : public testing::TestWithParam<BuildCase> {};
 // With seconds shown the item repaints several times a second; an hour of it leaves the
 // same number of objects as the first minute, and so does a restart.
 TEST_P(ObjectsTest, SameCountAfterAnHour) {
-    Device device({240, true, GetParam().viewOnly});
+    Device device({.viewOnly = GetParam().viewOnly});
     device.SetValues({"\"Seconds\"=dword:00000001"});
     RunResult run = device.Run("2024-03-15 12:00:00",
                                "wait 1m\nstats\nwait 1h\nstats\nrestart\nwait 1m\nstats");
@@ -664,11 +699,11 @@ INSTANTIATE_TEST_SUITE_P(Builds, ObjectsTest, testing::ValuesIn(kBuilds), BuildN
 
 // Days.txt is never written: not by a due mark, not by the editor's commands.
 TEST(ViewOnly, NeverWritesTheDaysFile) {
-    Device device({240, true, true});
+    Device device({.viewOnly = true});
     const std::string days = "15.03.2024 Due at eight\n16.03.2024 Tomorrow\n";
     device.WriteDays(days);
     long long mtime = device.DaysModifiedNanoseconds();
-    CellOrigin day16 = DayCellOrigin(2024, 3, 16, 240, 1);
+    kb::test::CellOrigin day16 = kb::test::DayCellOrigin(2024, 3, 16, 240, 1);
     std::string at = std::to_string(day16.x + 3) + " " + std::to_string(day16.y + 3);
     RunResult run =
         device.Run("2024-03-15 07:30:00", "wait 1s\nhold " + at +
@@ -685,9 +720,9 @@ TEST(ViewOnly, NeverWritesTheDaysFile) {
 // With seconds shown the tick at second 40 repaints the seconds but reads nothing: a mark
 // written at second 35 does not show.
 TEST(ViewOnly, SecondFortyRepaintsWithoutReading) {
-    Device device({240, true, true});
+    Device device({.viewOnly = true});
     device.SetValues({"\"Seconds\"=dword:00000001"});
-    CellOrigin day20 = DayCellOrigin(2024, 3, 20, 240, 1);
+    kb::test::CellOrigin day20 = kb::test::DayCellOrigin(2024, 3, 20, 240, 1);
     Script script;
     script.Line("wait 4s");  // 12:00:39
     int at39 = script.Region(94, 42, 110, 54);
@@ -731,7 +766,7 @@ void AddModuleCopy(const Device& device) {
 // releases everything that each copy made.
 TEST(ModuleCopies, EachCopyKeepsItsOwnClassAndRestartsLeakNothing) {
     for (bool viewOnly : {false, true}) {
-        Device device({240, true, viewOnly});
+        Device device({.viewOnly = viewOnly});
         AddModuleCopy(device);
         if (testing::Test::HasFatalFailure()) return;
         RunResult run = device.Run("2024-03-15 12:00:01",
@@ -750,7 +785,7 @@ TEST(ModuleCopies, EachCopyKeepsItsOwnClassAndRestartsLeakNothing) {
 // them when it is unloaded (the sanitizer build's leak check fails the run otherwise).
 TEST(ModuleLife, MarksBeyondTheTableAreReleasedAtUnload) {
     for (bool viewOnly : {false, true}) {
-        Device device({240, true, viewOnly});
+        Device device({.viewOnly = viewOnly});
         std::string days = Eighty2030() + "01.02.2031 eighty-first\n";
         device.WriteDays(days);
         RunResult run = device.Run("2024-03-15 12:00:01", "wait 12s\nrestart\nwait 1s");

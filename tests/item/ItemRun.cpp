@@ -3,11 +3,11 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
 #include "HostRun.h"
+#include "Registry.h"
 
 struct DeviceFolder {
     kb::test::TempDir dir{"kb-item"};
@@ -36,12 +36,10 @@ bool RunResult::Has(const std::string& line) const {
     return false;
 }
 
-Device::Device(const DeviceOptions& options)
+Device::Device(const kb::test::DeviceOptions& options)
     : options_(options), folder_(std::make_unique<DeviceFolder>()) {
-    std::vector<std::string> args = {"install", "--root", root(), "--width",
-                                     std::to_string(options.width)};
-    if (options.english) args.push_back("--english");
-    if (options.viewOnly) args.push_back("--view-only");
+    std::vector<std::string> args = {"install", "--root", root()};
+    for (const std::string& a : kb::test::InstallArgs(options)) args.push_back(a);
     kb::test::HostRun r = kb::test::Run(args);
     if (r.exitCode != 0) throw std::runtime_error("install failed: " + r.err);
 }
@@ -53,12 +51,9 @@ const std::string& Device::root() const {
 }
 
 void Device::SetValues(const std::vector<std::string>& regLines) {
-    std::string text =
-        "Windows Registry Editor Version 5.00\n\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n";
-    for (const std::string& l : regLines) text += l + "\n";
-    kb::test::HostRun r = kb::test::Run({"reg", "import", "-", "--root", root()}, text);
-    if (r.exitCode != 0) throw std::runtime_error("reg import failed: " + r.err);
+    std::string error;
+    if (!kb::test::ImportReg(root(), kb::test::RegText(kb::test::kSettingsKey, regLines), error))
+        throw std::runtime_error("reg import failed: " + error);
 }
 
 std::string Device::InstallFolder() const {
@@ -127,17 +122,6 @@ std::map<std::pair<int, int>, Rgb> Script::Colors(const RunResult& result, int r
     for (size_t i = first; i < first + count && i < result.pixels.size(); ++i)
         colors[result.pixels[i].first] = result.pixels[i].second;
     return colors;
-}
-
-CellOrigin DayCellOrigin(int year, int month1to12, int day, int clientWidth, int s) {
-    using namespace std::chrono;
-    year_month_day first{std::chrono::year(year), std::chrono::month(unsigned(month1to12)),
-                         std::chrono::day(1)};
-    int firstColumn = int(weekday(sys_days(first)).iso_encoding()) - 1;  // Monday 0
-    int cell = firstColumn + day - 1;
-    int row = 1 + cell / 7;
-    int column = cell % 7;
-    return {clientWidth - 106 * s + column * 15 * s, 5 * s + 10 * s * row};
 }
 
 std::vector<std::vector<Rgb>> ReadBmp(const std::string& path) {

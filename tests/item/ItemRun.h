@@ -1,8 +1,9 @@
 // ItemRun.h - end-to-end runs of the installed item under `todayhost run --headless`.
 //
 // A Device is a temporary device root with the item installed (full or view-only build,
-// a screen width, English or Russian). Run() plays a script under a fixed emulated clock
-// and returns the event lines; pixel lines are collected into a map for the checks.
+// a screen width, English or Russian: kb::test::DeviceOptions, by name). Run() plays a script under
+// a fixed emulated clock and returns the event lines; pixel lines are collected into a map for the
+// checks.
 #pragma once
 
 #include <map>
@@ -10,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "HostRun.h"
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -28,15 +31,9 @@ struct RunResult {
     bool Has(const std::string& line) const;
 };
 
-struct DeviceOptions {
-    int width = 240;
-    bool english = true;
-    bool viewOnly = false;
-};
-
 class Device {
 public:
-    explicit Device(const DeviceOptions& options);
+    explicit Device(const kb::test::DeviceOptions& options = {});
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -57,7 +54,7 @@ public:
     int scale() const { return options_.width / 240; }
 
 private:
-    DeviceOptions options_;
+    kb::test::DeviceOptions options_;
     std::unique_ptr<struct DeviceFolder> folder_;
 };
 
@@ -75,12 +72,6 @@ private:
     std::vector<std::pair<size_t, size_t>> regions_;  // first pixel line, count
     size_t pixelLines_ = 0;
 };
-
-// The top-left corner of day d's cell for a displayed month, as the item lays it out.
-struct CellOrigin {
-    int x, y;
-};
-CellOrigin DayCellOrigin(int year, int month1to12, int day, int clientWidth, int s);
 
 // A 24-bit BMP as rows of colours, top row first (the digit images).
 std::vector<std::vector<Rgb>> ReadBmp(const std::string& path);

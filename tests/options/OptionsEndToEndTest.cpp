@@ -51,7 +51,7 @@ class SaveSwitches : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SaveSwitches, WritesOneForATickedBoxAndZeroOtherwise) {
     const SwitchCase& c = GetParam();
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     device.SetValues(
         {"\"Seconds\"=" + Dword(c.secondsAtStart), "\"UserDays\"=" + Dword(c.userDaysAtStart)});
     std::vector<std::string> script;
@@ -93,7 +93,7 @@ class SaveColour : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(SaveColour, WritesTheChosenColourAsItsThreeDigitText) {
     const ColourCase& c = GetParam();
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     const char* names[] = {"ColorToday", "ColorWend", "ColorHol", "ColorUser"};
     device.SetValues({"\"ColorToday\"=\"001 002 003\"", "\"ColorWend\"=\"004 005 006\"",
                       "\"ColorHol\"=\"007 008 009\"", "\"ColorUser\"=\"011 012 013\""});
@@ -143,7 +143,7 @@ class LeavesTheKeyAlone : public testing::TestWithParam<UntouchedCase> {};
 
 TEST_P(LeavesTheKeyAlone, WhenTheUserCancels) {
     const UntouchedCase& c = GetParam();
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     device.SetValues({"\"Seconds\"=dword:00000005"});
     const std::string before = device.Export();
     kb::test::HostRun r = device.StartOptions(c.script);
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UntouchedCase>& info) { return std::string(info.param.name); });
 
 TEST(CancelledDialog, KeepsTheColourAndThePath) {
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     device.SetValues({"\"ColorWend\"=\"200 000 000\"", "\"Clock\"=\"\\\\Windows\\\\clock.exe\""});
     kb::test::HostRun r = device.StartOptions(
         "answer cancel\ncommand 403\nanswer cancel\ncommand 401\ncommand 407\n");
@@ -198,7 +198,7 @@ class SavePath : public testing::TestWithParam<PathCase> {};
 
 TEST_P(SavePath, WritesWhatThePathBoxShows) {
     const PathCase& c = GetParam();
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     device.SetValues({std::string("\"Clock\"=") + c.clockAtStart});
     kb::test::HostRun r = device.StartOptions(c.script + "command 407\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 TEST(SavePath, TooLongAPathIsRefusedByTheDialog) {
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     kb::test::HostRun r = device.StartOptions("answer file \\" + std::string(259, 'x') +
                                               "\ncommand 401\ncommand 406\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -256,7 +256,7 @@ class Language : public testing::TestWithParam<LanguageCase> {};
 
 TEST_P(Language, NamesTheOpenFileDialogAndItsFilters) {
     const LanguageCase& c = GetParam();
-    OptionsDevice device(240, c.english);
+    OptionsDevice device({.english = c.english});
     kb::test::HostRun r = device.StartOptions("answer cancel\ncommand 401\ncommand 406\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.Starting(c.fileDialog).size(), 1u) << r.out;
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Language,
 // The whole screen against a reference image; KB_UPDATE_GOLDEN=1 writes the reference.
 TEST_P(Language, LooksLikeItsReferenceImage) {
     const LanguageCase& c = GetParam();
-    OptionsDevice device(240, c.english);
+    OptionsDevice device({.english = c.english});
     device.SetValues({"\"Seconds\"=dword:00000001", "\"UserDays\"=dword:00000000",
                       "\"Clock\"=\"\\\\Windows\\\\clock.exe\"", "\"ColorToday\"=\"255 000 000\"",
                       "\"ColorWend\"=\"200 000 000\"", "\"ColorHol\"=\"000 128 000\"",
@@ -327,7 +327,7 @@ class TitleToggle : public testing::TestWithParam<ToggleCase> {};
 
 TEST_P(TitleToggle, FlipsOnlyInsideItsRectangle) {
     const ToggleCase& c = GetParam();
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     const std::string before = device.root() + "/before.png", after = device.root() + "/after.png";
     std::string script = "wait 250ms\nshot " + before + "\n";
     for (const auto& tap : c.taps) script += tap + "\nwait 250ms\n";
@@ -372,7 +372,7 @@ class Layout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, PlacesTheSetButtonAndTheSwatchesFromTheRightEdge) {
     const LayoutCase& c = GetParam();
-    OptionsDevice device(c.width, true);
+    OptionsDevice device({.width = c.width});
     const char* texts[] = {"010 020 030", "040 050 060", "070 080 090", "100 110 120"};
     const char* hex[] = {"0A141E", "28323C", "46505A", "646E78"};
     device.SetValues({std::string("\"ColorToday\"=\"") + texts[0] + "\"",
@@ -447,7 +447,7 @@ class SoftKeys : public testing::TestWithParam<SoftKeyCase> {};
 
 TEST_P(SoftKeys, CancelOnTheLeftSaveOnTheRight) {
     const SoftKeyCase& c = GetParam();
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     device.SetValues({"\"Seconds\"=dword:00000005"});
     kb::test::HostRun r = device.StartOptions(std::string(c.tap) + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -470,7 +470,7 @@ namespace {
 
 // Dialogs come and go without leaving a window or a drawing object behind.
 TEST(Dialogs, LeaveNothingBehind) {
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     kb::test::HostRun r = device.StartOptions(
         "wait 250ms\nstats\n"
         "answer color 1 2 3\ncommand 402\nwait 250ms\n"

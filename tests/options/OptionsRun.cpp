@@ -1,18 +1,9 @@
+// OptionsRun - the options program's device for end-to-end tests.
 #include "OptionsRun.h"
 
-#include <sstream>
+#include "Registry.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-std::vector<std::string> InstallArgs(int width, bool english) {
-    std::vector<std::string> args = {"--width", std::to_string(width)};
-    if (english) args.push_back("--english");
-    return args;
-}
-
-}  // namespace
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string out;
@@ -20,38 +11,26 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-OptionsDevice::OptionsDevice(int width, bool english) : device_(InstallArgs(width, english)) {
+OptionsDevice::OptionsDevice(const kb::test::DeviceOptions& options) : device_(options) {
     if (device_.install.exitCode != 0)
         ADD_FAILURE_AT(__FILE__, __LINE__) << "todayhost install failed: " << device_.install.err;
 }
 
 void OptionsDevice::SetValues(const std::vector<std::string>& regLines) const {
-    std::string text =
-        "Windows Registry Editor Version 5.00\n\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n";
-    for (const auto& l : regLines) text += l + "\n";
-    kb::test::HostRun r = kb::test::Run({"reg", "import", "-", "--root", root()}, text);
-    if (r.exitCode != 0) ADD_FAILURE_AT(__FILE__, __LINE__) << "reg import failed: " << r.err;
+    std::string error;
+    if (!kb::test::ImportReg(root(), kb::test::RegText(kb::test::kSettingsKey, regLines), error))
+        ADD_FAILURE_AT(__FILE__, __LINE__) << "reg import failed: " << error;
 }
 
 std::string OptionsDevice::Export() const {
-    return kb::test::Run({"reg", "export", "-", "--root", root()}).out;
+    std::string text;
+    kb::test::ExportReg(root(), text);
+    return text;
 }
 
 std::string OptionsDevice::ValueLine(const std::string& name) const {
-    // Only the lines of the settings key count.
-    bool inKey = false;
-    std::istringstream in(Export());
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            inKey = line == "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]";
-            continue;
-        }
-        if (inKey && line.rfind("\"" + name + "\"=", 0) == 0) return line;
-    }
-    return "";
+    const std::string value = kb::test::RegValue(Export(), kb::test::kSettingsKey, name);
+    return value.empty() ? "" : "\"" + name + "\"=" + value;
 }
 
 kb::test::HostRun OptionsDevice::StartOptions(const std::string& script) const {

@@ -10,7 +10,7 @@
 
 class OptionsDevice {
 public:
-    OptionsDevice(int width, bool english);
+    explicit OptionsDevice(const kb::test::DeviceOptions& options = {});
 
     // Sets values of the settings key through `todayhost reg import`; each entry is one
     // .reg line such as "\"Seconds\"=dword:00000001".

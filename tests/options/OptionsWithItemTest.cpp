@@ -18,7 +18,7 @@ int CountColour(const ce::gfx::Surface& image, uint32_t rgb) {
 }
 
 TEST(OptionsWithItem, SavedTodayColourShowsAfterTheNextReload) {
-    OptionsDevice device(240, true);
+    OptionsDevice device;
     device.SetValues({"\"ColorToday\"=\"255 000 255\""});
     const std::string before = device.root() + "/before.png", after = device.root() + "/after.png";
     kb::test::HostRun r =

@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kKey = "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]";
-
 std::string RegEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -30,8 +28,8 @@ std::string RegEscaped(const std::string& text) {
 }
 
 std::string SetInstallation(const std::string& devicePath) {
-    return std::string("Windows Registry Editor Version 5.00\n\n") + kKey +
-           "\n\"Installation\"=\"" + RegEscaped(devicePath) + "\"\n";
+    return kb::test::RegText(kb::test::kSettingsKey,
+                             {"\"Installation\"=\"" + RegEscaped(devicePath) + "\""});
 }
 
 // Paints, waits past a reload, saves a mark for tomorrow (15 March) and taps the options

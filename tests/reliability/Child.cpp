@@ -1,3 +1,4 @@
+// Child - starting, watching and killing todayhost processes from a test.
 #include "Child.h"
 
 #include <fcntl.h>

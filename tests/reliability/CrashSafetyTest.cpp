@@ -177,7 +177,7 @@ TEST_F(CrashSafety, DaysFileIsOldOrNewAfterEveryKill) {
 
 // ---- the registry -------------------------------------------------------------------------
 
-constexpr const char* kKey = "HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal";
+constexpr const char* kKey = kb::test::kSettingsKey;
 
 struct SettingsSet {
     const char* clock;  // device path
@@ -226,10 +226,10 @@ std::string OptionsScript(const SettingsSet& set) {
 }
 
 std::string RegOf(const SettingsSet& set) {
-    return std::string("Windows Registry Editor Version 5.00\n\n[") + kKey + "]\n" +
-           "\"Clock\"=" + RegQuoted(set.clock) + "\n" + "\"ColorToday\"=\"" + ColorText(set) +
-           "\"\n\"ColorWend\"=\"" + ColorText(set) + "\"\n" + "\"ColorHol\"=\"" + ColorText(set) +
-           "\"\n\"ColorUser\"=\"" + ColorText(set) + "\"\n";
+    const std::string colour = "\"" + ColorText(set) + "\"";
+    return kb::test::RegText(
+        kKey, {"\"Clock\"=" + RegQuoted(set.clock), "\"ColorToday\"=" + colour,
+               "\"ColorWend\"=" + colour, "\"ColorHol\"=" + colour, "\"ColorUser\"=" + colour});
 }
 
 TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {

@@ -1,3 +1,4 @@
+// Device - an installed emulated device for the reliability tests.
 #include "Device.h"
 
 #include <sstream>

@@ -62,11 +62,11 @@ TEST(Soak, CountsAndMemoryStayFlatOverADayWithSecondsShown) {
     const std::string root = dir.path();
     std::string error;
     ASSERT_TRUE(InstallDevice(root, "", error)) << error;
-    ASSERT_TRUE(ImportReg(root,
-                          "Windows Registry Editor Version 5.00\n\n"
-                          "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n"
-                          "\"Seconds\"=dword:00000001\n\"UserDays\"=dword:00000001\n",
-                          error))
+    ASSERT_TRUE(
+        ImportReg(root,
+                  kb::test::RegText(kb::test::kSettingsKey,
+                                    {"\"Seconds\"=dword:00000001", "\"UserDays\"=dword:00000001"}),
+                  error))
         << error;
     const int hours = Hours();
     const std::string script = root + "/soak.txt";

@@ -120,7 +120,8 @@ DWORD WatchRealStylus(const SHRGINFO* info) {
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_module = module;
-        if (!IsTodayHost()) kbwin::EventLine(kbwin::StartLine());
+        if (!IsTodayHost() && GetEnvironmentVariableW(L"KB_NO_START_LINE", NULL, 0) == 0)
+            kbwin::EventLine(kbwin::StartLine());
     }
     return TRUE;
 }
@@ -157,6 +158,37 @@ extern "C" BOOL WINAPI DeleteAndRenameFile(LPCWSTR lpszDestFile, LPCWSTR lpszSou
         return FALSE;
     }
     return MoveFileExW(lpszSourceFile, lpszDestFile, MOVEFILE_REPLACE_EXISTING);
+}
+
+#undef CreateProcessW
+extern "C" BOOL WINAPI KbCreateProcessW(LPCWSTR application, LPWSTR commandLine,
+                                        LPSECURITY_ATTRIBUTES processAttributes,
+                                        LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
+                                        DWORD flags, LPVOID environment, LPCWSTR currentDirectory,
+                                        LPSTARTUPINFOW startupInfo,
+                                        LPPROCESS_INFORMATION processInformation) {
+    STARTUPINFOW si;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    ZeroMemory(&pi, sizeof pi);
+    BOOL ok = CreateProcessW(application, commandLine, processAttributes, threadAttributes,
+                             inheritHandles, flags, environment, currentDirectory,
+                             startupInfo ? startupInfo : &si, &pi);
+    if (processInformation) {
+        *processInformation = pi;
+    } else if (ok) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    return ok;
+}
+
+#undef RegOpenKeyExW
+extern "C" LONG WINAPI KbRegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access,
+                                       PHKEY result) {
+    if (access == 0) access = KEY_READ | KEY_WRITE;
+    return RegOpenKeyExW(key, subKey, options, access, result);
 }
 
 extern "C" DWORD WINAPI SHRecognizeGesture(SHRGINFO* shrg) {

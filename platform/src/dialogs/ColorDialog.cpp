@@ -1,3 +1,4 @@
+// ColorDialog - ChooseColor: the modal colour chooser and its answers from a script.
 #include "dialogs/ColorDialog.h"
 
 #include <cstdio>
@@ -31,11 +32,6 @@ struct ColorDialogState {
 };
 
 ColorDialogState* g_current = nullptr;
-
-int ScaleUnit() {
-    int s = ce::Device().screenWidth / 240;
-    return s < 1 ? 1 : s;
-}
 
 RECT ClientOf(HWND window) {
     RECT r{};
@@ -313,7 +309,7 @@ BOOL WINAPI ChooseColor(LPCHOOSECOLOR lpcc) {
     if (!RegisterDialogClass()) return FALSE;
 
     ColorDialogState st;
-    st.s = ScaleUnit();
+    st.s = ce::ScaleUnit();
     st.current = (lpcc->Flags & CC_RGBINIT) ? (lpcc->rgbResult & 0x00FFFFFF) : 0;
     if (lpcc->lpCustColors)
         for (int i = 0; i < kCustomColors; ++i) st.custom[i] = lpcc->lpCustColors[i];

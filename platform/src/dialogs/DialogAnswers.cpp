@@ -1,3 +1,4 @@
+// DialogAnswers - the queue of scripted answers for the next common dialog.
 #include "dialogs/DialogAnswers.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// FileDialog - GetOpenFileNameW: the modal chooser over the device file system.
 #include "dialogs/FileDialog.h"
 
 #include <cstdio>
@@ -52,11 +53,6 @@ struct FileDialogState {
 };
 
 FileDialogState* g_current = nullptr;
-
-int ScaleUnit() {
-    int s = ce::Device().screenWidth / 240;
-    return s < 1 ? 1 : s;
-}
 
 const FileFilter* CurrentFilter(const FileDialogState& st) {
     return st.filters.empty() ? nullptr : &st.filters[st.filterIndex];
@@ -355,7 +351,7 @@ BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn) {
 
     FileDialogState st;
     st.ofn = lpofn;
-    st.s = ScaleUnit();
+    st.s = ce::ScaleUnit();
     st.filters = ParseFilterList(lpofn->lpstrFilter);
     if (!st.filters.empty() && lpofn->nFilterIndex > 0 && lpofn->nFilterIndex <= st.filters.size())
         st.filterIndex = lpofn->nFilterIndex - 1;

@@ -1,3 +1,4 @@
+// FileFilter - parsing the open-file dialog's filter list and matching names to it.
 #include "dialogs/FileFilter.h"
 
 namespace ce::dialogs {

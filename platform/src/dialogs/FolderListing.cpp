@@ -1,3 +1,4 @@
+// FolderListing - the folders and files of a device folder, as the open-file dialog lists them.
 #include "dialogs/FolderListing.h"
 
 #include <algorithm>

@@ -38,11 +38,6 @@ ScreenState& S() {
     return s;
 }
 
-int ScaleUnit() {
-    int s = ce::Device().screenWidth / 240;
-    return s < 1 ? 1 : s;
-}
-
 void EnsureImage() {
     ScreenState& s = S();
     int w = ce::Device().screenWidth, h = ce::Device().screenHeight;

@@ -2,11 +2,22 @@
 //
 // The mouse is the stylus, the arrow keys and Enter are the hardware keys (up, down, left,
 // right, action), Backspace, Delete, Home and End are passed as keys, and typed text
-// arrives as characters. Closing the window ends the run. Only the damaged part of the
-// image is uploaded to the texture.
+// arrives as characters. Closing the window ends the run.
+//
+// Presenting: the image goes to the window's own surface (SDL_GetWindowSurface), with no
+// renderer: a GPU driver, or the software OpenGL driver and its thread pool that stands in
+// for one where there is no GPU, costs far more than copying a few thousand pixels. Of the
+// damaged area only the pixels that differ from what the window last showed are zoomed
+// (each pixel as a zoom x zoom block) and sent (SDL_UpdateWindowSurfaceRects); a repaint
+// that drew the same pixels again sends nothing. While nothing happens, the backend sleeps
+// in SDL_WaitEventTimeout and starts no thread of its own.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "display/Backend.h"
+#include "display/ChangedArea.h"
 #include "kernel/EventLog.h"
 #include "user/Input.h"
 
@@ -21,6 +32,8 @@ public:
         width_ = width;
         height_ = height;
         zoom_ = zoom;
+        // The window's surface in plain memory, never through a GPU or OpenGL driver.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("cannot open a display: ") + SDL_GetError();
             return false;
@@ -31,40 +44,45 @@ public:
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
-            error = std::string("cannot render: ") + SDL_GetError();
+        // The zoomed picture in the screen's own format (0x00RRGGBB words); what the window
+        // shows is blitted from it, converted if the window's format differs.
+        zoomed_ = SDL_CreateRGBSurfaceWithFormat(0, width * zoom, height * zoom, 32,
+                                                 SDL_PIXELFORMAT_RGB888);
+        if (!zoomed_) {
+            error = std::string("cannot make an image: ") + SDL_GetError();
             return false;
         }
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!texture_) {
-            error = std::string("cannot make a texture: ") + SDL_GetError();
+        SDL_FillRect(zoomed_, nullptr, 0);
+        if (!SDL_GetWindowSurface(window_)) {
+            error = std::string("cannot draw into the window: ") + SDL_GetError();
             return false;
         }
+        shown_.Resize(width, height, false);
         SDL_StartTextInput();
         return true;
     }
 
     ~SdlBackend() override {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (zoomed_) SDL_FreeSurface(zoomed_);
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     void Present(const gfx::Surface& image, const RECT& damage) override {
-        if (damage.right > damage.left && damage.bottom > damage.top) {
-            SDL_Rect r{int(damage.left), int(damage.top), int(damage.right - damage.left),
-                       int(damage.bottom - damage.top)};
-            const uint32_t* first = image.scanline(r.y) + r.x;
-            SDL_UpdateTexture(texture_, &r, first, image.width * 4);
+        if (image.width != width_ || image.height != height_) return;
+        RECT area = damage;
+        if (everShown_) {
+            area = ChangedArea(shown_, image, damage);
+        } else {
+            // The first present shows the whole image, whatever the damage.
+            area = RECT{0, 0, width_, height_};
+            everShown_ = true;
         }
-        // The whole texture is shown again: after an expose the window holds nothing.
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        if (area.right <= area.left || area.bottom <= area.top) return;
+        Zoom(image, area);
+        SDL_Rect r{int(area.left) * zoom_, int(area.top) * zoom_,
+                   int(area.right - area.left) * zoom_, int(area.bottom - area.top) * zoom_};
+        Show(&r);
     }
 
     bool WaitEvents(int timeoutMs) override {
@@ -80,6 +98,34 @@ public:
     bool Interactive() const override { return true; }
 
 private:
+    // Copies area of image into shown_ and, zoomed, into zoomed_.
+    void Zoom(const gfx::Surface& image, const RECT& area) {
+        const int count = int(area.right - area.left);
+        for (int y = int(area.top); y < int(area.bottom); ++y) {
+            const uint32_t* from = image.scanline(y) + area.left;
+            std::copy(from, from + count, shown_.scanline(y) + area.left);
+            auto* row = static_cast<uint8_t*>(zoomed_->pixels) + size_t(y) * zoom_ * zoomed_->pitch;
+            auto* to = reinterpret_cast<uint32_t*>(row) + size_t(area.left) * zoom_;
+            for (int x = 0; x < count; ++x)
+                for (int k = 0; k < zoom_; ++k) *to++ = from[x];
+            const size_t bytes = size_t(count) * zoom_ * 4;
+            for (int k = 1; k < zoom_; ++k)
+                std::memcpy(row + size_t(k) * zoomed_->pitch + size_t(area.left) * zoom_ * 4,
+                            row + size_t(area.left) * zoom_ * 4, bytes);
+        }
+    }
+
+    // Blits r (window pixels; null: all) of zoomed_ to the window and shows that part.
+    void Show(const SDL_Rect* r) {
+        SDL_Surface* window = SDL_GetWindowSurface(window_);
+        if (!window) return;
+        SDL_Rect all{0, 0, zoomed_->w, zoomed_->h};
+        SDL_Rect part = r ? *r : all;
+        SDL_Rect at = part;
+        SDL_BlitSurface(zoomed_, &part, window, &at);
+        SDL_UpdateWindowSurfaceRects(window_, &part, 1);
+    }
+
     POINT ToScreen(int x, int y) const {
         POINT p{x / zoom_, y / zoom_};
         if (p.x >= width_) p.x = width_ - 1;
@@ -109,11 +155,11 @@ private:
             case SDL_QUIT: return false;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                    SDL_RenderClear(renderer_);
-                    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-                    SDL_RenderPresent(renderer_);
-                }
+                // After an expose, or when the window's surface was made again, the window
+                // holds nothing: all of what it last showed goes to it again.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    Show(nullptr);
                 return true;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) {
@@ -155,9 +201,10 @@ private:
 
     int width_ = 0, height_ = 0, zoom_ = 1;
     bool down_ = false;
+    bool everShown_ = false;
+    gfx::Surface shown_;  // what the window shows, unzoomed
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* zoomed_ = nullptr;
 };
 
 }  // namespace

@@ -17,13 +17,6 @@ constexpr long kMaxEllipseSide = 1L << 20;
 
 using Wide = __int128;  // sides up to kMaxEllipseSide: products of four of them need 80 bits
 
-long FloorDiv2(long v) {
-    return v >= 0 ? v / 2 : -((-v + 1) / 2);
-}
-long CeilDiv2(long v) {
-    return -FloorDiv2(-v);
-}
-
 int64_t ISqrt(int64_t v) {
     if (v <= 0) return 0;
     int64_t r = int64_t(std::sqrt(double(v)));
@@ -107,25 +100,6 @@ private:
     long w_, h_;
     std::vector<long> columnTop_;  // the outline's row in each column of the left half
 };
-
-// The pixels of row y (box coordinates) whose centres lie inside an ellipse of full width
-// w and height h centred in a box of boxW x boxH, as [x0, x1) relative to the box's left.
-// Used for the inside of a pen wider than one pixel.
-bool EllipseRow(long boxW, long boxH, long w, long h, long y, long& x0, long& x1) {
-    if (w <= 0 || h <= 0) return false;
-    const Wide dy2 = 2 * y + 1 - boxH;
-    const Wide W2 = Wide(w) * w, H2 = Wide(h) * h;
-    const Wide limit = W2 * H2 - dy2 * dy2 * W2;
-    if (limit < 0) return false;
-    const int64_t m = ISqrt(int64_t(limit / H2));
-    x0 = CeilDiv2(long(boxW - 1 - m));
-    x1 = FloorDiv2(long(boxW - 1 + m)) + 1;
-    if (x0 >= x1 && w == boxW) {
-        x0 = (boxW - 1) / 2;
-        x1 = boxW / 2 + 1;
-    }
-    return x0 < x1;
-}
 
 void Span(gfx::Surface& s, const RECT& clip, long y, long x0, long x1, uint32_t v) {
     if (y < clip.top || y >= clip.bottom) return;
@@ -274,19 +248,52 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         }
         return TRUE;
     }
-    // A wide pen: the pixels inside the box's ellipse, less those inside the ellipse shrunk
-    // by the pen's width on every side, which the brush fills.
-    for (long y = y0; y < y1; ++y) {
-        long a0, a1, b0 = 0, b1 = 0;
-        if (!EllipseRow(w, h, w, h, y, a0, a1)) continue;
-        const bool inner = EllipseRow(w, h, w - 2 * pw, h - 2 * pw, y, b0, b1);
-        if (!inner) {
-            Span(s, clip, oy + y, ox + a0, ox + a1, penValue);
-            continue;
+    // A wide pen is centred on the thin curve: each of the curve's pixels spreads over a
+    // pw x pw square, from -(pw / 2) to pw - 1 - pw / 2 about it. The brush fills what lies
+    // inside the curve and outside the stroke.
+    const ThinEllipse curve(w, h);
+    const long lo = -(pw / 2), hi = lo + pw;
+    std::vector<std::pair<long, long>> stroke;
+    const long yEnd = std::min(h + hi - 1, clip.bottom - oy);
+    for (long y = std::max(lo, clip.top - oy); y < yEnd; ++y) {
+        stroke.clear();
+        for (long sy = std::max<long>(0, y - hi + 1); sy <= std::min(h - 1, y - lo); ++sy) {
+            const ThinEllipse::Runs r = curve.LeftOf(sy);
+            for (int i = 0; i < r.count; ++i) {
+                stroke.emplace_back(r.x[i][0] + lo, r.x[i][1] + hi - 1);
+                stroke.emplace_back(w - r.x[i][1] + lo, w - r.x[i][0] + hi - 1);
+            }
         }
-        Span(s, clip, oy + y, ox + a0, ox + b0, penValue);
-        Span(s, clip, oy + y, ox + b1, ox + a1, penValue);
-        if (fill) Span(s, clip, oy + y, ox + b0, ox + b1, brushValue);
+        std::sort(stroke.begin(), stroke.end());
+        size_t n = 0;  // merged in place
+        for (const auto& run : stroke) {
+            if (n > 0 && run.first <= stroke[n - 1].second)
+                stroke[n - 1].second = std::max(stroke[n - 1].second, run.second);
+            else
+                stroke[n++] = run;
+        }
+        stroke.resize(n);
+        if (fill && y >= 0 && y < h) {
+            const ThinEllipse::Runs r = curve.LeftOf(y);
+            const long inner = r.x[r.count - 1][1];
+            std::pair<long, long> inside[3] = {{inner, w - inner}, {0, 0}, {0, 0}};
+            if (r.count == 2) {
+                inside[1] = {r.x[0][1], r.x[1][0]};
+                inside[2] = {w - r.x[1][0], w - r.x[0][1]};
+            }
+            for (const auto& in : inside) {
+                long x = in.first;
+                for (const auto& run : stroke) {
+                    if (run.second <= x) continue;
+                    if (run.first >= in.second) break;
+                    Span(s, clip, oy + y, ox + x, ox + std::min(run.first, in.second), brushValue);
+                    x = std::max(x, run.second);
+                }
+                Span(s, clip, oy + y, ox + x, ox + in.second, brushValue);
+            }
+        }
+        for (const auto& run : stroke)
+            Span(s, clip, oy + y, ox + run.first, ox + run.second, penValue);
     }
     return TRUE;
 }

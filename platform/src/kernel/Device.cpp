@@ -90,6 +90,11 @@ std::string ResolveComponent(const std::string& folder, const std::string& name)
 
 }  // namespace
 
+int ScaleUnit() {
+    int s = Device().screenWidth / 240;
+    return s < 1 ? 1 : s;
+}
+
 DeviceConfig& Device() {
     if (!Loaded()) {
         Loaded() = true;

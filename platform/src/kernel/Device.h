@@ -25,6 +25,10 @@ struct DeviceConfig {
 
 // The process's device. Until InitDevice runs it is read from CE_DEVICE_ROOT (or ./device).
 DeviceConfig& Device();
+// The system's scale unit: its own windows are laid out in units of a 240-pixel-wide
+// screen, each unit this many pixels (1 at 240 and 320 wide, 2 at 480).
+int ScaleUnit();
+
 // Reads DIR/device.ini into Device(); missing keys keep their defaults. Returns false when
 // DIR does not exist.
 bool InitDevice(const std::string& root);

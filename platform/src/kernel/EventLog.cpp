@@ -1,3 +1,4 @@
+// EventLog - writing the emulator's event lines to standard output.
 #include "kernel/EventLog.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Utf8 - conversions between UTF-16 and UTF-8, independent of the code page.
 #include "kernel/Utf8.h"
 
 namespace ce {

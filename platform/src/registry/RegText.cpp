@@ -1,3 +1,4 @@
+// RegText - export and import of the device registry as .reg text.
 #include "registry/RegText.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// RegistryStore - the device registry in one SQLite database: keys, values, transactions.
 #include "registry/RegistryStore.h"
 
 #include <sqlite3.h>

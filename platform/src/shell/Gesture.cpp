@@ -11,6 +11,7 @@
 #include "display/Screen.h"
 #include "display/ScriptHooks.h"
 #include "kernel/Clock.h"
+#include "kernel/Device.h"
 #include "kernel/EventLog.h"
 #include "user/Input.h"
 
@@ -20,8 +21,7 @@ constexpr int64_t kHoldTimeMs = 500;
 constexpr int kRingDots = 8;
 
 int MoveTolerance() {
-    int s = GetSystemMetrics(SM_CXSCREEN) / 240;
-    return 5 * (s < 1 ? 1 : s);
+    return 5 * ce::ScaleUnit();
 }
 
 void LogResult(const SHRGINFO* info, DWORD result) {

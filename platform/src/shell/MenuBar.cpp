@@ -44,11 +44,6 @@ std::map<HWND, bool>& PressedKeys() {
     return keys;
 }
 
-int ScaleUnit() {
-    int s = ce::Device().screenWidth / 240;
-    return s < 1 ? 1 : s;
-}
-
 // "&Save" shows as "Save"; "&&" is a literal ampersand.
 std::u16string WithoutMnemonics(const std::u16string& text) {
     std::u16string out;
@@ -196,7 +191,7 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi) {
     }
     if (!RegisterClasses()) return FALSE;
 
-    const int s = ScaleUnit();
+    const int s = ce::ScaleUnit();
     const int width = ce::Device().screenWidth;
     const int height = kBarHeight * s;
     const int top = ce::Device().screenHeight - height;

@@ -1,3 +1,4 @@
+// MenuTemplate - parsing a binary menu template (RT_MENU) into menu items.
 #include "shell/MenuTemplate.h"
 
 namespace ce::shell {

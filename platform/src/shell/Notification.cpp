@@ -55,10 +55,6 @@ bool SameClsid(const CLSID& a, const CLSID& b) {
     return true;
 }
 
-int Scale() {
-    return Device().screenWidth >= 480 ? 2 : 1;
-}
-
 HFONT MakeFont(int height, bool bold) {
     LOGFONTW lf{};
     lf.lfHeight = -height;
@@ -74,16 +70,16 @@ void Fill(HDC dc, int l, int t, int r, int b, COLORREF color) {
 }
 
 int LineHeight() {
-    return 14 * Scale();
+    return 14 * ScaleUnit();
 }
 int TitleHeight() {
-    return 18 * Scale();
+    return 18 * ScaleUnit();
 }
 int ButtonHeight() {
-    return 20 * Scale();
+    return 20 * ScaleUnit();
 }
 int Pad() {
-    return 4 * Scale();
+    return 4 * ScaleUnit();
 }
 
 void DestroyBubbleWindow(Notification& n) {
@@ -119,7 +115,7 @@ void Dismiss(Notification& n, bool timeout) {
 void PaintBubble(HWND window, HDC dc, const Notification& n) {
     RECT rc;
     GetClientRect(window, &rc);
-    const int s = Scale();
+    const int s = ScaleUnit();
     Fill(dc, 0, 0, rc.right, rc.bottom, kBorder);
     Fill(dc, s, s, rc.right - s, rc.bottom - s, kBackground);
     Fill(dc, s, s, rc.right - s, TitleHeight(), kTitleBar);
@@ -186,7 +182,7 @@ void EnsureClass() {
 
 void ShowBubble(Notification& n) {
     EnsureClass();
-    const int s = Scale();
+    const int s = ScaleUnit();
     const int width = Device().screenWidth - 8 * s;
     const int height =
         TitleHeight() + Pad() + int(n.lines.size()) * LineHeight() + Pad() + ButtonHeight() + Pad();

@@ -73,7 +73,7 @@ void ShowPanel() {
         registered = RegisterClassW(&wc) != 0;
     }
     const int width = ce::Device().screenWidth;
-    const int height = 80 * (width >= 480 ? 2 : 1);
+    const int height = 80 * ce::ScaleUnit();
     g_panel = CreateWindowExW(WS_EX_TOPMOST, kSipClass, u"SIP", WS_POPUP | WS_VISIBLE, 0,
                               ce::Device().screenHeight - height, width, height, nullptr, nullptr,
                               nullptr, nullptr);

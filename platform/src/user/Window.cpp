@@ -27,11 +27,6 @@ Tree& TheTree() {
     return tree;
 }
 
-int ScaleUnit() {
-    int s = ce::Device().screenWidth / 240;
-    return s < 1 ? 1 : s;
-}
-
 std::vector<Window*>& SiblingsOf(Window* w) {
     return w->parent ? w->parent->children : TheTree().topLevels;
 }
@@ -186,7 +181,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     if ((style & WS_CHILD) && !parent) return nullptr;
     if (!(style & WS_CHILD)) parent = nullptr;  // an owned top-level window
 
-    const int s = ScaleUnit();
+    const int s = ce::ScaleUnit();
     const int screenW = ce::Device().screenWidth, screenH = ce::Device().screenHeight;
     if (!parent) {
         // Default top-level windows cover the screen below the title bar, as on the device.

@@ -232,6 +232,24 @@ TEST(GetObject, FontPenAndSizes) {
     EXPECT_EQ(GetObjectW(nullptr, sizeof lp, &lp), 0);
 }
 
+// Width 0 is kept (the one-pixel cosmetic pen, as the stock pens are); every empty pen is
+// the stock one.
+TEST(CreatePen, KeepsWidthZeroAndGivesTheStockEmptyPen) {
+    LOGPEN lp{};
+    HPEN cosmetic = CreatePen(PS_SOLID, 0, RGB(1, 2, 3));
+    ASSERT_EQ(GetObjectW(cosmetic, sizeof lp, &lp), int(sizeof lp));
+    EXPECT_EQ(lp.lopnWidth.x, 0);
+    DeleteObject(cosmetic);
+    ASSERT_EQ(GetObjectW(GetStockObject(BLACK_PEN), sizeof lp, &lp), int(sizeof lp));
+    EXPECT_EQ(lp.lopnWidth.x, 0);
+    HPEN empty = CreatePen(PS_NULL, 3, RGB(7, 8, 9));
+    EXPECT_EQ(empty, GetStockObject(NULL_PEN));
+    ASSERT_EQ(GetObjectW(empty, sizeof lp, &lp), int(sizeof lp));
+    EXPECT_EQ(lp.lopnStyle, UINT(PS_NULL));
+    EXPECT_EQ(lp.lopnWidth.x, 1);
+    EXPECT_EQ(lp.lopnColor, RGB(0, 0, 0));
+}
+
 TEST(SystemFont, HeightFollowsTheScreenWidth) {
     struct {
         int width;

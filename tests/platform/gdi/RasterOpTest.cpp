@@ -76,6 +76,21 @@ TEST(RasterOp, PatBltUsesTheBrushAndRefusesCodesThatReadASource) {
     DeleteObject(b);
 }
 
+// The empty brush has no pattern: an operation that uses one leaves the target as it is,
+// one that does not (WHITENESS) still draws.
+TEST(RasterOp, PatBltWithTheEmptyBrushLeavesPatternOperationsUndone) {
+    Canvas c(3, 1);
+    HGDIOBJ old = SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+    EXPECT_TRUE(PatBlt(c.dc, 0, 0, 3, 1, BLACKNESS));
+    EXPECT_TRUE(PatBlt(c.dc, 0, 0, 2, 1, PATCOPY));
+    EXPECT_TRUE(PatBlt(c.dc, 0, 0, 1, 1, PATINVERT));
+    EXPECT_TRUE(PatBlt(c.dc, 2, 0, 1, 1, WHITENESS));
+    EXPECT_EQ(c.at(0, 0), 0x000000u);
+    EXPECT_EQ(c.at(1, 0), 0x000000u);
+    EXPECT_EQ(c.at(2, 0), 0xFFFFFFu);
+    SelectObject(c.dc, old);
+}
+
 struct ConversionCase {
     const char* name;
     bool srcMono, dstMono;

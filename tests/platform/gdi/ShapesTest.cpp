@@ -91,6 +91,60 @@ TEST(Rectangle, OutlineWithThePenInsideWithTheBrush) {
     DeleteObject(pen), DeleteObject(brush);
 }
 
+struct FrameCase {
+    const char* name;
+    int penWidth;
+    RECT box;
+    const char* expected;  // 8 x 7 map
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RectangleFrames : public testing::TestWithParam<FrameCase> {};
+
+// The frame runs through the centres of the box's outermost pixels; a wider pen is centred
+// on it (one pixel more up and left for width 2) and rounds the corners from width 3; a
+// one-pixel box with a one-pixel pen draws nothing.
+TEST_P(RectangleFrames, PenCentredOnTheFrame) {
+    const FrameCase& c = GetParam();
+    Canvas canvas(8, 7);
+    HPEN pen = CreatePen(PS_SOLID, c.penWidth, RGB(0, 0, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ op = SelectObject(canvas.dc, pen), ob = SelectObject(canvas.dc, brush);
+    EXPECT_TRUE(Rectangle(canvas.dc, c.box.left, c.box.top, c.box.right, c.box.bottom));
+    EXPECT_EQ(Map(canvas), c.expected);
+    SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
+    DeleteObject(pen), DeleteObject(brush);
+}
+
+const FrameCase kFrames[] = {
+    {"Width0IsOnePixel",
+     0,
+     {2, 2, 6, 5},
+     "........\n........\n..BBBB..\n..BRRB..\n..BBBB..\n........\n........\n"},
+    {"Width2",
+     2,
+     {2, 2, 7, 6},
+     "........\n.BBBBBB.\n.BBBBBB.\n.BBRRBB.\n.BBBBBB.\n.BBBBBB.\n........\n"},
+    {"Width3RoundsTheCorners",
+     3,
+     {2, 2, 6, 5},
+     "........\n..BBBB..\n.BBBBBB.\n.BBBBBB.\n.BBBBBB.\n..BBBB..\n........\n"},
+    {"OnePixelBox",
+     1,
+     {3, 3, 4, 4},
+     "........\n........\n........\n........\n........\n........\n........\n"},
+    {"OnePixelBoxWidth2",
+     2,
+     {3, 3, 4, 4},
+     "........\n........\n..BB....\n..BB....\n........\n........\n........\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gdi, RectangleFrames, testing::ValuesIn(kFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The ellipse of a 7 x 5 box: its curve runs through the centres of the box's outermost
 // pixels; each row and column takes the pixel nearest the curve (as Win32 draws it).
 TEST(Ellipse, SmallBoxPixelByPixel) {
@@ -123,38 +177,45 @@ void PrintTo(const EllipseCase& c, std::ostream* os) {
 
 class EllipseShapes : public testing::TestWithParam<EllipseCase> {};
 
-// Every ellipse stays inside its box, is symmetric about both axes, touches all four sides
-// of the box, and a hollow brush leaves the inside as it was.
+// Every ellipse stays inside its box, touches all four sides of it, and a hollow brush
+// leaves the inside as it was. A pen wider than one pixel is centred on the curve, so the
+// box grows by the pen's reach: pw / 2 up and left, pw - 1 - pw / 2 down and right. An odd
+// pen keeps the figure symmetric about both axes.
 TEST_P(EllipseShapes, StaysInItsBoxAndIsSymmetric) {
     const EllipseCase& c = GetParam();
-    Canvas canvas(c.w + 4, c.h + 4);
+    const int m = 2 + c.penWidth;
+    Canvas canvas(c.w + 2 * m, c.h + 2 * m);
     HPEN pen = CreatePen(PS_SOLID, c.penWidth, RGB(0, 0, 255));
     HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
     HGDIOBJ op = SelectObject(canvas.dc, pen);
     HGDIOBJ ob = SelectObject(canvas.dc, c.hollow ? GetStockObject(NULL_BRUSH) : brush);
-    EXPECT_TRUE(Ellipse(canvas.dc, 2, 2, 2 + c.w, 2 + c.h));
+    EXPECT_TRUE(Ellipse(canvas.dc, m, m, m + c.w, m + c.h));
+    const int x0 = m - c.penWidth / 2, y0 = x0;
+    const int x1 = m + c.w + (c.penWidth - 1 - c.penWidth / 2);  // exclusive
+    const int y1 = m + c.h + (c.penWidth - 1 - c.penWidth / 2);
     const ce::gfx::Surface& s = canvas.surface();
     bool top = false, bottom = false, left = false, right = false;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
             const uint32_t p = s.at(x, y);
-            const bool inBox = x >= 2 && x < 2 + c.w && y >= 2 && y < 2 + c.h;
-            if (!inBox) {
+            if (x < x0 || x >= x1 || y < y0 || y >= y1) {
                 EXPECT_EQ(p, kWhite) << "outside the box at " << x << "," << y;
                 continue;
             }
-            EXPECT_EQ(p, s.at(2 + c.w - 1 - (x - 2), y)) << "mirror x at " << x << "," << y;
-            EXPECT_EQ(p, s.at(x, 2 + c.h - 1 - (y - 2))) << "mirror y at " << x << "," << y;
+            if (c.penWidth % 2 == 1) {
+                EXPECT_EQ(p, s.at(x0 + x1 - 1 - x, y)) << "mirror x at " << x << "," << y;
+                EXPECT_EQ(p, s.at(x, y0 + y1 - 1 - y)) << "mirror y at " << x << "," << y;
+            }
             if (c.hollow) {
                 EXPECT_NE(p, kRed);
             }
             if (p == kBlue) {
-                top |= y == 2, bottom |= y == 1 + c.h, left |= x == 2, right |= x == 1 + c.w;
+                top |= y == y0, bottom |= y == y1 - 1, left |= x == x0, right |= x == x1 - 1;
             }
         }
     EXPECT_TRUE(top && bottom && left && right);
     // The centre is filled (or left white with the hollow brush) unless the pen covers it.
-    const uint32_t centre = s.at(2 + c.w / 2, 2 + c.h / 2);
+    const uint32_t centre = s.at(m + c.w / 2, m + c.h / 2);
     if (c.w > 2 * c.penWidth + 1 && c.h > 2 * c.penWidth + 1) {
         EXPECT_EQ(centre, c.hollow ? kWhite : kRed);
     }

@@ -1,3 +1,4 @@
+// Tests of .reg export and import: every value form, round trips, the desktop editor's file.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// Tests of the registry API: keys, values, sizes, types and bytes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,0 +1,867 @@
+// TodayHost - the Win32 Today host: the Today screen's side of the item protocol on a real
+// Win32, for the item built with mingw-w64 and run under Wine beside todayhost.
+//
+//   TodayHost.exe [run] [--drive K:] [--script FILE]
+//   TodayHost.exe start PROGRAM [--drive K:] [--script FILE]
+//   TodayHost.exe reg-import FILE          (todayhost's .reg forms, see host/RegText.h)
+//   TodayHost.exe reg-values KEY           (the values of HKLM\KEY, one line each)
+//
+// `run` reads the item list from HKLM\Software\Microsoft\Today\Items as todayhost does,
+// loads each enabled item's module with LoadLibraryW, calls ordinal 240 and hosts the
+// item window in a host window as large as the screen (the screen's size is the device's:
+// 240 x 320 or 480 x 640). It answers TODAYM_GETCOLOR with the same theme, paints the same
+// watermark for TODAYM_DRAWWATERMARK, asks WM_TODAYCUSTOM_QUERYREFRESHCACHE at start and
+// every two seconds, moves the selection (`host took-selection`, `host selection item=`)
+// and passes keys on as todayhost does. There is no navigation bar: the owner line is at
+// the top of the screen.
+//
+// `start` starts one device program with CreateProcessW and drives its main window.
+//
+// --drive names the drive that holds the device's files (device paths such as
+// \Program Files\Korbintal\Days.txt are read from its root); the current drive otherwise.
+// The script language is todayhost's; `wait` is real time here, as no virtual clock can
+// be had, and the start time comes from outside (faketime). After each command the host
+// lets every message, paint and started program finish before the next.
+// Event lines go where shell/EventLine.h says.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "handheld.h"
+#include "host/Capture.h"
+#include "host/RegText.h"
+#include "host/Script.h"
+#include "shell/EventLine.h"
+
+extern "C" {
+__declspec(dllimport) void WINAPI KbScriptHolds(int holds);
+__declspec(dllimport) BOOL WINAPI KbDismissNotification(DWORD id);
+}
+
+namespace {
+
+using kbwin::EventLine;
+
+constexpr WCHAR kHostClass[] = L"TodayHost";
+constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshMs = 2000;
+constexpr COLORREF kText = 0x00000000;
+constexpr COLORREF kHighlight = 0x00C56A31;  // RGB(0x31, 0x6A, 0xC5)
+constexpr COLORREF kHighlightedText = 0x00FFFFFF;
+constexpr COLORREF kWatermark = 0x00F8F0E8;  // RGB(232, 240, 248)
+constexpr COLORREF kOwnerLine = 0x00D0C0B0;
+
+struct HostItem {
+    std::string name;  // "owner" or the item's registry name
+    bool custom = false;
+    HMODULE module = NULL;
+    PFNCUSTOMINITIALIZEITEM init = NULL;
+    TODAYLISTITEM record{};
+    HWND window = NULL;
+    WNDPROC itemProc = NULL;
+    int top = -1;
+    int height = -1;
+};
+
+struct HostState {
+    HWND window = NULL;
+    std::vector<std::unique_ptr<HostItem>> items;  // items[0] is the owner line
+    int selected = -1;
+    HFONT font = NULL;
+    HFONT boldFont = NULL;
+    std::wstring dateText;
+    HANDLE job = NULL;
+    HWND programWindow = NULL;  // `start`: the program's main window
+    long paints = 0;
+    bool scripted = false;
+};
+
+HostState g_host;
+
+int ScreenWidth() {
+    return GetSystemMetrics(SM_CXSCREEN);
+}
+int ScreenHeight() {
+    return GetSystemMetrics(SM_CYSCREEN);
+}
+int Scale() {
+    return ScreenWidth() >= 480 ? 2 : 1;
+}
+int OwnerHeight() {
+    return 22 * Scale();
+}
+
+std::string Utf8(const std::wstring& s) {
+    return kbwin::Utf8(s.c_str(), int(s.size()));
+}
+
+std::wstring Wide(const std::string& s) {
+    if (s.empty()) return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), NULL, 0);
+    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &out[0], n);
+    return out;
+}
+
+// A Linux path (/tmp/x) names the file through Wine's drive Z:.
+std::wstring HostPath(const std::string& path) {
+    std::wstring w = Wide(path);
+    if (!w.empty() && w[0] == L'/') {
+        std::replace(w.begin(), w.end(), L'/', L'\\');
+        w = L"Z:" + w;
+    }
+    return w;
+}
+
+// ---- The item list -------------------------------------------------------------------
+
+struct ItemEntry {
+    std::wstring name;
+    std::wstring dll;
+    DWORD enabled = 1;
+    DWORD order = 0;
+};
+
+bool QueryText(HKEY key, const WCHAR* name, std::wstring& out) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, name, NULL, &type, NULL, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return false;
+    std::vector<BYTE> bytes(size + 2, 0);
+    if (RegQueryValueExW(key, name, NULL, &type, bytes.data(), &size) != ERROR_SUCCESS)
+        return false;
+    out.assign(reinterpret_cast<const WCHAR*>(bytes.data()), size / 2);
+    while (!out.empty() && out.back() == 0) out.pop_back();
+    return true;
+}
+
+bool QueryNumber(HKEY key, const WCHAR* name, DWORD& out) {
+    DWORD type = 0, value = 0, size = sizeof value;
+    if (RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value)
+        return false;
+    out = value;
+    return true;
+}
+
+std::vector<ItemEntry> ReadItemList() {
+    const std::wstring base = L"Software\\Microsoft\\Today\\Items";
+    std::vector<ItemEntry> items;
+    HKEY list = NULL;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_READ, &list) != ERROR_SUCCESS)
+        return items;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(list, i, name, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
+        HKEY h = NULL;
+        if (RegOpenKeyExW(list, name, 0, KEY_READ, &h) != ERROR_SUCCESS) continue;
+        ItemEntry e;
+        e.name = name;
+        bool hasDll = QueryText(h, L"DLL", e.dll);
+        QueryNumber(h, L"Enabled", e.enabled);
+        QueryNumber(h, L"Order", e.order);
+        RegCloseKey(h);
+        if (hasDll && !e.dll.empty()) items.push_back(e);
+    }
+    RegCloseKey(list);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const ItemEntry& a, const ItemEntry& b) { return a.order < b.order; });
+    return items;
+}
+
+// ---- Protocol steps --------------------------------------------------------------------
+
+std::wstring DateText() {
+    static const WCHAR* const kDays[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
+                                         L"Thursday", L"Friday", L"Saturday"};
+    static const WCHAR* const kMonths[] = {L"January", L"February", L"March",     L"April",
+                                           L"May",     L"June",     L"July",      L"August",
+                                           L"September", L"October", L"November", L"December"};
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    WCHAR text[64];
+    wsprintfW(text, L"%s, %s %d, %d", kDays[t.wDayOfWeek % 7], kMonths[(t.wMonth + 11) % 12],
+              t.wDay, t.wYear);
+    return text;
+}
+
+int IndexOfWindow(HWND window) {
+    for (size_t i = 0; i < g_host.items.size(); ++i)
+        if (g_host.items[i]->custom && g_host.items[i]->window == window) return int(i);
+    return -1;
+}
+
+std::vector<int> SelectableItems() {
+    std::vector<int> list;
+    for (size_t i = 0; i < g_host.items.size(); ++i)
+        if (!g_host.items[i]->custom || g_host.items[i]->window) list.push_back(int(i));
+    return list;
+}
+
+void InvalidateOwner() {
+    RECT rc = {0, 0, ScreenWidth(), OwnerHeight()};
+    InvalidateRect(g_host.window, &rc, TRUE);
+}
+
+void Select(int index) {
+    auto& items = g_host.items;
+    if (index == g_host.selected || index < 0 || index >= int(items.size())) return;
+    int previous = g_host.selected;
+    g_host.selected = index;
+    if (previous >= 0 && items[previous]->custom && items[previous]->window)
+        SendMessageW(items[previous]->window, WM_TODAYCUSTOM_LOSTSELECTION, 0, 0);
+    if (previous == 0 || index == 0) InvalidateOwner();
+    EventLine("host selection item=" + items[index]->name);
+    if (items[index]->custom && items[index]->window)
+        SendMessageW(items[index]->window, WM_TODAYCUSTOM_RECEIVEDSELECTION, 0, 0);
+}
+
+void Layout() {
+    int y = OwnerHeight();
+    for (auto& item : g_host.items) {
+        if (!item->custom || !item->window) continue;
+        int height = int(item->record.cyp);
+        if (item->top != y || item->height != height) {
+            item->top = y;
+            item->height = height;
+            MoveWindow(item->window, 0, y, ScreenWidth(), height, TRUE);
+            InvalidateRect(g_host.window, NULL, TRUE);
+        }
+        y += height;
+    }
+}
+
+void QueryRefresh() {
+    for (auto& item : g_host.items) {
+        if (!item->custom || !item->window) continue;
+        LRESULT changed = SendMessageW(item->window, WM_TODAYCUSTOM_QUERYREFRESHCACHE,
+                                       reinterpret_cast<WPARAM>(&item->record), 0);
+        if (changed) InvalidateRect(item->window, NULL, TRUE);
+    }
+    Layout();
+    std::wstring date = DateText();
+    if (date != g_host.dateText) {
+        g_host.dateText = date;
+        InvalidateOwner();
+    }
+}
+
+// The item window's paints are counted for `stats`; everything else goes to the item.
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    for (auto& item : g_host.items) {
+        if (item->window != window || !item->itemProc) continue;
+        if (message == WM_PAINT) ++g_host.paints;
+        return CallWindowProcW(item->itemProc, window, message, wParam, lParam);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void StartItem(HostItem& item) {
+    item.record.cyp = 0;
+    item.record.hwndCustom = NULL;
+    item.top = item.height = -1;
+    item.itemProc = NULL;
+    item.window = item.init ? item.init(&item.record, g_host.window) : NULL;
+    item.record.hwndCustom = item.window;
+    if (item.window)
+        item.itemProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            item.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc)));
+}
+
+void StopItem(HostItem& item) {
+    if (item.window && IsWindow(item.window)) {
+        if (item.itemProc)
+            SetWindowLongPtrW(item.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(item.itemProc));
+        DestroyWindow(item.window);
+    }
+    item.window = NULL;
+    item.itemProc = NULL;
+}
+
+void RestartItems() {
+    for (size_t i = 0; i < g_host.items.size(); ++i) {
+        HostItem& item = *g_host.items[i];
+        if (!item.custom || !item.init) continue;
+        StopItem(item);
+        StartItem(item);
+        if (int(i) == g_host.selected && item.window)
+            SendMessageW(item.window, WM_TODAYCUSTOM_RECEIVEDSELECTION, 0, 0);
+    }
+    QueryRefresh();
+    SetFocus(g_host.window);
+}
+
+HWND TargetWindow() {
+    if (g_host.programWindow) return g_host.programWindow;
+    for (auto& item : g_host.items)
+        if (item->custom && item->window) return item->window;
+    return g_host.window;
+}
+
+// ---- The window procedure ----------------------------------------------------------------
+
+void FillColor(HDC dc, const RECT& rc, COLORREF color) {
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &rc, brush);
+    DeleteObject(brush);
+}
+
+void DrawHost(HDC dc) {
+    RECT all;
+    GetClientRect(g_host.window, &all);
+    FillColor(dc, all, kWatermark);
+    const int s = Scale();
+    RECT owner = {0, 0, all.right, OwnerHeight()};
+    const bool selected = g_host.selected == 0;
+    if (selected) FillColor(dc, owner, kHighlight);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, selected ? kHighlightedText : kText);
+    HGDIOBJ old = SelectObject(dc, g_host.boldFont);
+    RECT text = {4 * s, 0, all.right - 4 * s, OwnerHeight()};
+    DrawTextW(dc, g_host.dateText.c_str(), int(g_host.dateText.size()), &text,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, g_host.font);
+    DrawTextW(dc, L"Owner", 5, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    RECT line = {0, OwnerHeight() - s, all.right, OwnerHeight()};
+    FillColor(dc, line, kOwnerLine);
+}
+
+LRESULT OnKeyDown(WPARAM vk) {
+    HostItem* selected = g_host.selected >= 0 ? g_host.items[g_host.selected].get() : NULL;
+    const bool custom = selected && selected->custom && selected->window;
+    bool forward;
+    switch (vk) {
+        case VK_UP:
+        case VK_LEFT: forward = false; break;
+        case VK_DOWN:
+        case VK_RIGHT: forward = true; break;
+        case VK_RETURN:
+            if (custom) SendMessageW(selected->window, WM_TODAYCUSTOM_ACTION, 0, 0);
+            return 0;
+        default: return 0;
+    }
+    if (custom && SendMessageW(selected->window, WM_TODAYCUSTOM_USERNAVIGATION, vk, 0) != 0)
+        return 0;
+    std::vector<int> list = SelectableItems();
+    int count = int(list.size()), at = -1;
+    for (int i = 0; i < count; ++i)
+        if (list[i] == g_host.selected) at = i;
+    if (count == 0) return 0;
+    int next;
+    if (at < 0)
+        next = forward ? 0 : count - 1;
+    else if (forward)
+        next = at + 1 < count ? at + 1 : at;
+    else
+        next = at > 0 ? at - 1 : at;
+    Select(list[next]);
+    return 0;
+}
+
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            DrawHost(dc);
+            EndPaint(window, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: return 1;
+        case TODAYM_GETCOLOR:
+            switch (wParam) {
+                case TODAYCOLOR_HIGHLIGHT: return kHighlight;
+                case TODAYCOLOR_HIGHLIGHTEDTEXT: return kHighlightedText;
+                default: return kText;
+            }
+        case TODAYM_DRAWWATERMARK: {
+            auto* info = reinterpret_cast<TODAYDRAWWATERMARKINFO*>(lParam);
+            if (!info || !info->hdc) return FALSE;
+            FillColor(info->hdc, info->rc, kWatermark);
+            return TRUE;
+        }
+        case TODAYM_TOOKSELECTION: {
+            EventLine("host took-selection");
+            int index = IndexOfWindow(reinterpret_cast<HWND>(wParam));
+            if (index >= 0) Select(index);
+            return 0;
+        }
+        case WM_KEYDOWN: return OnKeyDown(wParam);
+        case WM_LBUTTONDOWN: {
+            int y = short(HIWORD(lParam));
+            if (y >= 0 && y < OwnerHeight()) Select(0);
+            return 0;
+        }
+        case WM_TIMER:
+            if (wParam == kRefreshTimer) QueryRefresh();
+            return 0;
+        case WM_CLOSE: PostQuitMessage(0); return 0;
+        default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+HFONT MakeFont(int height, bool bold) {
+    LOGFONTW lf;
+    ZeroMemory(&lf, sizeof lf);
+    lf.lfHeight = -height;
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfQuality = NONANTIALIASED_QUALITY;
+    return CreateFontIndirectW(&lf);
+}
+
+// ---- Settling --------------------------------------------------------------------------
+
+bool g_quit = false;
+
+// Every message that is there, paints among them; false once WM_QUIT came.
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            g_quit = true;
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+DWORD ProcessesInJob() {
+    if (!g_host.job) return 1;
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
+    ZeroMemory(&info, sizeof info);
+    if (!QueryInformationJobObject(g_host.job, JobObjectBasicAccountingInformation, &info,
+                                   sizeof info, NULL))
+        return 1;
+    return info.ActiveProcesses;
+}
+
+// Messages run out and every program the item started has ended (at most 20 s); in
+// `start` mode the program itself is left running.
+void Settle() {
+    const DWORD own = g_host.programWindow ? 2 : 1;
+    DWORD start = GetTickCount();
+    for (;;) {
+        Pump();
+        if (g_quit) return;
+        if (ProcessesInJob() <= own || GetTickCount() - start > 20000) break;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+    }
+    // A short pause lets Wine hand the window surfaces to the display.
+    for (int i = 0; i < 3; ++i) {
+        Sleep(20);
+        Pump();
+    }
+}
+
+void WaitReal(long long ms) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        Pump();
+        if (g_quit) return;
+        long long left = ms - (long long)(GetTickCount() - start);
+        if (left <= 0) break;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, DWORD(left), QS_ALLINPUT);
+    }
+}
+
+// ---- Script commands -------------------------------------------------------------------
+
+HWND DeepestChildAt(HWND window, POINT& client) {
+    for (;;) {
+        HWND child = ChildWindowFromPointEx(window, client, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+        if (!child || child == window) return window;
+        MapWindowPoints(window, child, &client, 1);
+        window = child;
+    }
+}
+
+HWND FindControl(HWND parent, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search = {id, NULL};
+    EnumChildWindows(
+        parent,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (GetDlgCtrlID(w) == s->id) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FocusWindow() {
+    HWND target = TargetWindow();
+    DWORD thread = GetWindowThreadProcessId(target, NULL);
+    GUITHREADINFO info;
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
+    return target;
+}
+
+void PostStylus(int x, int y, bool down, bool up) {
+    POINT p = {x, y};
+    HWND w = DeepestChildAt(TargetWindow(), p);
+    LPARAM at = MAKELPARAM(p.x, p.y);
+    if (down) PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (up) PostMessageW(w, WM_LBUTTONUP, 0, at);
+}
+
+void PostKey(const std::string& k) {
+    UINT vk = k == "left"    ? VK_LEFT
+              : k == "right" ? VK_RIGHT
+              : k == "up"    ? VK_UP
+              : k == "down"  ? VK_DOWN
+                             : VK_RETURN;
+    HWND to = g_host.programWindow ? FocusWindow() : g_host.window;
+    PostMessageW(to, WM_KEYDOWN, vk, 1);
+    PostMessageW(to, WM_KEYUP, vk, 0xC0000001);
+}
+
+int CountWindows() {
+    struct Count {
+        int n;
+    } count = {0};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* c = reinterpret_cast<Count*>(p);
+            ++c->n;
+            EnumChildWindows(
+                w,
+                [](HWND, LPARAM q) -> BOOL {
+                    ++reinterpret_cast<Count*>(q)->n;
+                    return TRUE;
+                },
+                p);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.n;
+}
+
+bool WriteDeviceFile(const std::string& path, const std::string& bytes) {
+    HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    BOOL ok = WriteFile(f, bytes.data(), DWORD(bytes.size()), &n, NULL);
+    CloseHandle(f);
+    return ok && n == bytes.size();
+}
+
+void Fail(const kbhost::Command& c, const std::string& what) {
+    std::fprintf(stderr, "script line %d: %s\n", c.line, what.c_str());
+    std::fflush(stderr);
+}
+
+// False for `quit`.
+bool RunCommand(const kbhost::Command& c) {
+    const std::string& n = c.name;
+    if (n == "wait") {
+        WaitReal(c.durationMs);
+    } else if (n == "tap") {
+        KbScriptHolds(0);
+        PostStylus(c.x, c.y, true, true);
+    } else if (n == "hold") {
+        KbScriptHolds(c.count);
+        PostStylus(c.x, c.y, true, false);
+        Settle();
+        PostStylus(c.x, c.y, false, true);
+        Settle();
+        KbScriptHolds(0);
+    } else if (n == "key") {
+        PostKey(c.words[0]);
+    } else if (n == "type") {
+        HWND focus = FocusWindow();
+        for (WCHAR ch : Wide(c.text)) PostMessageW(focus, WM_CHAR, ch, 1);
+    } else if (n == "command") {
+        HWND target = TargetWindow();
+        HWND control = FindControl(target, c.count);
+        WCHAR cls[32] = L"";
+        if (control) GetClassNameW(control, cls, 32);
+        if (control && lstrcmpiW(cls, L"button") == 0)
+            PostMessageW(control, BM_CLICK, 0, 0);
+        else if (control)
+            PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(c.count, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(control));
+        else
+            PostMessageW(target, WM_COMMAND, MAKEWPARAM(c.count, 0), 0);
+    } else if (n == "answer") {
+        std::fprintf(stderr, "script line %d: answer: the Win32 host leaves common dialogs alone\n",
+                     c.line);
+    } else if (n == "dismiss") {
+        if (!KbDismissNotification(DWORD(c.count)))
+            std::fprintf(stderr, "dismiss %d: no notification with that id is shown\n", c.count);
+    } else if (n == "restart") {
+        RestartItems();
+    } else if (n == "write-file") {
+        if (!WriteDeviceFile(c.words[0], c.words[1])) Fail(c, "write-file: cannot write " + c.words[0]);
+    } else if (n == "shot") {
+        RECT area = {0, 0, ScreenWidth(), ScreenHeight()};
+        if (g_host.programWindow) GetWindowRect(g_host.programWindow, &area);
+        if (!kbhost::WriteScreenBmp(area, HostPath(c.words[0])))
+            Fail(c, "shot: cannot write " + c.words[0]);
+    } else if (n == "pixel") {
+        POINT p = {c.x, c.y};
+        ClientToScreen(TargetWindow(), &p);
+        long v = kbhost::ScreenPixel(p);
+        if (v < 0) {
+            Fail(c, "pixel: the point lies outside the screen");
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%06lX", v);
+            EventLine("pixel " + std::to_string(c.x) + " " + std::to_string(c.y) + " " + hex);
+        }
+    } else if (n == "stats") {
+        // No Win32 call lists a thread's timers, so the line has no timers field.
+        EventLine("stats paints=" + std::to_string(g_host.paints) + " gdi_objects=" +
+                  std::to_string(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) +
+                  " windows=" + std::to_string(CountWindows()));
+    } else if (n == "quit") {
+        return false;
+    }
+    return true;
+}
+
+bool ReadFileBytes(const std::wstring& path, std::string& out) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &n, NULL) && n > 0) out.append(buffer, n);
+    CloseHandle(f);
+    return true;
+}
+
+int RunScript(const std::vector<kbhost::Command>& commands) {
+    Settle();
+    for (const kbhost::Command& c : commands) {
+        if (g_quit || !RunCommand(c)) break;
+        Settle();
+    }
+    return 0;
+}
+
+// ---- The two modes -----------------------------------------------------------------------
+
+int RunToday(const std::vector<kbhost::Command>* script) {
+    WNDCLASSW wc;
+    ZeroMemory(&wc, sizeof wc);
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleW(NULL);
+    wc.lpszClassName = kHostClass;
+    if (!RegisterClassW(&wc)) {
+        std::fprintf(stderr, "TodayHost: cannot register the host window class\n");
+        return 1;
+    }
+    g_host.font = MakeFont(11 * Scale(), false);
+    g_host.boldFont = MakeFont(11 * Scale(), true);
+    g_host.dateText = DateText();
+    g_host.window = CreateWindowExW(0, kHostClass, L"Desktop", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                                    0, 0, ScreenWidth(), ScreenHeight(), NULL, NULL,
+                                    GetModuleHandleW(NULL), NULL);
+    if (!g_host.window) {
+        std::fprintf(stderr, "TodayHost: cannot create the host window\n");
+        return 1;
+    }
+    auto owner = std::make_unique<HostItem>();
+    owner->name = "owner";
+    g_host.items.push_back(std::move(owner));
+
+    for (const ItemEntry& entry : ReadItemList()) {
+        auto item = std::make_unique<HostItem>();
+        item->name = Utf8(entry.name);
+        item->custom = true;
+        item->module = LoadLibraryW(entry.dll.c_str());
+        if (!item->module) {
+            std::fprintf(stderr, "TodayHost: the item %s cannot be loaded from %s (error %lu)\n",
+                         item->name.c_str(), Utf8(entry.dll).c_str(), GetLastError());
+            continue;
+        }
+        item->init = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(reinterpret_cast<void*>(
+            GetProcAddress(item->module, MAKEINTRESOURCEA(ORDINAL_INITIALIZEITEM))));
+        if (!item->init) {
+            std::fprintf(stderr, "TodayHost: the item %s has no ordinal 240\n", item->name.c_str());
+            FreeLibrary(item->module);
+            continue;
+        }
+        TODAYLISTITEM& r = item->record;
+        lstrcpynW(r.szName, entry.name.c_str(), MAX_PATH);
+        lstrcpynW(r.szDLLPath, entry.dll.c_str(), MAX_PATH);
+        r.tlit = tlitCustom;
+        r.dwOrder = entry.order;
+        r.fEnabled = entry.enabled ? TRUE : FALSE;
+        r.hinstDLL = item->module;
+        g_host.items.push_back(std::move(item));
+    }
+    for (auto& item : g_host.items)
+        if (item->custom) StartItem(*item);
+    SetFocus(g_host.window);
+    QueryRefresh();
+    SetTimer(g_host.window, kRefreshTimer, kRefreshMs, NULL);
+
+    if (script) {
+        RunScript(*script);
+    } else {
+        MSG msg;
+        while (GetMessageW(&msg, NULL, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+    KillTimer(g_host.window, kRefreshTimer);
+    for (auto& item : g_host.items)
+        if (item->custom) StopItem(*item);
+    for (auto& item : g_host.items)
+        if (item->custom && item->module) FreeLibrary(item->module);
+    DestroyWindow(g_host.window);
+    DeleteObject(g_host.font);
+    DeleteObject(g_host.boldFont);
+    g_host.items.clear();
+    return 0;
+}
+
+struct FindMain {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<FindMain*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == f->process && IsWindowVisible(w) && !GetWindow(w, GW_OWNER)) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int RunProgram(const std::wstring& program, const std::vector<kbhost::Command>* script) {
+    std::wstring line = program;
+    STARTUPINFOW si;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    // The program was not started by a device program: it writes no start line of its own.
+    SetEnvironmentVariableW(L"KB_NO_START_LINE", L"1");
+    if (!CreateProcessW(program.c_str(), NULL, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+        std::fprintf(stderr, "TodayHost: cannot start %s (error %lu)\n", Utf8(program).c_str(),
+                     GetLastError());
+        return 1;
+    }
+    SetEnvironmentVariableW(L"KB_NO_START_LINE", NULL);
+    WaitForInputIdle(pi.hProcess, 20000);
+    FindMain find = {pi.dwProcessId, NULL};
+    for (int i = 0; i < 400 && !find.found; ++i) {
+        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&find));
+        if (!find.found) Sleep(50);
+    }
+    g_host.programWindow = find.found;
+    if (!find.found) {
+        std::fprintf(stderr, "TodayHost: %s shows no window\n", Utf8(program).c_str());
+    } else if (script) {
+        RunScript(*script);
+    }
+    // The script is over: the program is asked to close, as the emulator ends it.
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT && find.found)
+        PostMessageW(find.found, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring drive, scriptPath, program;
+    bool start = false;
+    int i = 1;
+    if (argc == 3 && lstrcmpW(argv[1], L"reg-import") == 0) {
+        std::string text, error;
+        if (!ReadFileBytes(HostPath(Utf8(argv[2])), text)) {
+            std::fprintf(stderr, "TodayHost: cannot read %s\n", Utf8(argv[2]).c_str());
+            return 1;
+        }
+        if (!kbhost::ImportRegText(text, error)) {
+            std::fprintf(stderr, "TodayHost: reg-import: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (argc == 3 && lstrcmpW(argv[1], L"reg-values") == 0) {
+        std::string out;
+        if (!kbhost::ExportRegValues(argv[2], out)) {
+            std::fprintf(stderr, "TodayHost: reg-values: no key %s\n", Utf8(argv[2]).c_str());
+            return 1;
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
+    if (i < argc && lstrcmpW(argv[i], L"run") == 0) {
+        ++i;
+    } else if (i < argc && lstrcmpW(argv[i], L"start") == 0) {
+        start = true;
+        if (++i >= argc) {
+            std::fprintf(stderr, "usage: TodayHost.exe start PROGRAM [--drive K:] [--script FILE]\n");
+            return 2;
+        }
+        program = argv[i++];
+    }
+    for (; i < argc; ++i) {
+        std::wstring a = argv[i];
+        if (a == L"--drive" && i + 1 < argc) {
+            drive = argv[++i];
+        } else if (a == L"--script" && i + 1 < argc) {
+            scriptPath = argv[++i];
+        } else {
+            std::fprintf(stderr,
+                         "usage: TodayHost.exe [run|start PROGRAM] [--drive K:] [--script FILE]\n");
+            return 2;
+        }
+    }
+    if (!drive.empty() && !SetCurrentDirectoryW((drive + L"\\").c_str())) {
+        std::fprintf(stderr, "TodayHost: the drive %s is not there\n", Utf8(drive).c_str());
+        return 1;
+    }
+    std::vector<kbhost::Command> commands;
+    if (!scriptPath.empty()) {
+        std::string text, error;
+        if (!ReadFileBytes(HostPath(Utf8(scriptPath)), text)) {
+            std::fprintf(stderr, "TodayHost: cannot read the script %s\n", Utf8(scriptPath).c_str());
+            return 1;
+        }
+        if (!kbhost::ParseScript(text, commands, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        g_host.scripted = true;
+        KbScriptHolds(0);
+    }
+    // Programs that the item starts join the host's job, so that the host can wait for them.
+    g_host.job = CreateJobObjectW(NULL, NULL);
+    if (g_host.job && !AssignProcessToJobObject(g_host.job, GetCurrentProcess())) {
+        CloseHandle(g_host.job);
+        g_host.job = NULL;
+    }
+    const std::vector<kbhost::Command>* script = scriptPath.empty() ? NULL : &commands;
+    int rc = start ? RunProgram(program, script) : RunToday(script);
+    if (g_host.job) CloseHandle(g_host.job);
+    return rc;
+}
