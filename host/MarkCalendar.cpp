@@ -78,26 +78,38 @@ struct ParsedFile {
     std::vector<CalendarLines> lines;
 };
 
-// libical's message for a line it refused: the X-LIC-ERROR whose quoted text ends the line,
-// or the one that says that the line's property has no value.
-std::string LibicalMessage(icalcomponent* c, const std::string& line) {
-    const std::string noValue = "No value for " + PropertyName(line.c_str()) + " property";
+// The messages of libical's X-LIC-ERROR properties, in and under c.
+void CollectErrors(icalcomponent* c, std::vector<std::string>& messages) {
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
-        std::string text = icalproperty_get_xlicerror(p) ? icalproperty_get_xlicerror(p) : "";
-        if (text.compare(0, noValue.size(), noValue) == 0) return noValue;
+         p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY))
+        messages.push_back(icalproperty_get_xlicerror(p) ? icalproperty_get_xlicerror(p) : "");
+    for (icalcomponent* s = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); s;
+         s = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+        CollectErrors(s, messages);
+}
+
+std::string NoValueMessage(const std::string& line) {
+    return "No value for " + PropertyName(line.c_str()) + " property";
+}
+
+// libical's message for a line it refused: the one whose quoted text ends the line.
+std::string MessageFor(const std::vector<std::string>& messages, const std::string& line) {
+    for (const std::string& text : messages) {
         size_t colon = text.rfind(": ");
         std::string tail = colon == std::string::npos ? "" : text.substr(colon + 2);
         if (!tail.empty() && line.size() >= tail.size() &&
             line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
             return text.substr(0, colon);
     }
-    for (icalcomponent* s = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); s;
-         s = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT)) {
-        std::string m = LibicalMessage(s, line);
-        if (!m.empty()) return m;
-    }
     return "";
+}
+
+// A line as an error message quotes it: at most 80 bytes, cut between whole characters.
+std::string Quote(const std::string& line) {
+    if (line.size() <= 80) return line;
+    size_t n = 77;
+    while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) --n;
+    return line.substr(0, n) + "...";
 }
 
 std::string LineError(int line, const std::string& what) {
@@ -125,6 +137,9 @@ bool CheckBytes(const std::string& bytes, std::string& error) {
     return true;
 }
 
+// Lines libical refuses (empty values among them, which are taken) in one entry, at most.
+const int kMaxRefusedInEntry = 100;
+
 bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) {
     size_t from = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     LineFeed feed{bytes.data() + from, bytes.data() + bytes.size()};
@@ -134,6 +149,7 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
     int depth = 0;
     CalendarLines current;
     std::vector<std::pair<int, std::string>> refused;  // the lines libical refused
+    int refusedInEntry = 0;
     bool sawContent = false;
     for (;;) {
         char* raw = icalparser_get_line(parser.get(), FeedLine);
@@ -160,9 +176,21 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
         }
         icalcomponent* done = icalparser_add_line(parser.get(), raw);
         icalparser_state state = icalparser_get_state(parser.get());
+        const bool ended = !raw;
         free(raw);
-        if (!raw) break;
-        if (state == ICALPARSER_ERROR) refused.emplace_back(begin, line);
+        if (ended) break;
+        if (state == ICALPARSER_ERROR) {
+            refused.emplace_back(begin, line);
+            // libical takes time in the square of the lines it refuses in one entry (each
+            // refused property is searched for in the entry to be removed again).
+            if (++refusedInEntry > kMaxRefusedInEntry) {
+                error = LineError(begin, "more than " + std::to_string(kMaxRefusedInEntry) +
+                                             " lines of one entry that libical refuses");
+                return false;
+            }
+        }
+        if (state == ICALPARSER_BEGIN_COMP || state == ICALPARSER_END_COMP || done)
+            refusedInEntry = 0;
         if (state == ICALPARSER_BEGIN_COMP) {
             ++depth;
             if (depth == 1) current = CalendarLines{begin, {}};
@@ -187,16 +215,28 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
         error = "not iCalendar: the file is empty";
         return false;
     }
-    for (const auto& [at, line] : refused) {
-        std::string why;
-        for (const Component& c : file.calendars)
-            if (why.empty()) why = LibicalMessage(c.get(), line);
+    if (!refused.empty()) {
+        std::vector<std::string> messages;
+        for (const Component& c : file.calendars) CollectErrors(c.get(), messages);
         // A property with an empty value ("DESCRIPTION:", as many calendars write) is taken
-        // as a property that is not there.
-        if (why == "No value for " + PropertyName(line.c_str()) + " property") continue;
-        if (why.empty()) why = "libical cannot parse it";
-        error = LineError(at, why + ": " + line);
-        return false;
+        // as a property that is not there: each such message excuses one line of that name.
+        std::map<std::string, int> noValue;
+        for (const std::string& m : messages)
+            if (m.compare(0, 13, "No value for ") == 0) {
+                size_t end = m.find(" property");
+                if (end != std::string::npos) ++noValue[m.substr(0, end + 9)];
+            }
+        for (const auto& [at, line] : refused) {
+            auto excuse = noValue.find(NoValueMessage(line));
+            if (excuse != noValue.end() && excuse->second > 0) {
+                --excuse->second;
+                continue;
+            }
+            std::string why = MessageFor(messages, line);
+            if (why.empty()) why = "libical cannot parse it";
+            error = LineError(at, why + ": " + Quote(line));
+            return false;
+        }
     }
     if (depth > 0 || file.calendars.empty()) {
         error = LineError(lastEnd,
@@ -235,6 +275,9 @@ const char* UnknownZone(icalcomponent* calendar, icalcomponent* event, std::stri
     }
     return nullptr;
 }
+
+// Rules, RDATEs and EXDATEs of one event, at most.
+const int kMaxSeriesParts = 1000;
 
 // libical writes no date after the year 3000.
 const int kLastYear = 3000;
@@ -396,6 +439,15 @@ void ReadEvent(icalcomponent* event, const EventContext& c, CalendarReading& out
             out.entries.push_back(CalendarEntry{line, text, {CivilDate{0, d.month, d.day}}});
             return;
         }
+    }
+    // libical matches every date of a series against every exception: the time grows with
+    // the square of their number.
+    const int parts =
+        CountProperties(event, ICAL_RRULE_PROPERTY) + CountProperties(event, ICAL_RDATE_PROPERTY) +
+        CountProperties(event, ICAL_EXDATE_PROPERTY) + CountProperties(event, ICAL_EXRULE_PROPERTY);
+    if (parts > kMaxSeriesParts) {
+        skip("more than " + std::to_string(kMaxSeriesParts) + " rules and dates in one series");
+        return;
     }
     // Every occurrence from today to the end of next year. The span a day wider on each
     // side lets libical's UTC seconds reach occurrences in any zone; dates are then cut

@@ -199,6 +199,43 @@ TEST(MarkCalendar, APropertyWithAnEmptyValueIsTakenAsAbsent) {
     EXPECT_EQ(DatesBySummary(r), expected);
 }
 
+TEST(MarkCalendar, AnEntryOfManyLinesThatLibicalRefusesIsRefusedAtTheFirstPastTheBound) {
+    // A hundred empty values in one event are taken; the 101st refuses the file.
+    std::string event =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTART;VALUE=DATE:20270301\r\n";
+    for (int i = 0; i < 100; ++i) event += "DESCRIPTION:\r\n";
+    host::CalendarReading r = host::ReadCalendar(event + "END:VEVENT\r\nEND:VCALENDAR\r\n", kToday);
+    EXPECT_TRUE(r.ok) << r.error;
+    r = host::ReadCalendar(event + "DESCRIPTION:\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", kToday);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "line 107: more than 100 lines of one entry that libical refuses");
+}
+
+TEST(MarkCalendar, ASeriesOfMoreThanAThousandRulesAndDatesIsSkipped) {
+    auto series = [](int dates) {
+        std::string text =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+            "DTSTART;VALUE=DATE:20270101\r\nSUMMARY:Many\r\n";
+        // Every day from 1 February 2027 on, and every other one taken out again.
+        for (int i = 0; i < dates; ++i) {
+            char line[48];
+            std::snprintf(line, sizeof line, "%s;VALUE=DATE:%04d%02d%02d\r\n",
+                          i % 2 ? "EXDATE" : "RDATE", 2027 + i / 336, 2 + i / 28 % 12, 1 + i % 28);
+            text += line;
+        }
+        return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    host::CalendarReading r = host::ReadCalendar(series(1000), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.entries.size(), 1u);
+    r = host::ReadCalendar(series(1001), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.entries.empty());
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].why, "more than 1000 rules and dates in one series");
+}
+
 struct BadInput {
     const char* name;
     std::string bytes;
