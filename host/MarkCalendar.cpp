@@ -480,7 +480,9 @@ const char* KindName(icalcomponent_kind kind) {
 
 }  // namespace
 
-CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
+namespace {
+
+CalendarReading ReadAll(const std::string& bytes, const CivilDate& today) {
     // A bad value is an error libical reports, never a reason to stop the process.
     icalerror_set_errors_are_fatal(0);
     CalendarReading out;
@@ -567,6 +569,18 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
         }
     }
     out.ok = true;
+    return out;
+}
+
+}  // namespace
+
+CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
+    CalendarReading out = ReadAll(bytes, today);
+    // A refused file gives nothing, whatever was read before the line that refuses it.
+    if (!out.ok) {
+        out.entries.clear();
+        out.skipped.clear();
+    }
     return out;
 }
 

@@ -280,6 +280,11 @@ const BadInput kBadInputs[] = {
      "line 7: the text is not UTF-8"},
     {"NulByte", kEventHead + std::string("SUMMARY:a\0b\r\n", 13) + kTail, "line 7: a NUL byte"},
     {"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "line 1: "},
+    // A second calendar in the same file that is refused refuses the first one's events too.
+    {"SecondCalendarRefused",
+     kEventHead + "DTSTART;VALUE=DATE:20270301\r\n" + kTail + kEventHead +
+         "DTSTART;TZID=Mars/Olympus:20270301T100000\r\n" + kTail,
+     "line 16: unknown time zone"},
     {"OverTheSizeBound", kHead + std::string(host::MaxCalendarBytes, ' '), "the file has"},
 };
 
