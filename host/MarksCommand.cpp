@@ -285,9 +285,18 @@ int ImportMarks(const Options& o) {
     std::vector<std::string> pastTable(restLines.begin() + std::min(free, restLines.size()),
                                        restLines.end());
 
+    // The file is written before the report is printed, so that the report never counts
+    // as added what did not reach the file.
+    const bool written =
+        o.dryRun || added == 0 || WriteMarkedDays(*table, folder.c_str(), now, nullptr);
     std::stable_sort(notes.begin(), notes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& note : notes) std::printf("%s\n", note.second.c_str());
+    if (!written) {
+        std::fflush(stdout);
+        return Fail("cannot write Days.txt; it is unchanged and none of the " +
+                    std::to_string(added) + " marks is added");
+    }
     if (!pastTable.empty()) {
         std::printf(
             "Days.txt holds %d marks past the first %d; the item shows only the first %d. "
@@ -298,9 +307,6 @@ int ImportMarks(const Options& o) {
     std::printf("added %d, already there %d, skipped %d%s\n", added, already,
                 int(reading.skipped.size()), o.dryRun ? " (dry run: nothing written)" : "");
     std::fflush(stdout);
-    if (o.dryRun || added == 0) return 0;
-    if (!WriteMarkedDays(*table, folder.c_str(), now, nullptr))
-        return Fail("cannot write Days.txt; it is unchanged");
     return 0;
 }
 
