@@ -285,7 +285,7 @@ TEST_P(HostTest, SelectionColours) {
 // paint after each selection message is the one it asked for: the highlight comes at once
 // with the selection and goes at once with it.
 TEST_P(HostTest, SelectionIsDrawnWhenItMoves) {
-    Device device({240, true, GetParam().viewOnly});
+    Device device({.viewOnly = GetParam().viewOnly});
     Script script;
     script.Line("wait 100ms").Line("key down").Line("key down").Line("wait 100ms");
     int selected = script.Region(0, 0, 2, 2);
@@ -532,8 +532,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The editor works on the month that the last paint showed, not on today's: a mark saved
 // after moving one month on carries that month, and so does its status.
 TEST(EditorMonth, EditsTheDisplayedMonth) {
-    Device device({240, true, false});
-    CellOrigin day12 = DayCellOrigin(2024, 4, 12, 240, 1);
+    Device device;
+    kb::test::CellOrigin day12 = kb::test::DayCellOrigin(2024, 4, 12, 240, 1);
     RunResult run = device.Run("2024-03-15 12:00:01",
                                "wait 100ms\nkey down\nkey down\nkey right\nwait 300ms\nhold " +
                                    std::to_string(day12.x + 3) + " " + std::to_string(day12.y + 3) +
