@@ -129,6 +129,15 @@ const CodePageCase kCodePages[] = {{"Utf8", "utf-8"}, {"Cp1251", "1251"}};
 INSTANTIATE_TEST_SUITE_P(HostMarks, MarksRoundTrip, testing::ValuesIn(kCodePages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(HostMarks, TheSameMarksExportAlikeFromEitherCodePage) {
+    MarksDevice utf8("utf-8"), cp1251("1251");
+    utf8.SetDays(kDaysUtf8);
+    cp1251.SetDays(InCodePage(kDaysUtf8, "1251"));
+    const std::string text = utf8.Export();
+    EXPECT_NE(text.find("BEGIN:VEVENT"), std::string::npos) << text;
+    EXPECT_EQ(cp1251.Export(), text);
+}
+
 TEST(HostMarks, ImportWritesTheStoresLineFormInTheDevicesCodePageAndSaysWhatItCouldNotKeep) {
     MarksDevice device("1251");
     device.SetDays("07.01.0000 \xD0\xEE\xE6\xE4\xE5\xF1\xF2\xE2\xEE\n");  // "Рождество"
