@@ -403,7 +403,8 @@ bool DeviceInEnglish() {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(u"Software\\Ostravel\\Korbintal"), 0, 0, &key) !=
         ERROR_SUCCESS)
         return false;
-    QueryNumber(key, u"English", english);
+    LONG failure = ERROR_SUCCESS;  // an unreadable value reads as Russian, the default
+    QueryNumber(key, u"English", english, failure);
     RegCloseKey(key);
     return english != 0;
 }

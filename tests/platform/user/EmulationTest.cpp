@@ -3,7 +3,7 @@
 // doubled, and the calls that report their geometry answer in units.
 #include "LayerFixture.h"
 
-using namespace layertest;
+using namespace kb::test;
 using ce::user::InputEvent;
 
 namespace {
