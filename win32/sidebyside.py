@@ -440,10 +440,12 @@ def run_scene(scene, width, args, wine, work):
         faults.append("event lines differ:\n  ours:  %s\n  win32: %s" %
                       ("\n         ".join(keep(ours_events)), "\n         ".join(keep(win_events))))
 
-    top, rows = 22 * s, 78 * s
+    # The item lies under the owner line (22 units); on our screen a navigation bar
+    # (26 units) runs above it, the Win32 host has none.
+    rows = 78 * s
     for name, kind in shots:
-        a = read_rgb(os.path.join(base, "ours-%s.png" % name), top, rows)
-        b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), top, rows)
+        a = read_rgb(os.path.join(base, "ours-%s.png" % name), (26 + 22) * s, rows)
+        b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 22 * s, rows)
         skip = set(range(25 * s, 70 * s)) if kind == "editor" else set()
         # The item is selected when it is filled with the highlight (its corner shows it).
         selected = bool(a) and (a[0][0] == HIGHLIGHT or b[0][0] == HIGHLIGHT)
