@@ -611,10 +611,13 @@ bool RunCommand(const kbhost::Command& c) {
             EventLine("pixel " + std::to_string(c.x) + " " + std::to_string(c.y) + " " + hex);
         }
     } else if (n == "stats") {
-        // No Win32 call lists a thread's timers, so the line has no timers field.
-        EventLine("stats paints=" + std::to_string(g_host.paints) + " gdi_objects=" +
-                  std::to_string(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) +
-                  " windows=" + std::to_string(CountWindows()));
+        // No Win32 call lists a thread's timers, so the line has no timers field; Wine
+        // counts no GDI objects (0 for a process that holds fonts), so that field is left
+        // out where the count is 0.
+        DWORD gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+        std::string line = "stats paints=" + std::to_string(g_host.paints);
+        if (gdi > 0) line += " gdi_objects=" + std::to_string(gdi);
+        EventLine(line + " windows=" + std::to_string(CountWindows()));
     } else if (n == "quit") {
         return false;
     }
