@@ -58,18 +58,20 @@ def text_colours(settings, selected):
 
 # ---- Scenes -----------------------------------------------------------------------------
 # Script coordinates are given for the 240-wide screen and scaled for 480. `shot NAME`
-# takes the item's picture; `shot NAME editor` says that the editor is open then.
+# takes the item's picture; `shot NAME editor` says that the editor is open then, `shot
+# NAME today` that today's cell shows its rectangular marker (the full build marks today with
+# a yearly mark by its colour alone).
 
 MARKS_KINDS = "08.03.0000 Women's day\n20.03.2024 Dentist\n"
 
 SCENES = [
     dict(name="kinds", days=MARKS_KINDS, script="""
 wait 500ms
-shot plain
+shot plain today
 pixel 1 1
 tap 200 70
 wait 500ms
-shot selected
+shot selected today
 pixel 1 1
 key right
 wait 500ms
@@ -80,12 +82,12 @@ wait 500ms
 shot previous-month
 key action
 wait 500ms
-shot back
+shot back today
 quit
 """),
     dict(name="seconds", reg={"Seconds": 1}, days=MARKS_KINDS, script="""
 wait 500ms
-shot seconds
+shot seconds today
 quit
 """),
     dict(name="today-yearly", days="15.03.0000 Birthday\n", script="""
@@ -109,7 +111,7 @@ shot editor editor
 type Lunch
 command 161
 wait 9s
-shot saved
+shot saved today
 quit
 """),
     dict(name="editor-delete", days=MARKS_KINDS, script="""
@@ -118,7 +120,7 @@ hold 170 50 2
 wait 500ms
 command 163
 wait 9s
-shot deleted
+shot deleted today
 quit
 """),
     dict(name="calendar-and-clock", days=MARKS_KINDS, script="""
@@ -135,16 +137,16 @@ wait 500ms
 hold 125 25 2
 hold 155 25 2
 wait 500ms
-shot refused
+shot refused today
 quit
 """),
     dict(name="view-only", view_only=True, days=MARKS_KINDS + "15.03.0000 Birthday\n", script="""
 wait 500ms
-shot view-only
+shot view-only today
 tap 200 70
 hold 170 50 2
 wait 500ms
-shot view-only-selected
+shot view-only-selected today
 quit
 """),
     dict(name="options", program=True, script="""
@@ -194,6 +196,29 @@ def read_rgb(path, top, height):
         rows.append([(out[base + 3 * x] << 16) | (out[base + 3 * x + 1] << 8) | out[base + 3 * x + 2]
                      for x in range(w)])
     return rows
+
+
+def today_marker(width, s):
+    """The today marker's rectangle (left, top, right, bottom; right and bottom excluded) in
+    the item for 15 March 2024 in its own month: Friday, the third row of the grid."""
+    left = width - 106 * s + 4 * 15 * s - s
+    top = 3 * s + 2 * s + 3 * 10 * s
+    return (left, top, left + 13 * s, top + 8 * s)
+
+
+def check_marker(image, rect, number_colours):
+    """The today marker is filled with the text colour, so the text rule cannot see it: each
+    of its pixels must be that colour or the number's, and the columns beside it neither."""
+    left, top, right, bottom = rect
+    faults = []
+    for y in range(top, bottom):
+        for x in range(left, right):
+            if image[y][x] != S_TEXT_BLACK and image[y][x] not in number_colours:
+                faults.append((x, y, image[y][x]))
+        for x in (left - 1, right):
+            if image[y][x] == S_TEXT_BLACK:
+                faults.append((x, y, image[y][x]))
+    return faults
 
 
 def compare_pixels(ours, theirs, text, skip_rows):
@@ -446,10 +471,17 @@ def run_scene(scene, width, args, wine, work):
     for name, kind in shots:
         a = read_rgb(os.path.join(base, "ours-%s.png" % name), (26 + 22) * s, rows)
         b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 22 * s, rows)
-        skip = set(range(25 * s, 70 * s)) if kind == "editor" else set()
+        skip = set(range(25 * s, 70 * s)) if "editor" in kind else set()
         # The item is selected when it is filled with the highlight (its corner shows it).
         selected = bool(a) and (a[0][0] == HIGHLIGHT or b[0][0] == HIGHLIGHT)
         wrong, masked = compare_pixels(a, b, text_colours(settings, selected), skip)
+        if "today" in kind:
+            numbers = {colour(settings["ColorToday"]), colour(settings["ColorHol"])}
+            for side, image in (("ours", a), ("win32", b)):
+                bad = check_marker(image, today_marker(width, s), numbers)
+                if bad:
+                    faults.append("shot %s: the today marker is wrong on %s at %d pixels, first "
+                                  "(%d, %d) %06X" % ((name, side, len(bad)) + bad[0]))
         if wrong:
             first = wrong[0]
             faults.append("shot %s: %d pixels differ outside text (%d text pixels differ); first "
