@@ -145,6 +145,13 @@ void BM_ReadMarkedDaysNoiseNoMarks(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMarkedDaysNoiseNoMarks)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// A file of NUL bytes, as storage zero-filled by a power loss leaves it: one empty line a
+// byte. Its read time must grow with its size, not with the square of it.
+void BM_ReadMarkedDaysNuls(benchmark::State& state) {
+    ReadFileBenchmark(state, std::string(size_t(state.range(0)) << 20, '\0'));
+}
+BENCHMARK(BM_ReadMarkedDaysNuls)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
 void BM_ReadSettings(benchmark::State& state) {
     BenchDevice();
     ItemSettings settings{};

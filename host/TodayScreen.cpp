@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "FirstLine.h"
+#include "NavBar.h"
 #include "Selection.h"
 #include "display/ScriptHooks.h"
 #include "kernel/Device.h"
@@ -135,7 +137,8 @@ struct HostState {
     int selected = -1;
     HFONT font = nullptr;
     HFONT boldFont = nullptr;
-    std::u16string dateText;
+    bool english = false;
+    FirstLineTexts line;  // the first line's texts for the current date
 };
 
 HostState& H() {
@@ -150,22 +153,10 @@ int OwnerHeight() {
     return 22 * Scale();
 }
 
-std::u16string DateText() {
-    static const char16_t* const kDays[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
-                                            u"Thursday", u"Friday", u"Saturday"};
-    static const char16_t* const kMonths[] = {u"January",   u"February", u"March",    u"April",
-                                              u"May",       u"June",     u"July",     u"August",
-                                              u"September", u"October",  u"November", u"December"};
+FirstLineTexts CurrentFirstLine() {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    std::u16string text = kDays[t.wDayOfWeek % 7];
-    text += u", ";
-    text += kMonths[(t.wMonth + 11) % 12];
-    text += u" ";
-    for (char c : std::to_string(t.wDay)) text.push_back(char16_t(c));
-    text += u", ";
-    for (char c : std::to_string(t.wYear)) text.push_back(char16_t(c));
-    return text;
+    return FirstLineTextsFor(t, H().english);
 }
 
 int IndexOfWindow(HWND window) {
@@ -230,9 +221,9 @@ void QueryRefresh() {
         if (changed) InvalidateRect(item->window, nullptr, TRUE);
     }
     Layout();
-    std::u16string date = DateText();
-    if (date != H().dateText) {
-        H().dateText = date;
+    FirstLineTexts line = CurrentFirstLine();
+    if (line.longDate != H().line.longDate) {
+        H().line = line;
         InvalidateOwner();
     }
 }
@@ -290,12 +281,18 @@ void DrawHost(HDC dc) {
     if (selected) FillColor(dc, owner, kHighlight);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, selected ? kHighlightedText : kText);
-    HGDIOBJ old = SelectObject(dc, h.boldFont);
     RECT text{4 * s, 0, all.right - 4 * s, OwnerHeight()};
-    DrawTextW(dc, W(h.dateText.c_str()), int(h.dateText.size()), &text,
+    const FirstLineLayout layout =
+        LayOutFirstLine(dc, h.boldFont, h.font, text.right - text.left, FirstLineGap(), h.line);
+    const std::u16string& date = layout.date == DateForm::Long ? h.line.longDate : h.line.shortDate;
+    HGDIOBJ old = SelectObject(dc, h.boldFont);
+    DrawTextW(dc, W(date.c_str()), int(date.size()), &text,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, h.font);
-    DrawTextW(dc, W(u"Owner"), 5, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (layout.owner) {
+        SelectObject(dc, h.font);
+        DrawTextW(dc, W(h.line.owner.c_str()), int(h.line.owner.size()), &text,
+                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
     SelectObject(dc, old);
     // A thin line under the owner line, as the Today screen separates its items.
     FillColor(dc, RECT{0, OwnerHeight() - s, all.right, OwnerHeight()}, 0x00D0C0B0);
@@ -387,14 +384,30 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-HFONT MakeFont(int height, bool bold) {
+}  // namespace
+
+HFONT MakeFirstLineFont(bool bold) {
     LOGFONTW lf{};
-    lf.lfHeight = -height;
+    lf.lfHeight = -11 * Scale();
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     return CreateFontIndirectW(&lf);
 }
 
-}  // namespace
+int FirstLineGap() {
+    return 8 * Scale();
+}
+
+bool DeviceInEnglish() {
+    DWORD english = 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(u"Software\\Ostravel\\Korbintal"), 0, 0, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    LONG failure = ERROR_SUCCESS;  // an unreadable value reads as Russian, the default
+    QueryNumber(key, u"English", english, failure);
+    RegCloseKey(key);
+    return english != 0;
+}
 
 int RunTodayScreen(std::string& error) {
     HostState& h = H();
@@ -408,12 +421,16 @@ int RunTodayScreen(std::string& error) {
         return 1;
     }
     const int width = ce::Device().screenWidth, height = ce::Device().screenHeight;
-    h.font = MakeFont(11 * Scale(), false);
-    h.boldFont = MakeFont(11 * Scale(), true);
-    h.dateText = DateText();
-    h.window =
-        CreateWindowExW(0, kHostClass, W(u"Desktop"), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                        width, height, nullptr, nullptr, nullptr, nullptr);
+    h.english = DeviceInEnglish();
+    h.font = MakeFirstLineFont(false);
+    h.boldFont = MakeFirstLineFont(true);
+    h.line = CurrentFirstLine();
+    // The Today screen lies below the navigation bar, which shows its title.
+    CreateNavBar(h.english);
+    const int top = NavBarHeight();
+    h.window = CreateWindowExW(0, kHostClass, W(h.english ? u"Today" : u"Сегодня"),
+                               WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, top, width, height - top,
+                               nullptr, nullptr, nullptr, nullptr);
     if (!h.window) {
         error = "cannot create the host window";
         return 1;
@@ -486,6 +503,7 @@ int RunTodayScreen(std::string& error) {
     for (auto& item : h.items)
         if (item->custom && item->module) FreeLibrary(item->module);
     DestroyWindow(h.window);
+    DestroyNavBar();
     DeleteObject(h.font);
     DeleteObject(h.boldFont);
     h.items.clear();

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace kb::test;
+
 const char kRegHeader[] = "Windows Registry Editor Version 5.00\n\n";
 
 struct BadFile {

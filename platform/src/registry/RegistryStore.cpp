@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include "kernel/Device.h"
 #include "kernel/Utf8.h"
@@ -45,13 +47,52 @@ Status FromSqlite(int rc) {
     }
 }
 
+// Prepared statements are kept per connection and used again: the Today item reads its
+// settings every few seconds, and preparing the same few statements each time cost more than
+// running them. A statement that is still in use when the same text is asked for again (a
+// query nested in another) gets a fresh one of its own, finalized after use.
+struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+};
+
+struct StatementCache {
+    std::mutex mutex;
+    std::map<sqlite3*, std::map<std::string, CachedStatement>> byConnection;
+    // The ids of the four roots, looked up once per connection (RootId).
+    std::map<sqlite3*, std::vector<int64_t>> rootIds;
+};
+
+StatementCache& Cache() {
+    static StatementCache cache;
+    return cache;
+}
+
+// Finalizes the kept statements of a connection and forgets what was looked up through
+// it; called before it is closed (a later connection may get the same address).
+void ForgetStatements(sqlite3* db) {
+    StatementCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    cache.rootIds.erase(db);
+    auto it = cache.byConnection.find(db);
+    if (it == cache.byConnection.end()) return;
+    for (auto& [sql, entry] : it->second) sqlite3_finalize(entry.stmt);
+    cache.byConnection.erase(it);
+}
+
+// Closes a connection with its kept statements.
+void CloseConnection(sqlite3* db) {
+    ForgetStatements(db);
+    sqlite3_close_v2(db);
+}
+
 void CloseDatabase(sqlite3* db, bool readOnly) {
     if (!db) return;
     if (!readOnly) {
         sqlite3_busy_timeout(db, kCloseWaitMs);
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
-    sqlite3_close_v2(db);
+    CloseConnection(db);
 }
 
 struct Open {
@@ -78,14 +119,40 @@ Open& Current() {
     return open;
 }
 
-// A prepared statement that finalizes itself.
+// A prepared statement, kept for the next use of the same text (or finalized) when it goes.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
+        StatementCache& cache = Cache();
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        CachedStatement& entry = cache.byConnection[db][sql];
+        if (!entry.inUse) {
+            if (!entry.stmt) {
+                prepared_ = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &entry.stmt,
+                                               nullptr);
+                if (prepared_ != SQLITE_OK) entry.stmt = nullptr;
+            }
+            if (entry.stmt) {
+                entry.inUse = true;
+                stmt_ = entry.stmt;
+                kept_ = &entry;
+                return;
+            }
+            return;
+        }
         prepared_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
         if (prepared_ != SQLITE_OK) stmt_ = nullptr;
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (!kept_) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        std::lock_guard<std::mutex> guard(Cache().mutex);
+        kept_->inUse = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     Statement& Bind(int i, int64_t v) {
@@ -121,6 +188,7 @@ public:
 private:
     sqlite3_stmt* stmt_ = nullptr;
     int prepared_ = SQLITE_OK;
+    CachedStatement* kept_ = nullptr;  // the cache's entry, or null for a statement of its own
 };
 
 // The result of a statement that returns no rows.
@@ -233,7 +301,7 @@ sqlite3* OpenDatabase(const std::string& path, bool& readOnly, std::string& erro
     int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         error = "the device registry " + path + " cannot be opened: " + Describe(db, rc);
-        sqlite3_close_v2(db);
+        CloseConnection(db);
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 0);
@@ -245,7 +313,7 @@ sqlite3* OpenDatabase(const std::string& path, bool& readOnly, std::string& erro
         if (rc != SQLITE_ROW || check.Text(0) != "ok") {
             error = "the device registry " + path + " is damaged or not a database (" +
                     (rc == SQLITE_ROW ? check.Text(0) : Describe(db, rc)) + ")";
-            sqlite3_close_v2(db);
+            CloseConnection(db);
             return nullptr;
         }
     }
@@ -268,7 +336,7 @@ sqlite3* OpenDatabase(const std::string& path, bool& readOnly, std::string& erro
             rc = SQLITE_READONLY;
         if (rc != SQLITE_OK) {
             error = "the device registry " + path + " cannot be set up: " + Describe(db, rc);
-            sqlite3_close_v2(db);
+            CloseConnection(db);
             return nullptr;
         }
     }
@@ -332,10 +400,24 @@ const char* RootName(int root) {
 
 int64_t RootId(sqlite3* db, int root) {
     if (root < 0 || root >= RootCount()) return 0;
+    // The four roots are made when the database is made and never go, so a connection looks
+    // each up once.
+    StatementCache& cache = Cache();
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        auto it = cache.rootIds.find(db);
+        if (it != cache.rootIds.end() && it->second[size_t(root)] != 0)
+            return it->second[size_t(root)];
+    }
     std::u16string name;
     FromUtf8(kRootNames[root], name);
     int64_t id = 0;
-    return FindChild(db, 0, name, id) == Status::Ok ? id : 0;
+    if (FindChild(db, 0, name, id) != Status::Ok) return 0;
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    std::vector<int64_t>& ids = cache.rootIds[db];
+    ids.resize(size_t(RootCount()), 0);
+    ids[size_t(root)] = id;
+    return id;
 }
 
 Status FindChild(sqlite3* db, int64_t parent, const std::u16string& name, int64_t& id) {

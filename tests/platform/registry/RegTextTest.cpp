@@ -12,7 +12,7 @@
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 using ce::registry::ExportRegText;
 using ce::registry::ImportRegText;
