@@ -114,7 +114,9 @@ std::mutex& Lock() {
 }
 
 Open& Current() {
-    Lock();  // made first, so that it outlives the connection at exit
+    // Made first, so that they outlive the connection, which is closed at exit.
+    Lock();
+    Cache();
     static Open open;
     return open;
 }
