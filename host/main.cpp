@@ -16,6 +16,7 @@
 #include "CommandLine.h"
 #include "Install.h"
 #include "MarksCommand.h"
+#include "NavBar.h"
 #include "TodayScreen.h"
 #include "display/Screen.h"
 #include "kernel/Clock.h"
@@ -128,7 +129,10 @@ int StartCommand(const host::Options& o) {
     std::u16string program = ce::WideFromUtf8(o.program);
     std::u16string cmdline = o.cmdline ? ce::WideFromUtf8(*o.cmdline) : std::u16string();
     int exitCode = 0;
+    // The program's windows go below the navigation bar, which shows their title.
+    host::CreateNavBar(host::DeviceInEnglish());
     bool ran = ce::kernel::RunProgram(program, cmdline, exitCode, error);
+    host::DestroyNavBar();
     bool failed = ce::display::ScriptRunFailed();
     ce::display::StopScreen();
     if (!ran) return Fail(o.program + ": " + error);
@@ -153,7 +157,8 @@ int RegCommand(const host::Options& o) {
     std::string error;
     if (!OpenDevice(o, error)) return Fail(error);
     if (o.verb == host::Verb::RegExport) {
-        std::string text = ce::registry::ExportRegText();
+        std::string text;
+        if (!ce::registry::ExportRegText(text, error)) return Fail(error);
         if (o.file == "-") {
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);

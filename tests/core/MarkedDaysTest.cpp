@@ -18,7 +18,7 @@
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 struct Mark {
     int year, month, day;
@@ -232,6 +232,45 @@ TEST_F(MarksOnDevice, LinesAfterThe80thRecordAreKeptAndWrittenBackUnchanged) {
     Write(Today(2025, 1, 1));
     EXPECT_EQ(FileBytes(), NumberedLines(1, 79) + "05.05.2100 eighty-one\n" +
                                "junk 1.1.2009 line\r\n06.06.2100 no line feed");
+}
+
+void CollectMark(const MarkedDay& mark, void* context) {
+    static_cast<std::vector<Mark>*>(context)->push_back(
+        {mark.year, mark.month, mark.day, std::u16string(mark.text)});
+}
+
+std::vector<Mark> RestMarks(const MarkedDayTable& table) {
+    std::vector<Mark> marks;
+    ForEachRestMark(table, CollectMark, &marks);
+    return marks;
+}
+
+TEST_F(MarksOnDevice, TheRestReadsAsTheTableWouldAndTakesNewMarksAfterIt) {
+    const std::string rest =
+        "05.05.2100 eighty-one\njunk 1.1.2009 line\r\nxx12.05.2009 y\n\n06.06.2100 no line feed";
+    ReadFrom(NumberedLines(0, 80) + rest);
+    EXPECT_EQ(RestMarks(*table_), (std::vector<Mark>{{2100, 4, 5, u"eighty-one"},
+                                                     {2009, 4, 12, u"y"},
+                                                     {2100, 5, 6, u"no line feed"}}));
+    // The last line had no line feed: the new mark gets a line of its own.
+    ASSERT_TRUE(AppendRestMark(*table_, 2101, 0, 1, u"new"));
+    ASSERT_TRUE(AppendRestMark(*table_, 0, 11, 25, u"newer"));
+    Write(Today(2025, 1, 1));
+    EXPECT_EQ(FileBytes(), NumberedLines(0, 80) + rest + "\n01.01.2101 new\n25.12.0000 newer\n");
+    ReadMarkedDays(*table_, kInstallation);
+    const std::vector<Mark> after = RestMarks(*table_);
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[4], (Mark{0, 11, 25, u"newer"}));
+}
+
+TEST_F(Cp1251Device, AMarkAddedAfterTheRestIsInTheCodePage) {
+    ReadFrom(NumberedLines(0, 80) + "05.05.2100 \xC5\xEB\xEA\xE0\n");  // "Елка"
+    EXPECT_EQ(RestMarks(*table_), (std::vector<Mark>{{2100, 4, 5, u"Елка"}}));
+    ASSERT_TRUE(AppendRestMark(*table_, 2101, 0, 7, u"Рождество ☃"));
+    Write(Today(2025, 1, 1));
+    EXPECT_EQ(FileBytes(), NumberedLines(0, 80) +
+                               "05.05.2100 \xC5\xEB\xEA\xE0\n"
+                               "07.01.2101 \xD0\xEE\xE6\xE4\xE5\xF1\xF2\xE2\xEE ?\n");
 }
 
 TEST_F(MarksOnDevice, EightyFiveLinesGiveEighty) {

@@ -8,8 +8,11 @@
 #include <ostream>
 
 #include "HostDevice.h"
+#include "Registry.h"
 
 namespace {
+
+using namespace kb::test;
 
 struct BadLine {
     const char* name;
@@ -188,9 +191,9 @@ TEST(HostCli, WriteFileDoesNotFollowALinkOutOfTheDevice) {
 }
 
 std::string Export(const std::string& root) {
-    kb::test::HostRun r = kb::test::Run({"reg", "export", "-", "--root", root});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
+    std::string text;
+    EXPECT_TRUE(kb::test::ExportReg(root, text));
+    return text;
 }
 
 TEST(HostReg, TheDesktopEditorsFileImportsAndRoundTrips) {

@@ -15,8 +15,9 @@
 #include "Child.h"
 #include "Device.h"
 
-namespace kbrel {
 namespace {
+
+using namespace kb::test;
 
 namespace fs = std::filesystem;
 
@@ -323,4 +324,3 @@ INSTANTIATE_TEST_SUITE_P(Digit1, BadDigitImage, ::testing::ValuesIn(DigitCases()
                          });
 
 }  // namespace
-}  // namespace kbrel

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace kbrel {
+namespace kb::test {
 
 const char* TodayHost() {
     return KB_TODAYHOST_PATH;
@@ -223,4 +223,4 @@ long ProcStatusKiB(pid_t pid, const char* field) {
     return -1;
 }
 
-}  // namespace kbrel
+}  // namespace kb::test

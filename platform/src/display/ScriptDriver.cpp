@@ -71,8 +71,7 @@ bool ToScreen(const Command& c, POINT& p) {
         Fail(c, "no window to take " + c.name);
         return false;
     }
-    p = POINT{c.x, c.y};
-    ClientToScreen(target, &p);
+    p = ce::user::ScreenPixelOf(ce::user::FindWindowRecord(target), POINT{c.x, c.y});
     return true;
 }
 

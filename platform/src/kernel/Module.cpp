@@ -23,6 +23,7 @@ namespace {
 struct Registry {
     std::map<std::string, std::unique_ptr<LoadedModule>> byPath;  // Linux path -> module
     HMODULE processModule = nullptr;
+    int programUnit = 1;  // the process module's unit, kept for the calls on the paint path
 };
 
 Registry& Modules() {
@@ -32,6 +33,14 @@ Registry& Modules() {
 
 HMODULE Handle(LoadedModule* m) {
     return reinterpret_cast<HMODULE>(m);
+}
+
+// Whether the module says it draws for the screen's real resolution itself.
+bool HighResolutionAware(HMODULE module) {
+    DWORD saved = GetLastError();
+    bool aware = FindResourceW(module, u"HI_RES_AWARE", u"CEUX") != nullptr;
+    SetLastError(saved);
+    return aware;
 }
 
 // Opens the module file; a file that is no module of ours fails with ERROR_BAD_FORMAT.
@@ -98,13 +107,17 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
     m->references = 1;
     LoadedModule* raw = m.get();
     r.byPath[linuxPath] = std::move(m);
+    raw->unit = HighResolutionAware(Handle(raw)) ? 1 : ScaleUnit();
     return raw;
 }
 
 void Close(LoadedModule* m) {
     Registry& r = Modules();
     void* dl = m->dl;
-    if (r.processModule == Handle(m)) r.processModule = nullptr;
+    if (r.processModule == Handle(m)) {
+        r.processModule = nullptr;
+        r.programUnit = 1;
+    }
     r.byPath.erase(m->linuxPath);
     dlclose(dl);
 }
@@ -120,9 +133,19 @@ LoadedModule* FindModule(HMODULE module) {
 
 void SetProcessModule(HMODULE module) {
     Modules().processModule = module;
+    Modules().programUnit = ModuleUnit(module);
 }
 HMODULE ProcessModule() {
     return Modules().processModule;
+}
+
+int ModuleUnit(HMODULE module) {
+    LoadedModule* m = FindModule(module);
+    return m ? m->unit : 1;
+}
+
+int ProgramUnit() {
+    return Modules().programUnit;
 }
 
 bool RunProgram(const std::u16string& devicePath, const std::u16string& commandLine, int& exitCode,

@@ -23,6 +23,10 @@ struct LoadedModule {
         devicePath;  // as the module was asked for, e.g. \Program Files\Korbintal\Korbintal.dll
     std::string linuxPath;
     int references = 0;
+    // Screen pixels per unit of the windows this module makes: decided when the module is
+    // loaded. A module without the "CEUX" / "HI_RES_AWARE" resource on a screen of more
+    // than 96 dpi runs in the emulation of the 96-dpi screen (2 at 480 x 640); 1 otherwise.
+    int unit = 1;
 };
 
 // The module behind a handle, or null when it is not a loaded module.
@@ -32,6 +36,12 @@ LoadedModule* FindModule(HMODULE module);
 // GetModuleFileNameW(NULL, ...) gives: the program started by `todayhost start`.
 void SetProcessModule(HMODULE module);
 HMODULE ProcessModule();
+
+// The unit of the windows a module makes (LoadedModule::unit; 1 for no module).
+int ModuleUnit(HMODULE module);
+// The unit of the process's program: what the calls that answer without a window
+// (GetSystemMetrics, GetDeviceCaps of a screen context, the stock system font) scale by.
+int ProgramUnit();
 
 // Loads an EXE module and runs its WinMain(instance, NULL, commandLine, SW_SHOW) to its
 // end. Returns false with an error text when the file is missing or is not a program.

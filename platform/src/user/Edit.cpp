@@ -7,6 +7,7 @@
 // run gives the same pixels every time).
 #include <algorithm>
 
+#include "gdi/HandleTable.h"
 #include "user/Window.h"
 #include "user/WindowClass.h"
 
@@ -30,7 +31,7 @@ EditState& StateOf(Window* w) {
 }
 
 HFONT FontOf(Window* w) {
-    return w->font ? w->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    return w->font ? w->font : ce::gdi::SystemFont(w->unit);
 }
 
 int Border(const Window* w) {

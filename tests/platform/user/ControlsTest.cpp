@@ -2,10 +2,11 @@
 // check box), WM_CTLCOLORBTN.
 #include "LayerFixture.h"
 
-using namespace layertest;
 using ce::user::InputEvent;
 
 namespace {
+
+using namespace kb::test;
 
 constexpr WCHAR kBack = 8;
 constexpr UINT kKey = 0x10000;  // marks a virtual key in a typing step
