@@ -36,53 +36,79 @@ struct ItemEntry {
     DWORD order = 0;
 };
 
-bool QueryText(HKEY key, const char16_t* name, std::u16string& out) {
+// The registry's own failures (not a missing value) are passed on in failure.
+bool QueryText(HKEY key, const char16_t* name, std::u16string& out, LONG& failure) {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, W(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return false;
-    std::vector<BYTE> bytes(size + 2, 0);
-    if (RegQueryValueExW(key, W(name), nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS)
-        return false;
-    out.assign(reinterpret_cast<const char16_t*>(bytes.data()), size / 2);
-    while (!out.empty() && out.back() == 0) out.pop_back();
-    return true;
+    LONG r = RegQueryValueExW(key, W(name), nullptr, &type, nullptr, &size);
+    if (r == ERROR_SUCCESS && type == REG_SZ) {
+        std::vector<BYTE> bytes(size + 2, 0);
+        r = RegQueryValueExW(key, W(name), nullptr, &type, bytes.data(), &size);
+        if (r == ERROR_SUCCESS) {
+            out.assign(reinterpret_cast<const char16_t*>(bytes.data()), size / 2);
+            while (!out.empty() && out.back() == 0) out.pop_back();
+            return true;
+        }
+    }
+    if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND && r != ERROR_MORE_DATA) failure = r;
+    return false;
 }
 
-bool QueryNumber(HKEY key, const char16_t* name, DWORD& out) {
+bool QueryNumber(HKEY key, const char16_t* name, DWORD& out, LONG& failure) {
     DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExW(key, W(name), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-        return false;
-    out = value;
-    return true;
+    LONG r = RegQueryValueExW(key, W(name), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    if (r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value) {
+        out = value;
+        return true;
+    }
+    if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND && r != ERROR_MORE_DATA) failure = r;
+    return false;
 }
 
-std::vector<ItemEntry> ReadItemList() {
-    const std::u16string base = u"Software\\Microsoft\\Today\\Items";
-    std::vector<ItemEntry> items;
-    sqlite3* db = ce::registry::Connection();
-    if (!db) return items;
-    int64_t key = ce::registry::RootId(db, 2);  // HKEY_LOCAL_MACHINE
-    for (const char16_t* part : {u"Software", u"Microsoft", u"Today", u"Items"})
-        if (key) key = ce::registry::FindChild(db, key, part);
-    if (!key) return items;
-    for (const ce::registry::Key& child : ce::registry::Children(db, key)) {
-        std::u16string path = base + u"\\" + child.name;
+// The items under HKEY_LOCAL_MACHINE\Software\Microsoft\Today\Items, in their order; no key
+// means no items. False (with error) when the registry cannot be read.
+bool ReadItemList(std::vector<ItemEntry>& items, std::string& error) {
+    items.clear();
+    HKEY list = nullptr;
+    LONG failure =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(u"Software\\Microsoft\\Today\\Items"), 0, 0, &list);
+    if (failure == ERROR_FILE_NOT_FOUND) return true;
+    for (DWORD index = 0; failure == ERROR_SUCCESS; ++index) {
+        // Key names are at most 255 characters.
+        WCHAR name[256];
+        DWORD length = 256;
+        LONG r = RegEnumKeyExW(list, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (r == ERROR_NO_MORE_ITEMS) break;
+        if (r == ERROR_MORE_DATA) continue;  // a name no key of ours has: not an item
+        if (r != ERROR_SUCCESS) {
+            failure = r;
+            break;
+        }
         HKEY h = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(path.c_str()), 0, 0, &h) != ERROR_SUCCESS) continue;
+        r = RegOpenKeyExW(list, name, 0, 0, &h);
+        if (r != ERROR_SUCCESS) {
+            if (r != ERROR_FILE_NOT_FOUND) failure = r;
+            continue;
+        }
         ItemEntry e;
-        e.name = child.name;
-        bool hasDll = QueryText(h, u"DLL", e.dll);
-        QueryNumber(h, u"Enabled", e.enabled);
-        QueryNumber(h, u"Order", e.order);
+        e.name.assign(name, length);
+        bool hasDll = QueryText(h, u"DLL", e.dll, failure);
+        QueryNumber(h, u"Enabled", e.enabled, failure);
+        QueryNumber(h, u"Order", e.order, failure);
         RegCloseKey(h);
         if (hasDll && !e.dll.empty()) items.push_back(e);
     }
+    if (list) RegCloseKey(list);
+    if (failure != ERROR_SUCCESS) {
+        std::string why;
+        ce::registry::CheckOpen(why);
+        error = "the item list cannot be read from the device registry (error " +
+                std::to_string(failure) + (why.empty() ? ")" : "): " + why);
+        items.clear();
+        return false;
+    }
     std::stable_sort(items.begin(), items.end(),
                      [](const ItemEntry& a, const ItemEntry& b) { return a.order < b.order; });
-    return items;
+    return true;
 }
 
 // ---- The host's state -----------------------------------------------------------------
@@ -377,13 +403,16 @@ bool DeviceInEnglish() {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(u"Software\\Ostravel\\Korbintal"), 0, 0, &key) !=
         ERROR_SUCCESS)
         return false;
-    QueryNumber(key, u"English", english);
+    LONG failure = ERROR_SUCCESS;  // an unreadable value reads as Russian, the default
+    QueryNumber(key, u"English", english, failure);
     RegCloseKey(key);
     return english != 0;
 }
 
 int RunTodayScreen(std::string& error) {
     HostState& h = H();
+    std::vector<ItemEntry> entries;
+    if (!ReadItemList(entries, error)) return 1;
     WNDCLASSW wc{};
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = kHostClass;
@@ -410,7 +439,7 @@ int RunTodayScreen(std::string& error) {
     owner->name = "owner";
     h.items.push_back(std::move(owner));
 
-    for (const ItemEntry& entry : ReadItemList()) {
+    for (const ItemEntry& entry : entries) {
         auto item = std::make_unique<HostItem>();
         item->name = ce::Utf8FromWide(W(entry.name.c_str()));
         item->custom = true;

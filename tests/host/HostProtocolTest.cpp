@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 using Lines = std::vector<std::string>;
 const Lines kProtocol = {"testitem ", "host "};
 

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 using Lines = std::vector<std::string>;
 
 constexpr int kBarHeight = 26;  // at 240 wide

@@ -2,6 +2,7 @@
 // loop (see Screen.h).
 #include "display/Screen.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -64,15 +65,8 @@ bool CoveredByOneOf(const std::vector<ce::user::Window*>& windows, const RECT& a
 void ComposeWindow(const ce::user::Window* w, const RECT& clip) {
     if (!w->Visible()) return;
     RECT area = ce::user::RectIntersect(ce::user::VisibleScreenRect(w), clip);
-    if (!ce::user::RectEmpty(area) && !CoveredByOneOf(w->children, area)) {
-        POINT o = ce::user::ScreenOrigin(w);
-        gfx::Surface& image = S().image;
-        const int count = area.right - area.left;
-        for (int y = area.top; y < area.bottom; ++y) {
-            const uint32_t* from = w->surface.scanline(y - o.y) + (area.left - o.x);
-            std::copy(from, from + count, image.scanline(y) + area.left);
-        }
-    }
+    if (!ce::user::RectEmpty(area) && !CoveredByOneOf(w->children, area))
+        ce::user::CopyToScreen(w, area, S().image);
     for (const ce::user::Window* c : w->children) ComposeWindow(c, clip);
 }
 
@@ -146,12 +140,16 @@ bool ReadScriptText(const std::string& path, std::string& text, std::string& err
         return true;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(path)) {
         error = "cannot read the script " + path;
         return false;
     }
     std::ostringstream all;
     all << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read the script " + path;
+        return false;
+    }
     text = all.str();
     return true;
 }
