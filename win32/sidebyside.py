@@ -441,10 +441,13 @@ def run_scene(scene, width, args, wine, work):
         faults.append("event lines differ:\n  ours:  %s\n  win32: %s" %
                       ("\n         ".join(keep(ours_events)), "\n         ".join(keep(win_events))))
 
-    top, rows = 22 * s, 78 * s
+    # The item lies below the owner line (22 high); on our screen the navigation bar (26
+    # high) comes above the Today screen, on the Win32 host's there is none.
+    rows = 78 * s
+    ours_top, win_top = (26 + 22) * s, 22 * s
     for name, kind in shots:
-        a = read_rgb(os.path.join(base, "ours-%s.png" % name), top, rows)
-        b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), top, rows)
+        a = read_rgb(os.path.join(base, "ours-%s.png" % name), ours_top, rows)
+        b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), win_top, rows)
         skip = set(range(25 * s, 70 * s)) if kind == "editor" else set()
         # The item is selected when it is filled with the highlight (its corner shows it).
         selected = bool(a) and (a[0][0] == HIGHLIGHT or b[0][0] == HIGHLIGHT)
