@@ -78,23 +78,38 @@ struct ParsedFile {
     std::vector<CalendarLines> lines;
 };
 
-// libical's message for a line it refused: the X-LIC-ERROR whose quoted text ends the line.
-std::string LibicalMessage(icalcomponent* c, const std::string& line) {
+// The messages of libical's X-LIC-ERROR properties, in and under c.
+void CollectErrors(icalcomponent* c, std::vector<std::string>& messages) {
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
-        std::string text = icalproperty_get_xlicerror(p) ? icalproperty_get_xlicerror(p) : "";
+         p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY))
+        messages.push_back(icalproperty_get_xlicerror(p) ? icalproperty_get_xlicerror(p) : "");
+    for (icalcomponent* s = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); s;
+         s = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+        CollectErrors(s, messages);
+}
+
+std::string NoValueMessage(const std::string& line) {
+    return "No value for " + PropertyName(line.c_str()) + " property";
+}
+
+// libical's message for a line it refused: the one whose quoted text ends the line.
+std::string MessageFor(const std::vector<std::string>& messages, const std::string& line) {
+    for (const std::string& text : messages) {
         size_t colon = text.rfind(": ");
         std::string tail = colon == std::string::npos ? "" : text.substr(colon + 2);
         if (!tail.empty() && line.size() >= tail.size() &&
             line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
             return text.substr(0, colon);
     }
-    for (icalcomponent* s = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); s;
-         s = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT)) {
-        std::string m = LibicalMessage(s, line);
-        if (!m.empty()) return m;
-    }
     return "";
+}
+
+// A line as an error message quotes it: at most 80 bytes, cut between whole characters.
+std::string Quote(const std::string& line) {
+    if (line.size() <= 80) return line;
+    size_t n = 77;
+    while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) --n;
+    return line.substr(0, n) + "...";
 }
 
 std::string LineError(int line, const std::string& what) {
@@ -122,6 +137,9 @@ bool CheckBytes(const std::string& bytes, std::string& error) {
     return true;
 }
 
+// Lines libical refuses (empty values among them, which are taken) in one entry, at most.
+const int kMaxRefusedInEntry = 100;
+
 bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) {
     size_t from = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     LineFeed feed{bytes.data() + from, bytes.data() + bytes.size()};
@@ -130,8 +148,8 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
     int lastEnd = 0;  // the last physical line of the previous logical line
     int depth = 0;
     CalendarLines current;
-    std::string firstError;
-    int firstErrorLine = 0;
+    std::vector<std::pair<int, std::string>> refused;  // the lines libical refused
+    int refusedInEntry = 0;
     bool sawContent = false;
     for (;;) {
         char* raw = icalparser_get_line(parser.get(), FeedLine);
@@ -158,12 +176,21 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
         }
         icalcomponent* done = icalparser_add_line(parser.get(), raw);
         icalparser_state state = icalparser_get_state(parser.get());
+        const bool ended = !raw;
         free(raw);
-        if (!raw) break;
-        if (state == ICALPARSER_ERROR && firstErrorLine == 0) {
-            firstErrorLine = begin;
-            firstError = line;
+        if (ended) break;
+        if (state == ICALPARSER_ERROR) {
+            refused.emplace_back(begin, line);
+            // libical takes time in the square of the lines it refuses in one entry (each
+            // refused property is searched for in the entry to be removed again).
+            if (++refusedInEntry > kMaxRefusedInEntry) {
+                error = LineError(begin, "more than " + std::to_string(kMaxRefusedInEntry) +
+                                             " lines of one entry that libical refuses");
+                return false;
+            }
         }
+        if (state == ICALPARSER_BEGIN_COMP || state == ICALPARSER_END_COMP || done)
+            refusedInEntry = 0;
         if (state == ICALPARSER_BEGIN_COMP) {
             ++depth;
             if (depth == 1) current = CalendarLines{begin, {}};
@@ -188,13 +215,28 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
         error = "not iCalendar: the file is empty";
         return false;
     }
-    if (firstErrorLine) {
-        std::string why;
-        for (const Component& c : file.calendars)
-            if (why.empty()) why = LibicalMessage(c.get(), firstError);
-        if (why.empty()) why = "libical cannot parse it";
-        error = LineError(firstErrorLine, why + ": " + firstError);
-        return false;
+    if (!refused.empty()) {
+        std::vector<std::string> messages;
+        for (const Component& c : file.calendars) CollectErrors(c.get(), messages);
+        // A property with an empty value ("DESCRIPTION:", as many calendars write) is taken
+        // as a property that is not there: each such message excuses one line of that name.
+        std::map<std::string, int> noValue;
+        for (const std::string& m : messages)
+            if (m.compare(0, 13, "No value for ") == 0) {
+                size_t end = m.find(" property");
+                if (end != std::string::npos) ++noValue[m.substr(0, end + 9)];
+            }
+        for (const auto& [at, line] : refused) {
+            auto excuse = noValue.find(NoValueMessage(line));
+            if (excuse != noValue.end() && excuse->second > 0) {
+                --excuse->second;
+                continue;
+            }
+            std::string why = MessageFor(messages, line);
+            if (why.empty()) why = "libical cannot parse it";
+            error = LineError(at, why + ": " + Quote(line));
+            return false;
+        }
     }
     if (depth > 0 || file.calendars.empty()) {
         error = LineError(lastEnd,
@@ -233,6 +275,12 @@ const char* UnknownZone(icalcomponent* calendar, icalcomponent* event, std::stri
     }
     return nullptr;
 }
+
+// Rules, RDATEs and EXDATEs of one event, at most.
+const int kMaxSeriesParts = 1000;
+
+// libical writes no date after the year 3000.
+const int kLastYear = 3000;
 
 // libical takes any digits for a date; a start must be a real one.
 bool IsRealTime(const icaltimetype& t) {
@@ -364,6 +412,10 @@ void ReadEvent(icalcomponent* event, const EventContext& c, CalendarReading& out
             skip(std::string("before today (") + when + ")");
             return;
         }
+        if (d.year > kLastYear) {
+            skip("after the year " + std::to_string(kLastYear));
+            return;
+        }
         out.entries.push_back(CalendarEntry{line, text, {d}});
         return;
     }
@@ -387,6 +439,15 @@ void ReadEvent(icalcomponent* event, const EventContext& c, CalendarReading& out
             out.entries.push_back(CalendarEntry{line, text, {CivilDate{0, d.month, d.day}}});
             return;
         }
+    }
+    // libical matches every date of a series against every exception: the time grows with
+    // the square of their number.
+    const int parts =
+        CountProperties(event, ICAL_RRULE_PROPERTY) + CountProperties(event, ICAL_RDATE_PROPERTY) +
+        CountProperties(event, ICAL_EXDATE_PROPERTY) + CountProperties(event, ICAL_EXRULE_PROPERTY);
+    if (parts > kMaxSeriesParts) {
+        skip("more than " + std::to_string(kMaxSeriesParts) + " rules and dates in one series");
+        return;
     }
     // Every occurrence from today to the end of next year. The span a day wider on each
     // side lets libical's UTC seconds reach occurrences in any zone; dates are then cut
@@ -419,7 +480,9 @@ const char* KindName(icalcomponent_kind kind) {
 
 }  // namespace
 
-CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
+namespace {
+
+CalendarReading ReadAll(const std::string& bytes, const CivilDate& today) {
     // A bad value is an error libical reports, never a reason to stop the process.
     icalerror_set_errors_are_fatal(0);
     CalendarReading out;
@@ -433,6 +496,7 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
     if (!ParseLines(bytes, file, out.error)) return out;
 
     const CivilDate lastDay{today.year + 1, 12, 31};
+    size_t marks = 0;
     for (size_t k = 0; k < file.calendars.size(); ++k) {
         icalcomponent* calendar = file.calendars[k].get();
         const CalendarLines& lines = file.lines[k];
@@ -489,15 +553,48 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
                 continue;
             }
             context.lines = where;
+            const size_t before = out.entries.size();
             ReadEvent(s, context, out);
+            for (size_t e = before; e < out.entries.size(); ++e)
+                marks += out.entries[e].dates.size();
+            if (marks > MaxCalendarMarks) {
+                out.entries.clear();
+                out.skipped.clear();
+                out.error = LineError(where ? where->begin : lines.begin,
+                                      "the events up to this one give " + std::to_string(marks) +
+                                          " marks; at most " + std::to_string(MaxCalendarMarks) +
+                                          " are taken from one file");
+                return out;
+            }
         }
     }
     out.ok = true;
     return out;
 }
 
+}  // namespace
+
+CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today) {
+    CalendarReading out = ReadAll(bytes, today);
+    // A refused file gives nothing, whatever was read before the line that refuses it.
+    if (!out.ok) {
+        out.entries.clear();
+        out.skipped.clear();
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------
 // Export.
+
+std::string OneLineText(const std::string& utf8) {
+    std::string text = utf8;
+    for (char& c : text)
+        if ((unsigned char)c < 0x20 || c == 0x7F) c = ' ';
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 std::string MarkUid(const CalendarMark& mark) {
     char key[40];
@@ -528,7 +625,7 @@ const int kYearlyStartYear = 2000;
 
 bool IsCalendarDate(const CivilDate& d) {
     int year = d.year == 0 ? kYearlyStartYear : d.year;
-    return year >= 1 && year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+    return year >= 1 && year <= kLastYear && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
            d.day <= icaltime_days_in_month(d.month, year);
 }
 
@@ -550,7 +647,9 @@ std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long 
             leftOut.push_back(mark);
             continue;
         }
-        std::string uid = MarkUid(mark);
+        // libical would drop a carriage return and keep other control characters.
+        const std::string summary = OneLineText(mark.text);
+        std::string uid = MarkUid(CalendarMark{mark.date, summary});
         if (!written.insert(uid).second) continue;
         icaltimetype start = icaltime_null_date();
         start.year = mark.date.year == 0 ? kYearlyStartYear : mark.date.year;
@@ -569,7 +668,9 @@ std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long 
             rule.freq = ICAL_YEARLY_RECURRENCE;
             icalcomponent_add_property(event, icalproperty_new_rrule(rule));
         }
-        icalcomponent_add_property(event, icalproperty_new_summary(mark.text.c_str()));
+        // libical refuses a property without a value: an empty text has no SUMMARY.
+        if (!summary.empty())
+            icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
         icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
         icalcomponent_add_component(calendar.get(), event);
     }

@@ -18,7 +18,7 @@
 //
 // Bad input is refused as a whole, with the line: not iCalendar, truncated, a line libical
 // cannot parse (a broken fold among them), bytes that are not UTF-8, an unknown time zone,
-// a file over MaxCalendarBytes.
+// a file over MaxCalendarBytes, events that give more than MaxCalendarMarks marks.
 #pragma once
 
 #include <string>
@@ -27,6 +27,9 @@
 namespace host {
 
 const size_t MaxCalendarBytes = 10u * 1024u * 1024u;
+// The marks one file may give (a daily event alone gives up to 731); past them the file is
+// refused.
+const size_t MaxCalendarMarks = 10000;
 
 struct CivilDate {
     int year = 0;   // 0 for a yearly mark's day and month
@@ -72,6 +75,10 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today);
 // given twice are written once.
 std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long nowUtc,
                               std::vector<CalendarMark>& leftOut);
+
+// A text as one line of a mark: control characters (line breaks among them) become spaces,
+// and spaces at either end go. Export writes a mark's text so, and import compares so.
+std::string OneLineText(const std::string& utf8);
 
 // The UID that CalendarFromMarks gives a mark.
 std::string MarkUid(const CalendarMark& mark);

@@ -80,17 +80,16 @@ std::string LineForm(int year, int month0, int day, const std::u16string& text) 
     return date + ce::Utf8FromWide(text.c_str());
 }
 
-// An event's summary as one line of mark text: line breaks and other control characters
-// become spaces (a line break would start a new line of Days.txt), and white space at
-// either end goes (the store's scan skips it before the text).
+// An event's summary as the text of a mark: one line (a line break would start a new line
+// of Days.txt, and the store's scan skips white space before the text).
 std::u16string MarkText(const std::string& summary) {
-    std::u16string text = ce::WideFromUtf8(summary);
-    for (char16_t& c : text)
-        if (c < 0x20 || c == 0x7F) c = u' ';
-    size_t first = text.find_first_not_of(u' ');
-    if (first == std::u16string::npos) return u"";
-    size_t last = text.find_last_not_of(u' ');
-    return text.substr(first, last - first + 1);
+    return ce::WideFromUtf8(OneLineText(summary));
+}
+
+// A mark's text as import compares it: a text of Days.txt may end with the CR of a CR LF
+// line end.
+std::u16string ComparedText(const WCHAR* text) {
+    return MarkText(ce::Utf8FromWide(text));
 }
 
 // The text as the store will read it back: through the device's code page, and whether a
@@ -186,8 +185,8 @@ int ExportMarks(const Options& o) {
     for (const CalendarMark& m : leftOut) {
         char date[40];
         std::snprintf(date, sizeof date, "%02d.%02d.%04d", m.date.day, m.date.month, m.date.year);
-        std::fprintf(stderr, "todayhost: left out %s %s: not a date of the calendar\n", date,
-                     Quoted(m.text).c_str());
+        std::fprintf(stderr, "todayhost: left out %s %s: not a calendar date up to the year 3000\n",
+                     date, Quoted(m.text).c_str());
     }
     if (o.file == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -220,10 +219,10 @@ int ImportMarks(const Options& o) {
     std::set<MarkKey> there;
     for (int i = 0; i < MarkedDayCount(*table); ++i) {
         const MarkedDay& r = Record(*table, i);
-        there.emplace(r.year, r.month, r.day, std::u16string(r.text));
+        there.emplace(r.year, r.month, r.day, ComparedText(r.text));
     }
     const std::vector<MarkedDay> rest = RestMarks(*table);
-    for (const MarkedDay& r : rest) there.emplace(r.year, r.month, r.day, std::u16string(r.text));
+    for (const MarkedDay& r : rest) there.emplace(r.year, r.month, r.day, ComparedText(r.text));
 
     // The report, in the file's line order.
     std::vector<std::pair<int, std::string>> notes;
@@ -286,9 +285,18 @@ int ImportMarks(const Options& o) {
     std::vector<std::string> pastTable(restLines.begin() + std::min(free, restLines.size()),
                                        restLines.end());
 
+    // The file is written before the report is printed, so that the report never counts
+    // as added what did not reach the file.
+    const bool written =
+        o.dryRun || added == 0 || WriteMarkedDays(*table, folder.c_str(), now, nullptr);
     std::stable_sort(notes.begin(), notes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& note : notes) std::printf("%s\n", note.second.c_str());
+    if (!written) {
+        std::fflush(stdout);
+        return Fail("cannot write Days.txt; it is unchanged and none of the " +
+                    std::to_string(added) + " marks is added");
+    }
     if (!pastTable.empty()) {
         std::printf(
             "Days.txt holds %d marks past the first %d; the item shows only the first %d. "
@@ -299,9 +307,6 @@ int ImportMarks(const Options& o) {
     std::printf("added %d, already there %d, skipped %d%s\n", added, already,
                 int(reading.skipped.size()), o.dryRun ? " (dry run: nothing written)" : "");
     std::fflush(stdout);
-    if (o.dryRun || added == 0) return 0;
-    if (!WriteMarkedDays(*table, folder.c_str(), now, nullptr))
-        return Fail("cannot write Days.txt; it is unchanged");
     return 0;
 }
 

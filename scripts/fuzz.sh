@@ -7,7 +7,8 @@
 #                                           build-fuzz/tests/fuzz/found/<target>/.
 #   scripts/fuzz.sh --ctest                 builds the targets and runs the short bounded
 #                                           run of each through CTest (what ./test does).
-# Targets: marked_days_utf8 marked_days_cp1251 settings color_text bmp reg_import script.
+# Targets: marked_days_utf8 marked_days_cp1251 settings color_text bmp reg_import script
+# calendar.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"

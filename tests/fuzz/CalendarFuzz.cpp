@@ -3,7 +3,7 @@
 // A refused file names a line (or says why it was not read at all) and gives no marks. A
 // taken file gives only real dates: yearly marks of a day and month, dated marks from today
 // to the end of next year (a single event on today or later). Its marks export to a text
-// that is taken again and gives the same marks back.
+// that is taken again and gives the same marks back (texts as one line).
 #include <set>
 #include <string>
 #include <tuple>
@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return Key{d.year, d.month, d.day, text};
     };
     std::set<Key> written, read;
-    for (const host::CalendarMark& m : marks) written.insert(key(m.date, m.text));
-    for (const host::CalendarMark& m : leftOut) written.erase(key(m.date, m.text));
+    for (const host::CalendarMark& m : marks)
+        written.insert(key(m.date, host::OneLineText(m.text)));
+    for (const host::CalendarMark& m : leftOut)
+        written.erase(key(m.date, host::OneLineText(m.text)));
     for (const host::CalendarEntry& e : back.entries)
         for (const host::CivilDate& d : e.dates) read.insert(key(d, e.summary));
     KB_FUZZ_CHECK(read == written);

@@ -6,6 +6,7 @@
 // taken again and exports to the same text (what we write, we read back exactly).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FuzzDevice.h"
 #include "registry/RegText.h"
@@ -18,9 +19,12 @@ namespace {
 void ResetRegistry() {
     sqlite3* db = ce::registry::Connection();
     if (!db) kb::test::Fail("no registry connection");
+    std::vector<ce::registry::Key> keys;
     for (int root = 0; root < ce::registry::RootCount(); ++root) {
-        for (const auto& key : ce::registry::Children(db, ce::registry::RootId(db, root)))
-            ce::registry::DeleteKeyTree(db, key.id);
+        if (ce::registry::Children(db, ce::registry::RootId(db, root), keys) !=
+            ce::registry::Status::Ok)
+            kb::test::Fail("cannot list the registry's keys");
+        for (const auto& key : keys) ce::registry::DeleteKeyTree(db, key.id);
     }
     HKEY key = nullptr;
     DWORD disposition = 0;

@@ -138,6 +138,35 @@ TEST(MarkCalendar, ACalendarSentToCancelMarksNothing) {
     EXPECT_EQ(r.skipped[0].line, 5);
 }
 
+TEST(MarkCalendar, AnEventAfterTheYear3000IsSkipped) {
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:40540604\r\nSUMMARY:Far\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    host::CalendarReading r = host::ReadCalendar(text, kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.entries.empty());
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].why, "after the year 3000");
+}
+
+TEST(MarkCalendar, AFileThatGivesTooManyMarksIsRefusedAtTheEventThatPassesTheBound) {
+    // Fourteen daily events give 14 x 722 marks from 10 January to the end of next year.
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+    for (int i = 0; i < 14; ++i)
+        text += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) +
+                "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:19000101\r\n"
+                "RRULE:FREQ=DAILY\r\nSUMMARY:Daily\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    host::CalendarReading r = host::ReadCalendar(text, kToday);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.entries.empty());
+    // The 14th event begins on line 4 + 13 x 7.
+    EXPECT_EQ(r.error,
+              "line 95: the events up to this one give 10108 marks; at most 10000 are "
+              "taken from one file");
+}
+
 TEST(MarkCalendar, RulesFasterThanDailyAreSkippedNotExpanded) {
     const std::string text =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
@@ -153,6 +182,58 @@ TEST(MarkCalendar, RulesFasterThanDailyAreSkippedNotExpanded) {
         {"Hours", "line 11: repeats more often than daily"},
     };
     EXPECT_EQ(SkipsBySummary(r), skips);
+}
+
+TEST(MarkCalendar, APropertyWithAnEmptyValueIsTakenAsAbsent) {
+    // Calendars often write empty DESCRIPTION and LOCATION lines; libical drops them.
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20270301\r\nDESCRIPTION:\r\n"
+        "LOCATION;LANGUAGE=en:\r\nSUMMARY:Dinner\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\n"
+        "DTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20270302\r\nSUMMARY:\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    host::CalendarReading r = host::ReadCalendar(text, kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> expected = {{"Dinner", {"2027-03-01"}},
+                                                                      {"", {"2027-03-02"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
+}
+
+TEST(MarkCalendar, AnEntryOfManyLinesThatLibicalRefusesIsRefusedAtTheFirstPastTheBound) {
+    // A hundred empty values in one event are taken; the 101st refuses the file.
+    std::string event =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTART;VALUE=DATE:20270301\r\n";
+    for (int i = 0; i < 100; ++i) event += "DESCRIPTION:\r\n";
+    host::CalendarReading r = host::ReadCalendar(event + "END:VEVENT\r\nEND:VCALENDAR\r\n", kToday);
+    EXPECT_TRUE(r.ok) << r.error;
+    r = host::ReadCalendar(event + "DESCRIPTION:\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", kToday);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "line 107: more than 100 lines of one entry that libical refuses");
+}
+
+TEST(MarkCalendar, ASeriesOfMoreThanAThousandRulesAndDatesIsSkipped) {
+    auto series = [](int dates) {
+        std::string text =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+            "DTSTART;VALUE=DATE:20270101\r\nSUMMARY:Many\r\n";
+        // Every day from 1 February 2027 on, and every other one taken out again.
+        for (int i = 0; i < dates; ++i) {
+            char line[48];
+            std::snprintf(line, sizeof line, "%s;VALUE=DATE:%04d%02d%02d\r\n",
+                          i % 2 ? "EXDATE" : "RDATE", 2027 + i / 336, 2 + i / 28 % 12, 1 + i % 28);
+            text += line;
+        }
+        return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    host::CalendarReading r = host::ReadCalendar(series(1000), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.entries.size(), 1u);
+    r = host::ReadCalendar(series(1001), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.entries.empty());
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].why, "more than 1000 rules and dates in one series");
 }
 
 struct BadInput {
@@ -199,6 +280,11 @@ const BadInput kBadInputs[] = {
      "line 7: the text is not UTF-8"},
     {"NulByte", kEventHead + std::string("SUMMARY:a\0b\r\n", 13) + kTail, "line 7: a NUL byte"},
     {"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "line 1: "},
+    // A second calendar in the same file that is refused refuses the first one's events too.
+    {"SecondCalendarRefused",
+     kEventHead + "DTSTART;VALUE=DATE:20270301\r\n" + kTail + kEventHead +
+         "DTSTART;TZID=Mars/Olympus:20270301T100000\r\n" + kTail,
+     "line 16: unknown time zone"},
     {"OverTheSizeBound", kHead + std::string(host::MaxCalendarBytes, ' '), "the file has"},
 };
 
@@ -272,20 +358,28 @@ TEST(MarkCalendarExport, TheSameMarkAlwaysHasTheSameUid) {
 }
 
 TEST(MarkCalendarExport, LeavesOutWhatIsNoDateAndWritesATwiceGivenMarkOnce) {
-    const std::vector<host::CalendarMark> marks = {{{2027, 2, 31}, "No such day"},
-                                                   {{0, 13, 1}, "No such month"},
-                                                   {{2027, 2, 29}, "Not a leap year"},
-                                                   {{2027, 4, 1}, "Twice"},
-                                                   {{2027, 4, 1}, "Twice"}};
+    const std::vector<host::CalendarMark> marks = {
+        {{2027, 2, 31}, "No such day"},
+        {{2027, 5, 1}, ""},
+        {{3001, 1, 1}, "After what libical writes"},
+        {{0, 13, 1}, "No such month"},
+        {{2027, 2, 29}, "Not a leap year"},
+        {{2027, 4, 1}, "Twice"},
+        {{2027, 4, 1}, "Twice"},
+    };
     std::vector<host::CalendarMark> leftOut;
     const std::string text = host::CalendarFromMarks(marks, 1798761600, leftOut);
-    ASSERT_EQ(leftOut.size(), 3u);
+    ASSERT_EQ(leftOut.size(), 4u);
     EXPECT_EQ(leftOut[0].text, "No such day");
-    EXPECT_EQ(leftOut[2].text, "Not a leap year");
+    EXPECT_EQ(leftOut[1].text, "After what libical writes");
+    EXPECT_EQ(leftOut[3].text, "Not a leap year");
     host::CalendarReading back = host::ReadCalendar(text, host::CivilDate{2027, 1, 10});
     ASSERT_TRUE(back.ok) << back.error;
-    ASSERT_EQ(back.entries.size(), 1u);
-    EXPECT_EQ(back.entries[0].summary, "Twice");
+    // A mark without text is an event without summary.
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries[0].summary, "");
+    EXPECT_EQ(DateText(back.entries[0].dates.at(0)), "2027-05-01");
+    EXPECT_EQ(back.entries[1].summary, "Twice");
 }
 
 }  // namespace

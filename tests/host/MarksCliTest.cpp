@@ -129,6 +129,15 @@ const CodePageCase kCodePages[] = {{"Utf8", "utf-8"}, {"Cp1251", "1251"}};
 INSTANTIATE_TEST_SUITE_P(HostMarks, MarksRoundTrip, testing::ValuesIn(kCodePages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(HostMarks, TheSameMarksExportAlikeFromEitherCodePage) {
+    MarksDevice utf8("utf-8"), cp1251("1251");
+    utf8.SetDays(kDaysUtf8);
+    cp1251.SetDays(InCodePage(kDaysUtf8, "1251"));
+    const std::string text = utf8.Export();
+    EXPECT_NE(text.find("BEGIN:VEVENT"), std::string::npos) << text;
+    EXPECT_EQ(cp1251.Export(), text);
+}
+
 TEST(HostMarks, ImportWritesTheStoresLineFormInTheDevicesCodePageAndSaysWhatItCouldNotKeep) {
     MarksDevice device("1251");
     device.SetDays("07.01.0000 \xD0\xEE\xE6\xE4\xE5\xF1\xF2\xE2\xEE\n");  // "Рождество"
@@ -152,6 +161,19 @@ TEST(HostMarks, ImportWritesTheStoresLineFormInTheDevicesCodePageAndSaysWhatItCo
               "08.01.2027 \xD1\xED\xE5\xE3 ? \xE8 \xB8\xEB\xEA\xE0\n");
     // What the device holds now is already there: the lossy text compares as stored.
     EXPECT_TRUE(device.Import("-", {}, calendar).Has("added 0, already there 2, skipped 0"));
+}
+
+TEST(HostMarks, MarksOfACrLfDaysTxtExportAsOneLineAndAreAlreadyThereOnImport) {
+    MarksDevice device;
+    // Written on a desktop: each mark's text ends with the CR of its line end.
+    device.SetDays("01.01.0000 New Year\r\n05.03.2027 Dentist\r\n");
+    const std::string text = device.Export();
+    EXPECT_NE(text.find("SUMMARY:New Year\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SUMMARY:Dentist\r\n"), std::string::npos) << text;
+    kb::test::HostRun r = device.Import("-", {}, text);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Has("added 0, already there 2, skipped 0")) << r.out;
+    EXPECT_EQ(device.Days(), "01.01.0000 New Year\r\n05.03.2027 Dentist\r\n");
 }
 
 TEST(HostMarks, PastTheEightiethRecordTheImportSaysWhichMarksTheItemDoesNotShow) {

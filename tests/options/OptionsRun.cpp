@@ -36,8 +36,9 @@ std::string OptionsDevice::ValueLine(const std::string& name) const {
 }
 
 HostRun OptionsDevice::StartOptions(const std::string& script) const {
+    // A fixed clock: the navigation bar shows it, and shots are compared pixel for pixel.
     return kb::test::Run({"start", "\\Program Files\\Korbintal\\Options.exe", "--root", root(),
-                          "--headless", "--script", "-"},
+                          "--headless", "--clock", "2024-03-15 09:00:00", "--script", "-"},
                          script);
 }
 
