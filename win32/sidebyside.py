@@ -26,7 +26,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 S_TEXT_BLACK = 0x000000
 S_TEXT_WHITE = 0xFFFFFF
@@ -441,13 +440,12 @@ def run_scene(scene, width, args, wine, work):
         faults.append("event lines differ:\n  ours:  %s\n  win32: %s" %
                       ("\n         ".join(keep(ours_events)), "\n         ".join(keep(win_events))))
 
-    # The item lies below the owner line (22 high); on our screen the navigation bar (26
-    # high) comes above the Today screen, on the Win32 host's there is none.
+    # The item lies under the owner line (22 units); on our screen a navigation bar
+    # (26 units) runs above it, the Win32 host has none.
     rows = 78 * s
-    ours_top, win_top = (26 + 22) * s, 22 * s
     for name, kind in shots:
-        a = read_rgb(os.path.join(base, "ours-%s.png" % name), ours_top, rows)
-        b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), win_top, rows)
+        a = read_rgb(os.path.join(base, "ours-%s.png" % name), (26 + 22) * s, rows)
+        b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 22 * s, rows)
         skip = set(range(25 * s, 70 * s)) if kind == "editor" else set()
         # The item is selected when it is filled with the highlight (its corner shows it).
         selected = bool(a) and (a[0][0] == HIGHLIGHT or b[0][0] == HIGHLIGHT)
@@ -490,6 +488,9 @@ def main():
         if not shutil.which(tool):
             print("side by side: %s is missing (scripts/setup.sh installs it)" % tool)
             return 1
+    # A test runner that gives up on the check sends SIGTERM: the displays and the server
+    # still go.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     work = args.work or tempfile.mkdtemp(prefix="sidebyside-")
     if os.path.exists(work) and args.work:
         shutil.rmtree(work)

@@ -100,8 +100,8 @@ bool ImportRegText(const std::string& text, std::string& error) {
             if (line.back() != ']' || line.compare(1, root.size(), root) != 0)
                 return fail("only keys under HKEY_LOCAL_MACHINE are read");
             std::wstring path = Wide(line.substr(1 + root.size(), line.size() - 2 - root.size()));
-            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, NULL, 0, KEY_ALL_ACCESS,
-                                NULL, &key, NULL) != ERROR_SUCCESS)
+            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL,
+                                &key, NULL) != ERROR_SUCCESS)
                 return fail("cannot make the key");
             continue;
         }
@@ -140,7 +140,8 @@ bool ImportRegText(const std::string& text, std::string& error) {
             return fail("a value that is neither text, dword:, hex: nor hex(N):");
         }
         if (RegSetValueExW(key, line[0] == '@' ? NULL : Wide(name).c_str(), 0, type,
-                           bytes.empty() ? NULL : bytes.data(), DWORD(bytes.size())) != ERROR_SUCCESS)
+                           bytes.empty() ? NULL : bytes.data(),
+                           DWORD(bytes.size())) != ERROR_SUCCESS)
             return fail("cannot set the value");
     }
     if (key) RegCloseKey(key);

@@ -26,7 +26,8 @@ bool Duration(const std::string& word, long long& ms) {
     } kUnits[] = {{"ms", 1}, {"s", 1000}, {"m", 60000}, {"h", 3600000}};
     for (const auto& u : kUnits) {
         std::string unit = u.unit;
-        if (word.size() > unit.size() && word.compare(word.size() - unit.size(), unit.size(), unit) == 0) {
+        if (word.size() > unit.size() &&
+            word.compare(word.size() - unit.size(), unit.size(), unit) == 0) {
             long long n;
             std::string digits = word.substr(0, word.size() - unit.size());
             if (!Number(digits, n) || n < 0) continue;
@@ -143,9 +144,11 @@ bool ParseScript(const std::string& text, std::vector<Command>& out, std::string
         } else if (name == "write-file") {
             size_t i = rest.find('"');
             std::string path, body;
-            if (i == std::string::npos || !ReadJsonString(rest, i, path)) return fail("write-file needs PATH TEXT as JSON strings");
+            if (i == std::string::npos || !ReadJsonString(rest, i, path))
+                return fail("write-file needs PATH TEXT as JSON strings");
             while (i < rest.size() && rest[i] == ' ') ++i;
-            if (!ReadJsonString(rest, i, body)) return fail("write-file needs PATH TEXT as JSON strings");
+            if (!ReadJsonString(rest, i, body))
+                return fail("write-file needs PATH TEXT as JSON strings");
             c.words = {path, body};
         } else if (name == "answer" || name == "restart" || name == "stats" || name == "quit") {
         } else {

@@ -180,9 +180,9 @@ std::vector<ItemEntry> ReadItemList() {
 std::wstring DateText() {
     static const WCHAR* const kDays[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
                                          L"Thursday", L"Friday", L"Saturday"};
-    static const WCHAR* const kMonths[] = {L"January", L"February", L"March",     L"April",
-                                           L"May",     L"June",     L"July",      L"August",
-                                           L"September", L"October", L"November", L"December"};
+    static const WCHAR* const kMonths[] = {L"January",   L"February", L"March",    L"April",
+                                           L"May",       L"June",     L"July",     L"August",
+                                           L"September", L"October",  L"November", L"December"};
     SYSTEMTIME t;
     GetLocalTime(&t);
     WCHAR text[64];
@@ -270,8 +270,8 @@ void StartItem(HostItem& item) {
     item.window = item.init ? item.init(&item.record, g_host.window) : NULL;
     item.record.hwndCustom = item.window;
     if (item.window)
-        item.itemProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-            item.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc)));
+        item.itemProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(item.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc)));
 }
 
 void StopItem(HostItem& item) {
@@ -592,7 +592,8 @@ bool RunCommand(const kbhost::Command& c) {
     } else if (n == "restart") {
         RestartItems();
     } else if (n == "write-file") {
-        if (!WriteDeviceFile(c.words[0], c.words[1])) Fail(c, "write-file: cannot write " + c.words[0]);
+        if (!WriteDeviceFile(c.words[0], c.words[1]))
+            Fail(c, "write-file: cannot write " + c.words[0]);
     } else if (n == "shot") {
         RECT area = {0, 0, ScreenWidth(), ScreenHeight()};
         if (g_host.programWindow) GetWindowRect(g_host.programWindow, &area);
@@ -610,10 +611,13 @@ bool RunCommand(const kbhost::Command& c) {
             EventLine("pixel " + std::to_string(c.x) + " " + std::to_string(c.y) + " " + hex);
         }
     } else if (n == "stats") {
-        // No Win32 call lists a thread's timers, so the line has no timers field.
-        EventLine("stats paints=" + std::to_string(g_host.paints) + " gdi_objects=" +
-                  std::to_string(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) +
-                  " windows=" + std::to_string(CountWindows()));
+        // No Win32 call lists a thread's timers, so the line has no timers field; Wine
+        // counts no GDI objects (0 for a process that holds fonts), so that field is left
+        // out where the count is 0.
+        DWORD gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+        std::string line = "stats paints=" + std::to_string(g_host.paints);
+        if (gdi > 0) line += " gdi_objects=" + std::to_string(gdi);
+        EventLine(line + " windows=" + std::to_string(CountWindows()));
     } else if (n == "quit") {
         return false;
     }
@@ -655,9 +659,9 @@ int RunToday(const std::vector<kbhost::Command>* script) {
     g_host.font = MakeFont(11 * Scale(), false);
     g_host.boldFont = MakeFont(11 * Scale(), true);
     g_host.dateText = DateText();
-    g_host.window = CreateWindowExW(0, kHostClass, L"Desktop", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                                    0, 0, ScreenWidth(), ScreenHeight(), NULL, NULL,
-                                    GetModuleHandleW(NULL), NULL);
+    g_host.window =
+        CreateWindowExW(0, kHostClass, L"Desktop", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                        ScreenWidth(), ScreenHeight(), NULL, NULL, GetModuleHandleW(NULL), NULL);
     if (!g_host.window) {
         std::fprintf(stderr, "TodayHost: cannot create the host window\n");
         return 1;
@@ -803,7 +807,8 @@ int wmain(int argc, wchar_t** argv) {
     } else if (i < argc && lstrcmpW(argv[i], L"start") == 0) {
         start = true;
         if (++i >= argc) {
-            std::fprintf(stderr, "usage: TodayHost.exe start PROGRAM [--drive K:] [--script FILE]\n");
+            std::fprintf(stderr,
+                         "usage: TodayHost.exe start PROGRAM [--drive K:] [--script FILE]\n");
             return 2;
         }
         program = argv[i++];
@@ -843,7 +848,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!scriptPath.empty()) {
         std::string text, error;
         if (!ReadFileBytes(HostPath(Utf8(scriptPath)), text)) {
-            std::fprintf(stderr, "TodayHost: cannot read the script %s\n", Utf8(scriptPath).c_str());
+            std::fprintf(stderr, "TodayHost: cannot read the script %s\n",
+                         Utf8(scriptPath).c_str());
             return 1;
         }
         if (!kbhost::ParseScript(text, commands, error)) {

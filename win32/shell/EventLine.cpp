@@ -46,8 +46,8 @@ void EventLine(const std::string& line) {
     if (n > 0 && n < MAX_PATH) {
         // Other processes append to the same file between our lines.
         for (int attempt = 0; attempt < 200; ++attempt) {
-            HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+            HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
             if (f != INVALID_HANDLE_VALUE) {
                 DWORD written = 0;
                 WriteFile(f, text.data(), DWORD(text.size()), &written, NULL);

@@ -299,9 +299,8 @@ extern "C" DWORD WINAPI SHRecognizeGesture(SHRGINFO* shrg) {
     } else {
         result = WatchRealStylus(shrg);
     }
-    kbwin::EventLine("gesture hold x=" + std::to_string(shrg->ptDown.x) +
-                     " y=" + std::to_string(shrg->ptDown.y) +
-                     " result=" + std::to_string(result ? 1 : 0));
+    kbwin::EventLine("gesture hold x=" + std::to_string(shrg->ptDown.x) + " y=" +
+                     std::to_string(shrg->ptDown.y) + " result=" + std::to_string(result ? 1 : 0));
     return result;
 }
 
@@ -358,9 +357,8 @@ extern "C" BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi) {
     RECT client;
     GetClientRect(pmbi->hwndParent, &client);
     const int height = 26 * (GetSystemMetrics(SM_CXSCREEN) >= 480 ? 2 : 1);
-    HWND bar = CreateWindowExW(0, L"static", L"", WS_CHILD | WS_VISIBLE, 0,
-                               client.bottom - height, client.right, height, pmbi->hwndParent,
-                               NULL, g_module, NULL);
+    HWND bar = CreateWindowExW(0, L"static", L"", WS_CHILD | WS_VISIBLE, 0, client.bottom - height,
+                               client.right, height, pmbi->hwndParent, NULL, g_module, NULL);
     int count = GetMenuItemCount(menu);
     for (int i = 0; bar && i < count; ++i) {
         WCHAR text[64];
@@ -369,8 +367,8 @@ extern "C" BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi) {
         UINT id = GetMenuItemID(menu, i);
         int w = client.right / (count > 0 ? count : 1);
         CreateWindowExW(0, L"button", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, i * w,
-                        client.bottom - height, w, height, pmbi->hwndParent,
-                        (HMENU)(UINT_PTR)id, g_module, NULL);
+                        client.bottom - height, w, height, pmbi->hwndParent, (HMENU)(UINT_PTR)id,
+                        g_module, NULL);
     }
     DestroyMenu(menu);
     pmbi->hwndMB = bar;
