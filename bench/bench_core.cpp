@@ -1,6 +1,7 @@
 // What the calendar core costs: the month view at every paint, the mark lookup per day
 // cell, reading Days.txt (80 lines, and noise files of 1 MB and 10 MB to show the read is
-// linear in size), and the settings read and write on the registry.
+// linear in size), the settings read and write on the registry (also beside values far too
+// large to read), and `reg import` of a large continued hex value (linear in size).
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include "MonthView.h"
 #include "ScratchDevice.h"
 #include "Settings.h"
+#include "registry/RegText.h"
 
 namespace {
 
@@ -143,6 +145,13 @@ void BM_ReadMarkedDaysNoiseNoMarks(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMarkedDaysNoiseNoMarks)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// A file of NUL bytes, as storage zero-filled by a power loss leaves it: one empty line a
+// byte. Its read time must grow with its size, not with the square of it.
+void BM_ReadMarkedDaysNuls(benchmark::State& state) {
+    ReadFileBenchmark(state, std::string(size_t(state.range(0)) << 20, '\0'));
+}
+BENCHMARK(BM_ReadMarkedDaysNuls)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
 void BM_ReadSettings(benchmark::State& state) {
     BenchDevice();
     ItemSettings settings{};
@@ -160,6 +169,51 @@ void BM_WriteSettings(benchmark::State& state) {
     for (auto _ : state) WriteSettings(settings);
 }
 BENCHMARK(BM_WriteSettings);
+
+// Five settings texts far larger than any query offers (the options program's 520 bytes):
+// each query looks at the size and fetches nothing, so the read costs what a plain one does.
+void BM_ReadSettingsLargeValues(benchmark::State& state) {
+    static const kb::test::ScratchDevice device;
+    WriteBenchSettings();
+    const std::string large(size_t(16) << 20, 'x');
+    HKEY key = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, 0, &key);
+    for (const WCHAR* name : {TEXT("Clock"), TEXT("ColorToday"), TEXT("ColorWend"),
+                              TEXT("ColorHol"), TEXT("ColorUser")})
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(large.data()),
+                       DWORD(large.size()));
+    RegCloseKey(key);
+    ItemSettings settings{};
+    for (auto _ : state) {
+        ReadSettings(settings, true);
+        benchmark::DoNotOptimize(settings.Seconds);
+    }
+    BenchDevice();  // the other benchmarks' device again
+}
+BENCHMARK(BM_ReadSettingsLargeValues);
+
+// `reg import` of its own export of one binary value of N MB, which it writes as hex on
+// continued lines (the whole import: parse, write, checkpoint). Linear: a byte of the 8 MB
+// file costs no more than a byte of the 1 MB one.
+void BM_ImportContinuedHex(benchmark::State& state) {
+    static const kb::test::ScratchDevice device;
+    std::string value(size_t(state.range(0)) << 20, '\0');
+    for (size_t i = 0; i < value.size(); ++i) value[i] = char((i * 7919) >> 3);
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("Software\\Bench"), 0, nullptr, 0, 0, nullptr, &key,
+                    nullptr);
+    RegSetValueExW(key, TEXT("Large"), 0, REG_BINARY, reinterpret_cast<const BYTE*>(value.data()),
+                   DWORD(value.size()));
+    RegCloseKey(key);
+    const std::string text = ce::registry::ExportRegText();
+    std::string error;
+    for (auto _ : state) {
+        if (!ce::registry::ImportRegText(text, error)) state.SkipWithError(error.c_str());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    BenchDevice();
+}
+BENCHMARK(BM_ImportContinuedHex)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

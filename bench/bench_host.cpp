@@ -7,11 +7,12 @@
 // The window case: an Xvfb server of its own, `todayhost run` in a real SDL2 window on it and
 // `xclock -digital -update 1` (a clock that repaints every second) started together; after
 // kSettleSeconds of start-up both are measured from /proc over the same idle time. Counters:
-// the CPU milliseconds of each and their ratio (host / xclock). Skipped when Xvfb or xclock
-// is missing.
+// the CPU milliseconds of each (all threads, from schedstat) and their ratio (host / xclock).
+// Skipped when Xvfb or xclock is missing.
 //
 // KB_BENCH_IDLE_SECONDS shortens the idle runs (default 60).
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -184,6 +185,28 @@ BENCHMARK(BM_StartupToFirstPaint)->Iterations(10)->UseManualTime()->Unit(benchma
 
 // ---- The real window beside xclock ------------------------------------------------------
 
+// CPU seconds of all the threads of a running process, to the nanosecond (the first field
+// of each /proc/PID/task/TID/schedstat); -1 when unreadable. Clock ticks (1/100 s) are too
+// coarse for a process that runs for a few milliseconds a minute.
+double ProcessRunSeconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return -1;
+    double total = 0;
+    bool any = false;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        double ns = 0;
+        if (stat >> ns) {
+            total += ns / 1e9;
+            any = true;
+        }
+    }
+    closedir(dir);
+    return any ? total : -1;
+}
+
 bool OnPath(const char* program) {
     std::string command = std::string("command -v ") + program + " > /dev/null 2>&1";
     return std::system(command.c_str()) == 0;
@@ -262,9 +285,9 @@ void BM_WindowBesideXclock(benchmark::State& state) {
         pid_t host = Spawn({kTodayhost, "run", "--root", root}, display);
         pid_t clock = Spawn({"xclock", "-digital", "-update", "1"}, display);
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
-        const double host0 = ProcessCpuSeconds(host), clock0 = ProcessCpuSeconds(clock);
+        const double host0 = ProcessRunSeconds(host), clock0 = ProcessRunSeconds(clock);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const double host1 = ProcessCpuSeconds(host), clock1 = ProcessCpuSeconds(clock);
+        const double host1 = ProcessRunSeconds(host), clock1 = ProcessRunSeconds(clock);
         Stop(host);
         Stop(clock);
         Stop(server);
@@ -276,9 +299,7 @@ void BM_WindowBesideXclock(benchmark::State& state) {
         const double hostMs = 1000 * (host1 - host0), clockMs = 1000 * (clock1 - clock0);
         state.counters["host_ms"] = hostMs;
         state.counters["xclock_ms"] = clockMs;
-        // A clock that used no measurable time (below one tick) counts as one tick.
-        const double tickMs = 1000.0 / double(sysconf(_SC_CLK_TCK));
-        state.counters["ratio"] = hostMs / std::max(clockMs, tickMs);
+        state.counters["ratio"] = clockMs > 0 ? hostMs / clockMs : 0;
     }
     state.SetLabel(secondsShown ? "seconds shown" : "seconds hidden");
 }

@@ -82,6 +82,20 @@ def main():
                      "per byte 10 MB / 1 MB %.2f" % growth, "", "≥ 100 MB/s, linear",
                      rate >= 100 and growth <= 1.25))
 
+    one = find(core, "BM_ImportContinuedHex/1")
+    eight = find(core, "BM_ImportContinuedHex/8")
+    if one and eight:
+        growth = ns(eight) / (8 * ns(one))
+        rows.append(("reg import of a continued hex value, cost per byte 8 MB / 1 MB",
+                     "%.2f" % growth, fmt_time(ns(one)) + " for 1 MB", "",
+                     "≤ 1.5 (linear; quadratic would be 8)", growth <= 1.5))
+    plain = find(core, "BM_ReadSettings")
+    large = find(core, "BM_ReadSettingsLargeValues")
+    if plain and large:
+        ratio = ns(large) / ns(plain)
+        rows.append(("ReadSettings beside five 16 MB texts", fmt_time(ns(large)),
+                     "plain " + fmt_time(ns(plain)), "%.1f×" % ratio, "≤ 2×", ratio <= 2))
+
     floor = find(host, "BM_IdleFloorSleep")
     for arg, label, limit in ((0, "seconds hidden", 0.2), (1, "seconds shown", 2.0)):
         idle = find(host, "BM_IdleHost/%d" % arg)

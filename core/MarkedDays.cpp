@@ -22,6 +22,7 @@ void ClearSlot(MarkedDay& slot) {
 void ClearTable(MarkedDayTable& table) {
     for (int i = 0; i < MaxMarkedDays; ++i) ClearSlot(table.days[i]);
     table.count = 0;
+    table.unread = 0;
     FreeMarkedDayRest(table);
 }
 
@@ -36,16 +37,25 @@ bool IsLineEnd(char b) {
 struct LineDecoder {
     const char* bytes;
     long size;
-    long next;    // byte offset of the first line not yet converted
-    WCHAR* text;  // size + 1 characters (malloc); never more characters than bytes
-    int n;        // characters converted so far; text[n] is 0
+    long next;     // byte offset of the first line not yet converted
+    WCHAR* text;   // size + 1 characters (malloc); never more characters than bytes
+    int n;         // characters converted so far; text[n] is 0
+    long nextLf;   // offset of the first LF at or after the last search (size: none)
+    long nextNul;  // the same for NUL
 };
+
+long NextByte(const char* bytes, long from, long size, char b) {
+    const void* found = memchr(bytes + from, b, size_t(size - from));
+    return found ? long((const char*)found - bytes) : size;
+}
 
 bool StartDecoder(LineDecoder& d, const char* bytes, long size) {
     d.bytes = bytes;
     d.size = size;
     d.next = 0;
     d.n = 0;
+    d.nextLf = -1;
+    d.nextNul = -1;
     d.text = (WCHAR*)malloc(sizeof(WCHAR) * (size_t(size) + 1));
     if (!d.text) return false;
     d.text[0] = 0;
@@ -57,11 +67,12 @@ bool DecodeLine(LineDecoder& d) {
     if (d.next >= d.size) return false;
     const char* bytes = d.bytes;
     long start = d.next;
-    // The line ends at its first LF or NUL, whichever comes first.
-    const void* lf = memchr(bytes + start, '\n', size_t(d.size - start));
-    long end = lf ? long((const char*)lf - bytes) : d.size;
-    const void* nul = memchr(bytes + start, '\0', size_t(end - start));
-    if (nul) end = long((const char*)nul - bytes);
+    // The line ends at its first LF or NUL, whichever comes first. Each search result is
+    // kept until the scan passes it, so every byte is searched once however the two kinds
+    // of line end mix (a file of NULs is one empty line a byte).
+    if (d.nextLf < start) d.nextLf = NextByte(bytes, start, d.size, '\n');
+    if (d.nextNul < start) d.nextNul = NextByte(bytes, start, d.size, '\0');
+    long end = d.nextLf < d.nextNul ? d.nextLf : d.nextNul;
     if (end > start) {
         // Never more characters than bytes in both code pages.
         d.n += MultiByteToWideChar(CP_ACP, 0, bytes + start, int(end - start), d.text + d.n,
@@ -120,6 +131,9 @@ void ScanText(MarkedDayTable& table, LineDecoder& d) {
                 if (table.rest) {
                     memcpy(table.rest, bytes + from, size_t(size - from));
                     table.restSize = int(size - from);
+                } else {
+                    // Without the rest a write would drop the lines after the 80th record.
+                    table.unread = 1;
                 }
             }
         }
@@ -136,6 +150,11 @@ bool MayReplace(const WCHAR* path) {
     return true;
 }
 
+bool WriteBytes(HANDLE file, const void* bytes, DWORD size) {
+    DWORD written = 0;
+    return WriteFile(file, bytes, size, &written, NULL) && written == size;
+}
+
 // The mark's line in the code page (malloc), its size in *size; null when it cannot be made.
 char* EncodeLine(const MarkedDay& mark, int* size) {
     WCHAR line[1024];
@@ -150,13 +169,45 @@ char* EncodeLine(const MarkedDay& mark, int* size) {
     return buffer;
 }
 
-bool WriteLine(FILE* f, const MarkedDay& mark) {
+bool WriteLine(HANDLE file, const MarkedDay& mark) {
     int bytes = 0;
     char* buffer = EncodeLine(mark, &bytes);
     if (!buffer) return false;
-    bool ok = fwrite(buffer, 1, size_t(bytes), f) == size_t(bytes);
+    bool ok = WriteBytes(file, buffer, DWORD(bytes));
     free(buffer);
     return ok;
+}
+
+// How many names a write tries for its new file before it gives up.
+const int NewFileNames = 64;
+
+// Creates the new file beside path under a name that no one else holds: Days.txt.new, or
+// Days.txt.1.new, Days.txt.2.new and on while that name exists (another process's write in
+// progress, or one that was cut off). The file is created by this call or not at all, so two
+// writes never share one. temp receives the name.
+HANDLE CreateNewFile(const WCHAR* path, WCHAR* temp) {
+    for (int i = 0; i < NewFileNames; ++i) {
+        WCHAR suffix[16];
+        if (i == 0)
+            lstrcpyW(suffix, TEXT(".new"));
+        else
+            wsprintfW(suffix, TEXT(".%d.new"), i);
+        if (lstrlenW(path) + lstrlenW(suffix) >= MAX_PATH) return INVALID_HANDLE_VALUE;
+        lstrcpyW(temp, path);
+        lstrcatW(temp, suffix);
+        HANDLE file =
+            CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        // Only a name that is taken is worth passing by; any other failure (a read-only
+        // folder, full storage) comes again under the next name.
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+            error != ERROR_ACCESS_DENIED)
+            return INVALID_HANDLE_VALUE;
+        if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(temp) == INVALID_FILE_ATTRIBUTES)
+            return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
 }
 
 // Puts the finished new file in place of path in one step.
@@ -165,7 +216,9 @@ BOOL PutInPlace(const WCHAR* temp, const WCHAR* path) {
     // The device replaces an existing file with DeleteAndRenameFile; a first write has
     // nothing to replace.
     if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return DeleteAndRenameFile(path, temp);
-    return MoveFileW(temp, path);
+    // Another process's first write may put a file there in between.
+    if (MoveFileW(temp, path)) return TRUE;
+    return GetLastError() == ERROR_ALREADY_EXISTS && DeleteAndRenameFile(path, temp);
 #else
     return MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING);
 #endif
@@ -175,17 +228,13 @@ BOOL PutInPlace(const WCHAR* temp, const WCHAR* path) {
 // True when the new content is in place.
 bool ReplaceFile(const MarkedDayTable& table, const WCHAR* path) {
     WCHAR temp[MAX_PATH];
-    if (lstrlenW(path) + 4 >= MAX_PATH) return false;
-    lstrcpyW(temp, path);
-    lstrcatW(temp, TEXT(".new"));
-    FILE* f = _wfopen(temp, TEXT("w"));
-    if (!f) return false;
+    HANDLE file = CreateNewFile(path, temp);
+    if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
-    for (int i = 0; i < table.count && ok; ++i) ok = WriteLine(f, table.days[i]);
+    for (int i = 0; i < table.count && ok; ++i) ok = WriteLine(file, table.days[i]);
     if (ok && table.rest && table.restSize > 0)
-        ok = fwrite(table.rest, 1, size_t(table.restSize), f) == size_t(table.restSize);
-    if (fflush(f) != 0) ok = false;
-    if (fclose(f) != 0) ok = false;
+        ok = WriteBytes(file, table.rest, DWORD(table.restSize));
+    if (!CloseHandle(file)) ok = false;
     if (!ok || !PutInPlace(temp, path)) {
         DeleteFileW(temp);
         return false;
@@ -222,21 +271,29 @@ void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation) {
     }
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (size <= 0 || fseek(f, 0, SEEK_SET) != 0) {
+    if (size == 0) {
         fclose(f);
         return;
     }
-    char* bytes = (char*)malloc(size_t(size));
-    if (!bytes) {
-        fclose(f);
-        return;
-    }
-    size = long(fread(bytes, 1, size_t(size), f));
+    // A size that ftell cannot give (past the range of long) or one over the bound is not
+    // read; neither is a file that ends before or goes on after the size it gave.
+    char* bytes = NULL;
+    if (size > 0 && size <= MaxDaysFileBytes && fseek(f, 0, SEEK_SET) == 0)
+        bytes = (char*)malloc(size_t(size));
+    bool whole =
+        bytes && fread(bytes, 1, size_t(size), f) == size_t(size) && fgetc(f) == EOF && !ferror(f);
     fclose(f);
+    if (!whole) {
+        free(bytes);
+        table.unread = 1;
+        return;
+    }
     LineDecoder decoder;
     if (StartDecoder(decoder, bytes, size)) {
         ScanText(table, decoder);
         free(decoder.text);
+    } else {
+        table.unread = 1;
     }
     free(bytes);
 }
@@ -245,8 +302,8 @@ bool WriteMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYS
                      RepaintRequest repaint) {
     PurgeMarkedDays(table, today);
     WCHAR path[MAX_PATH];
-    bool written =
-        BuildDaysFilePath(installation, path) && MayReplace(path) && ReplaceFile(table, path);
+    bool written = !table.unread && BuildDaysFilePath(installation, path) && MayReplace(path) &&
+                   ReplaceFile(table, path);
     if (repaint) repaint();
     return written;
 }

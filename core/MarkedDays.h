@@ -2,16 +2,20 @@
 // Days.txt in the install folder, one mark a line "%02d.%02d.%04d %s\n" (day, month 1-12,
 // year, text), in the device's multibyte code page; in memory one MarkedDayTable.
 //
-// Capacities: MaxMarkedDays = 80 records, texts of at most 259 characters.
+// Capacities: MaxMarkedDays = 80 records, texts of at most 259 characters; Days.txt of at
+// most MaxDaysFileBytes (128 MiB). A larger file, or one that cannot be read whole, is not
+// read: the table stays empty and marked unread, and a write leaves the file as it is and
+// reports that nothing was saved.
 //
 // Reading is forgiving: a byte that is not valid in the code page spoils only its own
 // character (U+FFFD); a NUL ends a line like a line feed; a line longer than the text
 // buffer keeps its first 259 characters. Lines after the 80th record are not read into the
 // table but remembered as bytes and written back unchanged after the table's records.
 //
-// Writing never loses the old file: the new content goes into Days.txt.new beside it and
-// is renamed over Days.txt only when it was written whole. A character that the code page
-// cannot hold is written as '?'.
+// Writing never loses the old file: the new content goes into a new file beside it, made
+// for this write alone (Days.txt.new, or Days.txt.1.new and on while another write holds
+// that name), and is renamed over Days.txt only when it was written whole. A character that the
+// code page cannot hold is written as '?'.
 //
 // The table owns the remembered rest of the file (heap bytes): empty it with
 // ReadMarkedDays or release it with FreeMarkedDayRest; do not copy a table that holds one.
@@ -21,6 +25,7 @@
 
 const int MaxMarkedDays = 80;
 const int MarkTextCapacity = 260;  // wide characters, terminator included
+const long MaxDaysFileBytes = 128L * 1024 * 1024;
 
 struct MarkedDay {
     int year;   // 0 for a yearly mark
@@ -36,6 +41,10 @@ struct MarkedDayTable {
     // records; null when there are none.
     char* rest;
     int restSize;
+    // Non-zero when Days.txt exists but was not read (larger than MaxDaysFileBytes, or it
+    // could not be read whole): WriteMarkedDays then writes nothing, so that marks it
+    // could not see are never replaced by an empty table.
+    int unread;
 };
 
 enum MarkMatch { MarkNone = 0, MarkDated = 1, MarkYearly = 2 };

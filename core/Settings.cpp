@@ -5,12 +5,21 @@ const WCHAR SettingsKeyPath[] = TEXT("Software\\Ostravel\\Korbintal");
 
 namespace {
 
+// A query's result that leaves the read whole: the value was read, is missing, or is
+// larger than offered (then its field keeps what it held). Any other result is the
+// registry failing.
+bool QueryKeepsReadWhole(LONG result) {
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND || result == ERROR_MORE_DATA;
+}
+
 // A text value into out (SettingsTextCapacity characters): false when the query fails,
-// the value is larger than 520 bytes among them.
-bool QueryText(HKEY key, const WCHAR* name, WCHAR* out) {
+// the value is larger than 520 bytes among them. *whole turns false when the registry fails.
+bool QueryText(HKEY key, const WCHAR* name, WCHAR* out, bool* whole) {
     BYTE data[SettingsTextQueryBytes];
     DWORD size = SettingsTextQueryBytes;
-    if (RegQueryValueExW(key, name, NULL, NULL, data, &size) != ERROR_SUCCESS) return false;
+    LONG result = RegQueryValueExW(key, name, NULL, NULL, data, &size);
+    if (!QueryKeepsReadWhole(result)) *whole = false;
+    if (result != ERROR_SUCCESS) return false;
     if (size > SettingsTextQueryBytes) size = SettingsTextQueryBytes;
     int count = int(size / 2);
     if (count > SettingsTextCapacity - 1) count = SettingsTextCapacity - 1;
@@ -24,35 +33,41 @@ bool QueryText(HKEY key, const WCHAR* name, WCHAR* out) {
     return true;
 }
 
-void QueryNumber(HKEY key, const WCHAR* name, int* out) {
+void QueryNumber(HKEY key, const WCHAR* name, int* out, bool* whole) {
     BYTE data[4] = {0, 0, 0, 0};
     DWORD size = 4;
-    if (RegQueryValueExW(key, name, NULL, NULL, data, &size) != ERROR_SUCCESS) return;
+    LONG result = RegQueryValueExW(key, name, NULL, NULL, data, &size);
+    if (!QueryKeepsReadWhole(result)) *whole = false;
+    if (result != ERROR_SUCCESS) return;
     *out = int(DWORD(data[0]) | (DWORD(data[1]) << 8) | (DWORD(data[2]) << 16) |
                (DWORD(data[3]) << 24));
 }
 
-void QueryColor(HKEY key, const WCHAR* name, ColorTriple* out) {
+void QueryColor(HKEY key, const WCHAR* name, ColorTriple* out, bool* whole) {
     WCHAR text[SettingsTextCapacity];
-    if (QueryText(key, name, text)) *out = ParseColorText(text);
+    if (QueryText(key, name, text, whole)) *out = ParseColorText(text);
 }
 
-void SetText(HKEY key, const WCHAR* name, const WCHAR* text) {
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                   DWORD(lstrlenW(text)) * 2);
+bool SetText(HKEY key, const WCHAR* name, const WCHAR* text) {
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                          DWORD(lstrlenW(text)) * 2) == ERROR_SUCCESS;
 }
 
-void SetNumber(HKEY key, const WCHAR* name, int value) {
+bool SetNumber(HKEY key, const WCHAR* name, int value) {
     DWORD v = DWORD(value);
     BYTE data[4] = {BYTE(v & 0xFF), BYTE((v >> 8) & 0xFF), BYTE((v >> 16) & 0xFF),
                     BYTE((v >> 24) & 0xFF)};
-    RegSetValueExW(key, name, 0, REG_DWORD, data, 4);
+    return RegSetValueExW(key, name, 0, REG_DWORD, data, 4) == ERROR_SUCCESS;
 }
 
-void SetColor(HKEY key, const WCHAR* name, const ColorTriple& triple) {
+bool SetColor(HKEY key, const WCHAR* name, const ColorTriple& triple) {
     WCHAR text[16];
     FormatColorText(triple, text);
-    SetText(key, name, text);
+    return SetText(key, name, text);
+}
+
+SettingsResult OpenFailure(LONG result) {
+    return result == ERROR_FILE_NOT_FOUND ? SettingsKeyMissing : SettingsFailed;
 }
 
 }  // namespace
@@ -91,30 +106,38 @@ void FormatColorText(const ColorTriple& triple, WCHAR* out) {
               triple.Blue & 0xFF);
 }
 
-void ReadSettings(ItemSettings& settings, bool withInstallation) {
+SettingsResult ReadSettings(ItemSettings& settings, bool withInstallation) {
     HKEY key = NULL;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, 0, &key) != ERROR_SUCCESS) return;
-    if (withInstallation) QueryText(key, TEXT("Installation"), settings.Installation);
-    QueryText(key, TEXT("Clock"), settings.Clock);
-    QueryNumber(key, TEXT("Seconds"), &settings.Seconds);
-    QueryNumber(key, TEXT("UserDays"), &settings.UserDays);
-    QueryColor(key, TEXT("ColorToday"), &settings.ColorToday);
-    QueryColor(key, TEXT("ColorWend"), &settings.ColorWend);
-    QueryColor(key, TEXT("ColorHol"), &settings.ColorHol);
-    QueryColor(key, TEXT("ColorUser"), &settings.ColorUser);
-    QueryNumber(key, TEXT("English"), &settings.English);
+    LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, 0, &key);
+    if (opened != ERROR_SUCCESS) return OpenFailure(opened);
+    bool whole = true;
+    if (withInstallation) QueryText(key, TEXT("Installation"), settings.Installation, &whole);
+    QueryText(key, TEXT("Clock"), settings.Clock, &whole);
+    QueryNumber(key, TEXT("Seconds"), &settings.Seconds, &whole);
+    QueryNumber(key, TEXT("UserDays"), &settings.UserDays, &whole);
+    QueryColor(key, TEXT("ColorToday"), &settings.ColorToday, &whole);
+    QueryColor(key, TEXT("ColorWend"), &settings.ColorWend, &whole);
+    QueryColor(key, TEXT("ColorHol"), &settings.ColorHol, &whole);
+    QueryColor(key, TEXT("ColorUser"), &settings.ColorUser, &whole);
+    QueryNumber(key, TEXT("English"), &settings.English, &whole);
     RegCloseKey(key);
+    return whole ? SettingsDone : SettingsFailed;
 }
 
-void WriteSettings(const ItemSettings& settings) {
+SettingsResult WriteSettings(const ItemSettings& settings) {
     HKEY key = NULL;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, 0, &key) != ERROR_SUCCESS) return;
-    SetText(key, TEXT("Clock"), settings.Clock);
-    SetNumber(key, TEXT("Seconds"), settings.Seconds);
-    SetNumber(key, TEXT("UserDays"), settings.UserDays);
-    SetColor(key, TEXT("ColorToday"), settings.ColorToday);
-    SetColor(key, TEXT("ColorWend"), settings.ColorWend);
-    SetColor(key, TEXT("ColorHol"), settings.ColorHol);
-    SetColor(key, TEXT("ColorUser"), settings.ColorUser);
+    LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, 0, &key);
+    if (opened != ERROR_SUCCESS) return OpenFailure(opened);
+    // The first write that fails ends the save: the registry that refused one value (held
+    // by another program past the wait, or read-only) would only make each of the others
+    // wait as long again.
+    bool done = SetText(key, TEXT("Clock"), settings.Clock) &&
+                SetNumber(key, TEXT("Seconds"), settings.Seconds) &&
+                SetNumber(key, TEXT("UserDays"), settings.UserDays) &&
+                SetColor(key, TEXT("ColorToday"), settings.ColorToday) &&
+                SetColor(key, TEXT("ColorWend"), settings.ColorWend) &&
+                SetColor(key, TEXT("ColorHol"), settings.ColorHol) &&
+                SetColor(key, TEXT("ColorUser"), settings.ColorUser);
     RegCloseKey(key);
+    return done ? SettingsDone : SettingsFailed;
 }

@@ -5,7 +5,9 @@
 // and never created here. Texts are stored as their UTF-16 characters without terminator;
 // readers take them with or without one. Every text query offers 520 bytes: a longer value
 // is not read and its field keeps what it held; a value read keeps at most 259 characters.
-// Failures are silent: a missing key or value leaves the fields as they were.
+// A missing key or value leaves the fields as they were. Both calls say what they did, so
+// that a program can tell a key that is not there from a registry that failed: a program
+// must not save settings that it could not read.
 #pragma once
 
 #include <windows.h>
@@ -44,7 +46,16 @@ ColorTriple UnpackColor(COLORREF colour);
 // "%03d %03d %03d" of each component's low 8 bits; out holds at least 12 characters.
 void FormatColorText(const ColorTriple& triple, WCHAR* out);
 
-// Fills settings from the key (Installation only when withInstallation).
-void ReadSettings(ItemSettings& settings, bool withInstallation);
-// Writes Clock, Seconds, UserDays and the four colours.
-void WriteSettings(const ItemSettings& settings);
+// What ReadSettings or WriteSettings did.
+enum SettingsResult {
+    SettingsDone,        // the key was opened and every value read (or written)
+    SettingsKeyMissing,  // there is no key: nothing was read or written
+    SettingsFailed,      // the registry failed: some values may be unread (or unwritten)
+};
+
+// Fills settings from the key (Installation only when withInstallation). A value that is
+// missing or larger than its buffer still counts as read (its field keeps what it held).
+SettingsResult ReadSettings(ItemSettings& settings, bool withInstallation);
+// Writes Clock, Seconds, UserDays and the four colours, in that order, stopping at the
+// first write that fails.
+SettingsResult WriteSettings(const ItemSettings& settings);

@@ -8,6 +8,7 @@
 
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
+#include "registry/RegistryStore.h"
 #include "windows.h"
 #include "winreg.h"
 
@@ -68,19 +69,27 @@ bool OpenKey(const char16_t* path, KeyHandle& k, std::string& error) {
     return true;
 }
 
-bool Exists(HKEY key, const char16_t* name) {
+// Whether a value is there: ERROR_SUCCESS when it is, ERROR_FILE_NOT_FOUND when it is not,
+// another code when the registry cannot tell (then nothing may be written over it).
+LONG Exists(HKEY key, const char16_t* name) {
     DWORD type = 0, size = 0;
-    return RegQueryValueExW(key, W(name), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+    return RegQueryValueExW(key, W(name), nullptr, &type, nullptr, &size);
 }
 
 bool SetText(HKEY key, const char16_t* name, const std::u16string& text, bool onlyWhenMissing) {
-    if (onlyWhenMissing && Exists(key, name)) return true;
+    if (onlyWhenMissing) {
+        LONG there = Exists(key, name);
+        if (there != ERROR_FILE_NOT_FOUND) return there == ERROR_SUCCESS;
+    }
     return RegSetValueExW(key, W(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
                           DWORD(text.size() * sizeof(char16_t))) == ERROR_SUCCESS;
 }
 
 bool SetNumber(HKEY key, const char16_t* name, DWORD value, bool onlyWhenMissing) {
-    if (onlyWhenMissing && Exists(key, name)) return true;
+    if (onlyWhenMissing) {
+        LONG there = Exists(key, name);
+        if (there != ERROR_FILE_NOT_FOUND) return there == ERROR_SUCCESS;
+    }
     return RegSetValueExW(key, W(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                           sizeof value) == ERROR_SUCCESS;
 }
@@ -92,7 +101,10 @@ std::string DeviceFilesDir() {
     return KB_DEVICE_FILES_DIR;
 }
 
-bool Install(const Options& options, std::string& error) {
+namespace {
+
+// Everything of the install but the final checkpoint.
+bool InstallFiles(const Options& options, std::string& error) {
     std::error_code ec;
     fs::create_directories(options.root, ec);
     if (!fs::is_directory(options.root, ec)) {
@@ -160,6 +172,15 @@ bool Install(const Options& options, std::string& error) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool Install(const Options& options, std::string& error) {
+    bool done = InstallFiles(options, error);
+    // The registry's journal goes back into registry.db, so that the file alone is whole.
+    ce::registry::Checkpoint();
+    return done;
 }
 
 }  // namespace host

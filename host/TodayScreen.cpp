@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "FirstLine.h"
+#include "NavBar.h"
 #include "Selection.h"
 #include "display/ScriptHooks.h"
 #include "kernel/Device.h"
@@ -34,53 +36,79 @@ struct ItemEntry {
     DWORD order = 0;
 };
 
-bool QueryText(HKEY key, const char16_t* name, std::u16string& out) {
+// The registry's own failures (not a missing value) are passed on in failure.
+bool QueryText(HKEY key, const char16_t* name, std::u16string& out, LONG& failure) {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, W(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return false;
-    std::vector<BYTE> bytes(size + 2, 0);
-    if (RegQueryValueExW(key, W(name), nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS)
-        return false;
-    out.assign(reinterpret_cast<const char16_t*>(bytes.data()), size / 2);
-    while (!out.empty() && out.back() == 0) out.pop_back();
-    return true;
+    LONG r = RegQueryValueExW(key, W(name), nullptr, &type, nullptr, &size);
+    if (r == ERROR_SUCCESS && type == REG_SZ) {
+        std::vector<BYTE> bytes(size + 2, 0);
+        r = RegQueryValueExW(key, W(name), nullptr, &type, bytes.data(), &size);
+        if (r == ERROR_SUCCESS) {
+            out.assign(reinterpret_cast<const char16_t*>(bytes.data()), size / 2);
+            while (!out.empty() && out.back() == 0) out.pop_back();
+            return true;
+        }
+    }
+    if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND && r != ERROR_MORE_DATA) failure = r;
+    return false;
 }
 
-bool QueryNumber(HKEY key, const char16_t* name, DWORD& out) {
+bool QueryNumber(HKEY key, const char16_t* name, DWORD& out, LONG& failure) {
     DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExW(key, W(name), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-        return false;
-    out = value;
-    return true;
+    LONG r = RegQueryValueExW(key, W(name), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    if (r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value) {
+        out = value;
+        return true;
+    }
+    if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND && r != ERROR_MORE_DATA) failure = r;
+    return false;
 }
 
-std::vector<ItemEntry> ReadItemList() {
-    const std::u16string base = u"Software\\Microsoft\\Today\\Items";
-    std::vector<ItemEntry> items;
-    sqlite3* db = ce::registry::Connection();
-    if (!db) return items;
-    int64_t key = ce::registry::RootId(db, 2);  // HKEY_LOCAL_MACHINE
-    for (const char16_t* part : {u"Software", u"Microsoft", u"Today", u"Items"})
-        if (key) key = ce::registry::FindChild(db, key, part);
-    if (!key) return items;
-    for (const ce::registry::Key& child : ce::registry::Children(db, key)) {
-        std::u16string path = base + u"\\" + child.name;
+// The items under HKEY_LOCAL_MACHINE\Software\Microsoft\Today\Items, in their order; no key
+// means no items. False (with error) when the registry cannot be read.
+bool ReadItemList(std::vector<ItemEntry>& items, std::string& error) {
+    items.clear();
+    HKEY list = nullptr;
+    LONG failure =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(u"Software\\Microsoft\\Today\\Items"), 0, 0, &list);
+    if (failure == ERROR_FILE_NOT_FOUND) return true;
+    for (DWORD index = 0; failure == ERROR_SUCCESS; ++index) {
+        // Key names are at most 255 characters.
+        WCHAR name[256];
+        DWORD length = 256;
+        LONG r = RegEnumKeyExW(list, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (r == ERROR_NO_MORE_ITEMS) break;
+        if (r == ERROR_MORE_DATA) continue;  // a name no key of ours has: not an item
+        if (r != ERROR_SUCCESS) {
+            failure = r;
+            break;
+        }
         HKEY h = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(path.c_str()), 0, 0, &h) != ERROR_SUCCESS) continue;
+        r = RegOpenKeyExW(list, name, 0, 0, &h);
+        if (r != ERROR_SUCCESS) {
+            if (r != ERROR_FILE_NOT_FOUND) failure = r;
+            continue;
+        }
         ItemEntry e;
-        e.name = child.name;
-        bool hasDll = QueryText(h, u"DLL", e.dll);
-        QueryNumber(h, u"Enabled", e.enabled);
-        QueryNumber(h, u"Order", e.order);
+        e.name.assign(name, length);
+        bool hasDll = QueryText(h, u"DLL", e.dll, failure);
+        QueryNumber(h, u"Enabled", e.enabled, failure);
+        QueryNumber(h, u"Order", e.order, failure);
         RegCloseKey(h);
         if (hasDll && !e.dll.empty()) items.push_back(e);
     }
+    if (list) RegCloseKey(list);
+    if (failure != ERROR_SUCCESS) {
+        std::string why;
+        ce::registry::CheckOpen(why);
+        error = "the item list cannot be read from the device registry (error " +
+                std::to_string(failure) + (why.empty() ? ")" : "): " + why);
+        items.clear();
+        return false;
+    }
     std::stable_sort(items.begin(), items.end(),
                      [](const ItemEntry& a, const ItemEntry& b) { return a.order < b.order; });
-    return items;
+    return true;
 }
 
 // ---- The host's state -----------------------------------------------------------------
@@ -109,7 +137,8 @@ struct HostState {
     int selected = -1;
     HFONT font = nullptr;
     HFONT boldFont = nullptr;
-    std::u16string dateText;
+    bool english = false;
+    FirstLineTexts line;  // the first line's texts for the current date
 };
 
 HostState& H() {
@@ -124,22 +153,10 @@ int OwnerHeight() {
     return 22 * Scale();
 }
 
-std::u16string DateText() {
-    static const char16_t* const kDays[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
-                                            u"Thursday", u"Friday", u"Saturday"};
-    static const char16_t* const kMonths[] = {u"January",   u"February", u"March",    u"April",
-                                              u"May",       u"June",     u"July",     u"August",
-                                              u"September", u"October",  u"November", u"December"};
+FirstLineTexts CurrentFirstLine() {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    std::u16string text = kDays[t.wDayOfWeek % 7];
-    text += u", ";
-    text += kMonths[(t.wMonth + 11) % 12];
-    text += u" ";
-    for (char c : std::to_string(t.wDay)) text.push_back(char16_t(c));
-    text += u", ";
-    for (char c : std::to_string(t.wYear)) text.push_back(char16_t(c));
-    return text;
+    return FirstLineTextsFor(t, H().english);
 }
 
 int IndexOfWindow(HWND window) {
@@ -204,9 +221,9 @@ void QueryRefresh() {
         if (changed) InvalidateRect(item->window, nullptr, TRUE);
     }
     Layout();
-    std::u16string date = DateText();
-    if (date != H().dateText) {
-        H().dateText = date;
+    FirstLineTexts line = CurrentFirstLine();
+    if (line.longDate != H().line.longDate) {
+        H().line = line;
         InvalidateOwner();
     }
 }
@@ -264,12 +281,18 @@ void DrawHost(HDC dc) {
     if (selected) FillColor(dc, owner, kHighlight);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, selected ? kHighlightedText : kText);
-    HGDIOBJ old = SelectObject(dc, h.boldFont);
     RECT text{4 * s, 0, all.right - 4 * s, OwnerHeight()};
-    DrawTextW(dc, W(h.dateText.c_str()), int(h.dateText.size()), &text,
+    const FirstLineLayout layout =
+        LayOutFirstLine(dc, h.boldFont, h.font, text.right - text.left, FirstLineGap(), h.line);
+    const std::u16string& date = layout.date == DateForm::Long ? h.line.longDate : h.line.shortDate;
+    HGDIOBJ old = SelectObject(dc, h.boldFont);
+    DrawTextW(dc, W(date.c_str()), int(date.size()), &text,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, h.font);
-    DrawTextW(dc, W(u"Owner"), 5, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (layout.owner) {
+        SelectObject(dc, h.font);
+        DrawTextW(dc, W(h.line.owner.c_str()), int(h.line.owner.size()), &text,
+                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
     SelectObject(dc, old);
     // A thin line under the owner line, as the Today screen separates its items.
     FillColor(dc, RECT{0, OwnerHeight() - s, all.right, OwnerHeight()}, 0x00D0C0B0);
@@ -361,17 +384,35 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-HFONT MakeFont(int height, bool bold) {
+}  // namespace
+
+HFONT MakeFirstLineFont(bool bold) {
     LOGFONTW lf{};
-    lf.lfHeight = -height;
+    lf.lfHeight = -11 * Scale();
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     return CreateFontIndirectW(&lf);
 }
 
-}  // namespace
+int FirstLineGap() {
+    return 8 * Scale();
+}
+
+bool DeviceInEnglish() {
+    DWORD english = 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(u"Software\\Ostravel\\Korbintal"), 0, 0, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    LONG failure = ERROR_SUCCESS;  // an unreadable value reads as Russian, the default
+    QueryNumber(key, u"English", english, failure);
+    RegCloseKey(key);
+    return english != 0;
+}
 
 int RunTodayScreen(std::string& error) {
     HostState& h = H();
+    std::vector<ItemEntry> entries;
+    if (!ReadItemList(entries, error)) return 1;
     WNDCLASSW wc{};
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = kHostClass;
@@ -380,12 +421,16 @@ int RunTodayScreen(std::string& error) {
         return 1;
     }
     const int width = ce::Device().screenWidth, height = ce::Device().screenHeight;
-    h.font = MakeFont(11 * Scale(), false);
-    h.boldFont = MakeFont(11 * Scale(), true);
-    h.dateText = DateText();
-    h.window =
-        CreateWindowExW(0, kHostClass, W(u"Desktop"), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                        width, height, nullptr, nullptr, nullptr, nullptr);
+    h.english = DeviceInEnglish();
+    h.font = MakeFirstLineFont(false);
+    h.boldFont = MakeFirstLineFont(true);
+    h.line = CurrentFirstLine();
+    // The Today screen lies below the navigation bar, which shows its title.
+    CreateNavBar(h.english);
+    const int top = NavBarHeight();
+    h.window = CreateWindowExW(0, kHostClass, W(h.english ? u"Today" : u"Сегодня"),
+                               WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, top, width, height - top,
+                               nullptr, nullptr, nullptr, nullptr);
     if (!h.window) {
         error = "cannot create the host window";
         return 1;
@@ -394,7 +439,7 @@ int RunTodayScreen(std::string& error) {
     owner->name = "owner";
     h.items.push_back(std::move(owner));
 
-    for (const ItemEntry& entry : ReadItemList()) {
+    for (const ItemEntry& entry : entries) {
         auto item = std::make_unique<HostItem>();
         item->name = ce::Utf8FromWide(W(entry.name.c_str()));
         item->custom = true;
@@ -458,6 +503,7 @@ int RunTodayScreen(std::string& error) {
     for (auto& item : h.items)
         if (item->custom && item->module) FreeLibrary(item->module);
     DestroyWindow(h.window);
+    DestroyNavBar();
     DeleteObject(h.font);
     DeleteObject(h.boldFont);
     h.items.clear();

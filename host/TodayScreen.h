@@ -18,11 +18,21 @@
 
 #include <string>
 
+#include "windows.h"
+
 namespace host {
 
 // Runs the Today screen until the script ends or the window is closed; the process's exit
 // code. The device, clock and screen are set up by the caller.
 int RunTodayScreen(std::string& error);
+
+// The device's language for the system's own texts: English when the installed settings say
+// so (`todayhost install --english`), else Russian.
+bool DeviceInEnglish();
+
+// The fonts and the least gap of the first line (the date bold, the owner plain).
+HFONT MakeFirstLineFont(bool bold);
+int FirstLineGap();
 
 // The background the host draws (also what TODAYM_DRAWWATERMARK paints), as COLORREF.
 constexpr unsigned kWatermarkColor = 0x00F8F0E8;  // RGB(232, 240, 248)

@@ -1,11 +1,14 @@
 // todayhost - the Today host emulator: install a device, run its Today screen, start one
 // of its programs, move its marks in and out as iCalendar text, or its registry as .reg text. See
 // CommandLine.h.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,6 +16,7 @@
 #include "CommandLine.h"
 #include "Install.h"
 #include "MarksCommand.h"
+#include "NavBar.h"
 #include "TodayScreen.h"
 #include "display/Screen.h"
 #include "kernel/Clock.h"
@@ -38,12 +42,47 @@ std::string Absolute(const std::string& path) {
 }
 
 bool OpenDevice(const host::Options& o, std::string& error) {
-    if (!ce::InitDevice(o.root)) {
-        error = "no device at " + o.root + " (run `todayhost install --root " + o.root + "` first)";
+    std::string why;
+    if (!ce::InitDevice(o.root, &why)) {
+        struct stat st {};
+        if (stat(o.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            error =
+                "no device at " + o.root + " (run `todayhost install --root " + o.root + "` first)";
+        else
+            error =
+                why + " (`todayhost install --root " + o.root + " --width W` lays it out again)";
         return false;
     }
     ce::Device().root = Absolute(o.root);
     setenv("CE_DEVICE_ROOT", ce::Device().root.c_str(), 1);
+    return true;
+}
+
+// A script named on the command line must be there to be read, and must not be a folder
+// (which would read as an empty script). The parent checks the --script-for files too, so
+// that a mistyped name fails at once rather than when a program is started.
+bool CheckScriptFile(const std::string& option, const std::string& path, std::string& error) {
+    if (path.empty() || path == "-") return true;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = option + " " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = option + " " + path + " is a folder, not a script";
+        return false;
+    }
+    if (access(path.c_str(), R_OK) != 0) {
+        error = option + " " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool CheckScriptFiles(const host::Options& o, std::string& error) {
+    if (!CheckScriptFile("--script", o.script, error)) return false;
+    for (const auto& [program, script] : o.scriptFor)
+        if (!CheckScriptFile("--script-for " + program + "=", script, error)) return false;
     return true;
 }
 
@@ -72,6 +111,7 @@ bool StartEmulation(const host::Options& o, std::string& error) {
 
 int RunCommand(const host::Options& o) {
     std::string error;
+    if (!CheckScriptFiles(o, error)) return Fail(error, 2);
     if (!OpenDevice(o, error)) return Fail(error);
     if (!StartEmulation(o, error)) return Fail(error, 2);
     int code = host::RunTodayScreen(error);
@@ -83,12 +123,16 @@ int RunCommand(const host::Options& o) {
 
 int StartCommand(const host::Options& o) {
     std::string error;
+    if (!CheckScriptFiles(o, error)) return Fail(error, 2);
     if (!OpenDevice(o, error)) return Fail(error);
     if (!StartEmulation(o, error)) return Fail(error, 2);
     std::u16string program = ce::WideFromUtf8(o.program);
     std::u16string cmdline = o.cmdline ? ce::WideFromUtf8(*o.cmdline) : std::u16string();
     int exitCode = 0;
+    // The program's windows go below the navigation bar, which shows their title.
+    host::CreateNavBar(host::DeviceInEnglish());
     bool ran = ce::kernel::RunProgram(program, cmdline, exitCode, error);
+    host::DestroyNavBar();
     bool failed = ce::display::ScriptRunFailed();
     ce::display::StopScreen();
     if (!ran) return Fail(o.program + ": " + error);
@@ -113,7 +157,8 @@ int RegCommand(const host::Options& o) {
     std::string error;
     if (!OpenDevice(o, error)) return Fail(error);
     if (o.verb == host::Verb::RegExport) {
-        std::string text = ce::registry::ExportRegText();
+        std::string text;
+        if (!ce::registry::ExportRegText(text, error)) return Fail(error);
         if (o.file == "-") {
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);

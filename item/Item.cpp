@@ -46,6 +46,23 @@ static void DeriveSettingsColors() {
     g_res.userDayPen = pen;
 }
 
+// The installed digit images are 20 x 33 pixels (40 x 66 on the 480-wide screen). A larger
+// one is not used: every paint makes working images of a drawn image's full size, so one
+// of 4096 x 4000 would cost over a second and hundreds of megabytes a paint. Its places
+// stay empty, as for an image that cannot be read.
+static const int MaxDigitImageSide = 256;
+
+static HBITMAP LoadDigitBitmap(const WCHAR* path) {
+    HBITMAP image = SHLoadDIBitmap(path);
+    BITMAP bm;
+    if (image && (GetObjectW(image, sizeof(BITMAP), &bm) != sizeof(BITMAP) ||
+                  bm.bmWidth > MaxDigitImageSide || bm.bmHeight > MaxDigitImageSide)) {
+        DeleteObject(image);
+        image = NULL;
+    }
+    return image;
+}
+
 static void LoadDigitBitmaps() {
     for (int i = 0; i < DigitBitmapCount; ++i) {
         WCHAR tail[32];
@@ -55,7 +72,7 @@ static void LoadDigitBitmaps() {
             lstrcpyW(tail, TEXT("\\DigitDel.bmp"));
         WCHAR path[MAX_PATH];
         g_res.digits[i] =
-            JoinInstallPath(path, g_settings.Installation, tail) ? SHLoadDIBitmap(path) : NULL;
+            JoinInstallPath(path, g_settings.Installation, tail) ? LoadDigitBitmap(path) : NULL;
     }
 }
 

@@ -2,7 +2,10 @@
 //
 // The window shows the clock program's path, two switches and the four colours with a
 // swatch each; its soft-key bar has Cancel and Save. Save writes the key, tells a top-level
-// item window (if one exists) that the settings changed, and ends the program.
+// item window (if one exists) that the settings changed, and ends the program. When the
+// registry fails (the settings could not be read at start, or the save could not write
+// them) a status band over the title line says so, nothing is written over the user's
+// settings, and the window stays open.
 //
 // Sections: state, painting, messages, entry.
 #include <windows.h>
@@ -27,6 +30,8 @@ struct OptionsState {
     HWND userDaysBox;
     HBRUSH backgroundBrush;
     HBRUSH buttonBrush;
+    SettingsResult read;  // what ReadSettings did at start
+    LPCWSTR status;       // the status line's text, or NULL when all is well
 };
 
 static OptionsState g_state;
@@ -64,10 +69,18 @@ static void DrawContent(HDC dc, const RECT& client) {
     FillRect(dc, &client, g_state.backgroundBrush);
     SetBkMode(dc, TRANSPARENT);
 
-    RECT titleLine = {5, 10, w - 5, client.bottom};
-    SetTextColor(dc, kTitleColour);
-    DrawTextW(dc, TitleLineText(g_state.titleToggle), -1, &titleLine, DT_SINGLELINE);
-    DrawTextW(dc, Texts().credit, -1, &titleLine, DT_SINGLELINE | DT_RIGHT);
+    if (g_state.status) {
+        RECT band = {0, 0, w, STATUS_BAND_HEIGHT};
+        HBRUSH brush = CreateSolidBrush(STATUS_BAND_COLOUR);
+        FillRect(dc, &band, brush);
+        DeleteObject(brush);
+        DrawLabel(dc, g_state.status, 5, 10, client, kLabelColour);
+    } else {
+        RECT titleLine = {5, 10, w - 5, client.bottom};
+        SetTextColor(dc, kTitleColour);
+        DrawTextW(dc, TitleLineText(g_state.titleToggle), -1, &titleLine, DT_SINGLELINE);
+        DrawTextW(dc, Texts().credit, -1, &titleLine, DT_SINGLELINE | DT_RIGHT);
+    }
 
     DrawLabel(dc, Texts().clockLabel, 5, 35, client, kLabelColour);
     DrawLabel(dc, Texts().secondsLabel, 27, 74, client, kLabelColour);
@@ -92,8 +105,9 @@ static HWND CreateControl(LPCWSTR className, LPCWSTR text, DWORD style, int x, i
 
 static LRESULT OnCreate(HWND window) {
     g_state.window = window;
-    ReadSettings(g_state.settings, false);
+    g_state.read = ReadSettings(g_state.settings, false);
     const OptionsTexts& texts = Texts();
+    if (!SaveMayWrite(g_state.read)) g_state.status = texts.notReadStatus;
     if (g_state.settings.English) SetWindowTextW(window, texts.windowTitle);
 
     SHMENUBARINFO bar = {};
@@ -191,7 +205,12 @@ static void Save(void) {
     GetWindowTextW(g_state.pathBox, path, 260);
     TakeSaveChoices(g_state.settings, SendMessageW(g_state.secondsBox, BM_GETCHECK, 0, 0),
                     SendMessageW(g_state.userDaysBox, BM_GETCHECK, 0, 0), path);
-    WriteSettings(g_state.settings);
+    // Settings that were not read, or a save that failed: the window stays, says so, and the
+    // user may save again or cancel.
+    if (!SaveMayWrite(g_state.read) || WriteSettings(g_state.settings) == SettingsFailed) {
+        g_state.status = Texts().notSavedStatus;
+        return;
+    }
     HWND item = FindWindowW(TEXT("Korbintal"), TEXT("Korbintal"));
     if (item) SendMessageW(item, WM_COMMAND, SETTINGS_CHANGED_COMMAND, 0);
     item = FindWindowW(TEXT("Korbintal"), TEXT("Korbintal"));

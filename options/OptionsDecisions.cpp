@@ -12,6 +12,8 @@ static const OptionsTexts kRussian = {
     TEXT("от команды Korbintal"),
     TEXT("Вызываемое приложение"),
     TEXT("Приложения\0*.exe\0Ярлыки\0*.lnk\0"),
+    TEXT("Настройки не прочитаны"),
+    TEXT("Изменения не сохранены"),
 };
 
 static const OptionsTexts kEnglish = {
@@ -25,6 +27,8 @@ static const OptionsTexts kEnglish = {
     TEXT("by the Korbintal team"),
     TEXT("Running application"),
     TEXT("Applications\0*.exe\0Links\0*.lnk\0"),
+    TEXT("Settings could not be read"),
+    TEXT("Changes not saved"),
 };
 
 const OptionsTexts& TextsForLanguage(LONG english) {
@@ -50,6 +54,10 @@ int ColorIndexOfCommand(WPARAM wParam) {
     if (wParam >= CMD_COLOR_TODAY && wParam <= CMD_COLOR_USER)
         return (int)(wParam - CMD_COLOR_TODAY);
     return -1;
+}
+
+BOOL SaveMayWrite(SettingsResult read) {
+    return read != SettingsFailed;
 }
 
 void TakeSaveChoices(ItemSettings& settings, LRESULT secondsCheck, LRESULT userDaysCheck,

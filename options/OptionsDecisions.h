@@ -36,7 +36,15 @@ struct OptionsTexts {
     LPCWSTR credit;
     LPCWSTR fileDialogTitle;
     LPCWSTR fileDialogFilter;  // name, pattern, name, pattern, each ended by a NUL, then a NUL
+    // The status line, shown only when the registry failed.
+    LPCWSTR notReadStatus;   // the settings could not be read: Save will not write them
+    LPCWSTR notSavedStatus;  // Save could not write them
 };
+
+// The status line: a band across the top of the window, over the title line, in a colour
+// of its own, shown when the registry failed.
+#define STATUS_BAND_HEIGHT 30
+#define STATUS_BAND_COLOUR RGB(255, 204, 204)
 
 // English when the English setting is non-zero, Russian otherwise.
 const OptionsTexts& TextsForLanguage(LONG english);
@@ -53,6 +61,12 @@ RECT TitleToggleRect(void);
 // 0..3 for the colour commands 402..405 (today, weekend, holiday, user days), -1 for any
 // other wParam (the whole wParam is compared, as menu choices and clicks carry code 0).
 int ColorIndexOfCommand(WPARAM wParam);
+
+// Whether Save may write the settings after ReadSettings gave read: only when every value
+// was read or the key is missing (then WriteSettings writes nothing). Settings that could
+// not be read are never written back, or Save would put empty and zero values over the
+// user's own.
+BOOL SaveMayWrite(SettingsResult read);
 
 // Save's first step: the switches from the two check boxes (BM_GETCHECK results: 1 only
 // for BST_CHECKED) and the Clock path from the text of the path box, which is what the

@@ -10,7 +10,8 @@ shift
 
 packages=(cmake g++ make pkg-config libsqlite3-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick clang libclang-rt-14-dev mingw-w64 python3 libical-dev tzdata)
+  xvfb xdotool imagemagick clang libclang-rt-14-dev mingw-w64 python3 libical-dev tzdata
+  wine wine64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -37,9 +37,21 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR 
                             LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
                             LPDWORD lpdwDisposition);
 // With lpData null, *lpcbData receives the size. With a buffer that is too small, returns
-// ERROR_MORE_DATA, sets *lpcbData to the size needed and copies nothing.
+// ERROR_MORE_DATA, sets *lpcbData to the size needed and copies nothing (nor fetches it).
+// A registry that cannot be read gives ERROR_CANTOPEN or ERROR_CANTREAD, never
+// ERROR_FILE_NOT_FOUND; a write that cannot be made gives ERROR_CANTWRITE (or
+// ERROR_ACCESS_DENIED where the registry may only be read).
 LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                              LPBYTE lpData, LPDWORD lpcbData);
+// The dwIndex-th subkey (in name order, without regard to case) and the dwIndex-th value
+// (in the order the values were made); ERROR_NO_MORE_ITEMS past the last. The name buffer's
+// size is in characters, terminator included, and receives the length without it;
+// ERROR_MORE_DATA when the name does not fit.
+LONG WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
+                          LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
+                          PFILETIME lpftLastWriteTime);
+LONG WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
+                          LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
 LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
                            const BYTE* lpData, DWORD cbData);
 LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 struct NameCase {
     const char* label;
     NameTable table;

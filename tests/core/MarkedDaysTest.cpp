@@ -17,7 +17,7 @@
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 struct Mark {
     int year, month, day;
@@ -398,14 +398,96 @@ protected:
     static constexpr const char* kOld = "01.01.2030 first\n02.02.2030 second\n";
 };
 
-TEST_F(FailedWrite, FolderInTheWayOfTheNewFile) {
+TEST_F(FailedWrite, EveryNameForTheNewFileTaken) {
+    // Folders stand in for the new files of writes that are in progress or were cut off.
     std::filesystem::create_directories(device_.Path(std::string(kDaysFile) + ".new"));
+    for (int i = 1; i < 64; ++i)
+        std::filesystem::create_directories(
+            device_.Path(std::string(kDaysFile) + "." + std::to_string(i) + ".new"));
     static int repaints;
     repaints = 0;
-    WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), [] { ++repaints; });
+    EXPECT_FALSE(WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), [] { ++repaints; }));
     EXPECT_EQ(FileBytes(), kOld);
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(MarkedDayCount(*table_), 3);
+}
+
+// The new file is made for this write alone: a name that exists is passed by and what is
+// there is left as it was, whether a folder, another write's file, or a link that leads
+// out of the device.
+TEST_F(MarksOnDevice, TakenNamesForTheNewFileArePassedByAndLeftAlone) {
+    ReadFrom("01.01.2030 first\n");
+    const std::string days = kDaysFile;
+    std::filesystem::create_directories(device_.Path(days + ".new"));
+    device_.WriteFile(days + ".1.new", "another write's half\n");
+    const std::string outside = device_.Root() + "-outside.txt";
+    { std::ofstream(outside) << "outside\n"; }
+    std::filesystem::create_symlink(outside, device_.Path(days + ".2.new"));
+    AppendMark(*table_, 2031, 0, 2, u"second");
+    EXPECT_TRUE(WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), nullptr));
+    EXPECT_EQ(FileBytes(), "01.01.2030 first\n02.01.2031 second\n");
+    EXPECT_TRUE(std::filesystem::is_directory(device_.Path(days + ".new")));
+    EXPECT_EQ(device_.ReadFile(days + ".1.new"), "another write's half\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(device_.Path(days + ".2.new")));
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside\n");
+    EXPECT_FALSE(device_.Exists(days + ".3.new"));
+    std::filesystem::remove(outside);
+}
+
+// Two processes that save at the same moment each get their own new file: every save of
+// both succeeds and Days.txt is always one of the two tables, whole.
+TEST_F(MarksOnDevice, TwoProcessesSavingAtOnceBothSucceed) {
+    const std::string lines[2] = {"01.01.2030 from the first process\n",
+                                  "02.02.2030 from the second process\n"};
+    pid_t children[2];
+    for (int who = 0; who < 2; ++who) {
+        children[who] = fork();
+        if (children[who] == 0) {
+            auto table = NewTable();
+            AppendMark(*table, 2030, who, who + 1,
+                       who ? u"from the second process" : u"from the first process");
+            for (int i = 0; i < 300; ++i)
+                if (!WriteMarkedDays(*table, kInstallation, Today(2025, 1, 1), nullptr)) _exit(1);
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    const std::string bytes = FileBytes();
+    EXPECT_TRUE(bytes == lines[0] || bytes == lines[1]) << bytes;
+    EXPECT_FALSE(device_.Exists(std::string(kDaysFile) + ".new"));
+    EXPECT_FALSE(device_.Exists(std::string(kDaysFile) + ".1.new"));
+}
+
+// A Days.txt past the bound is not read, and so never written over: the sizes are made
+// with ftruncate, so the files cost no storage. 2 GiB and more once overflowed a count.
+TEST_F(MarksOnDevice, FileOverTheBoundIsNeitherReadNorReplaced) {
+    for (off_t size : {off_t(MaxDaysFileBytes) + 1, off_t(3) << 30}) {
+        device_.WriteFile(kDaysFile, "01.01.2030 first\n");
+        ASSERT_EQ(truncate(device_.Path(kDaysFile).c_str(), size), 0);
+        ReadMarkedDays(*table_, kInstallation);
+        EXPECT_EQ(MarkedDayCount(*table_), 0) << size;
+        AppendMark(*table_, 2031, 0, 2, u"added");
+        static int repaints;
+        repaints = 0;
+        EXPECT_FALSE(
+            WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), [] { ++repaints; }));
+        EXPECT_EQ(repaints, 1);
+        EXPECT_EQ(std::filesystem::file_size(device_.Path(kDaysFile)), uintmax_t(size));
+        std::ifstream in(device_.Path(kDaysFile), std::ios::binary);
+        char head[17] = {};
+        in.read(head, 16);
+        EXPECT_STREQ(head, "01.01.2030 first");
+    }
+    // Once the file is back under the bound it is read and written again.
+    device_.WriteFile(kDaysFile, "01.01.2030 first\n");
+    ReadMarkedDays(*table_, kInstallation);
+    ASSERT_EQ(MarkedDayCount(*table_), 1);
+    EXPECT_TRUE(WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), nullptr));
 }
 
 TEST_F(FailedWrite, StorageFullPartWay) {

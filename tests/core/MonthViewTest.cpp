@@ -12,6 +12,8 @@ void PrintTo(const ClockReading& r, std::ostream* os) {
 
 namespace {
 
+using namespace kb::test;
+
 namespace chr = std::chrono;
 
 ClockReading Reading(int year, int month1, int day, int hour = 12, int minute = 0, int second = 0) {

@@ -18,7 +18,7 @@ bool operator==(const ColorTriple& a, const ColorTriple& b) {
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 TEST(DigitValue, DigitsAndOthers) {
     EXPECT_EQ(DigitValue('0'), 0);

@@ -11,7 +11,7 @@
 #include "windows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    kbfuzz::UseDevice();
+    kb::test::UseDevice();
     ce::gfx::Surface picture;
     const bool decoded = ce::gfx::DecodeBmp(data, size, picture);
     if (decoded) {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KB_FUZZ_CHECK(!picture.monochrome);
     }
 
-    kbfuzz::WriteBytes(kbfuzz::InstallFolder() + "/Fuzz.bmp", data, size);
+    kb::test::WriteBytes(kb::test::InstallFolder() + "/Fuzz.bmp", data, size);
     const int objectsBefore = ce::gdi::LiveObjectCount();
     HBITMAP bitmap = SHLoadDIBitmap(TEXT("\\Program Files\\Korbintal\\Fuzz.bmp"));
     KB_FUZZ_CHECK((bitmap != nullptr) == decoded);

@@ -15,7 +15,7 @@
 #include "Files.h"
 #include "ScratchDevice.h"
 
-namespace kbfuzz {
+namespace kb::test {
 
 // The Linux path of the device root; the device uses the given multibyte code page.
 inline const std::string& UseDevice(ce::CodePage codePage = ce::CodePage::Utf8) {
@@ -41,9 +41,9 @@ inline void WriteBytes(const std::string& path, const uint8_t* data, size_t size
     std::fflush(stderr);
     std::abort();
 }
-#define KB_FUZZ_CHECK(condition)                      \
-    do {                                              \
-        if (!(condition)) ::kbfuzz::Fail(#condition); \
+#define KB_FUZZ_CHECK(condition)                        \
+    do {                                                \
+        if (!(condition)) ::kb::test::Fail(#condition); \
     } while (0)
 
-}  // namespace kbfuzz
+}  // namespace kb::test

@@ -56,12 +56,12 @@ bool ReadBytes(const std::string& path, std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    kbfuzz::UseDevice(kCodePage);
-    const std::string days = kbfuzz::InstallFolder() + "/Days.txt";
+    kb::test::UseDevice(kCodePage);
+    const std::string days = kb::test::InstallFolder() + "/Days.txt";
     static MarkedDayTable
         table{};  // 80 records of 260 characters: too big for the stack of a fuzzer
 
-    kbfuzz::WriteBytes(days, data, size);
+    kb::test::WriteBytes(days, data, size);
     ReadMarkedDays(table, kInstallation);
     CheckTable(table, true);
 

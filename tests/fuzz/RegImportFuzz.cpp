@@ -6,6 +6,7 @@
 // taken again and exports to the same text (what we write, we read back exactly).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FuzzDevice.h"
 #include "registry/RegText.h"
@@ -17,16 +18,19 @@ namespace {
 // Removes every key under the predefined roots, then puts the baseline back.
 void ResetRegistry() {
     sqlite3* db = ce::registry::Connection();
-    if (!db) kbfuzz::Fail("no registry connection");
+    if (!db) kb::test::Fail("no registry connection");
+    std::vector<ce::registry::Key> keys;
     for (int root = 0; root < ce::registry::RootCount(); ++root) {
-        for (const auto& key : ce::registry::Children(db, ce::registry::RootId(db, root)))
-            ce::registry::DeleteKeyTree(db, key.id);
+        if (ce::registry::Children(db, ce::registry::RootId(db, root), keys) !=
+            ce::registry::Status::Ok)
+            kb::test::Fail("cannot list the registry's keys");
+        for (const auto& key : keys) ce::registry::DeleteKeyTree(db, key.id);
     }
     HKEY key = nullptr;
     DWORD disposition = 0;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("Software\\Ostravel\\Korbintal"), 0, nullptr, 0, 0,
                         nullptr, &key, &disposition) != ERROR_SUCCESS)
-        kbfuzz::Fail("cannot create the baseline key");
+        kb::test::Fail("cannot create the baseline key");
     const WCHAR colour[] = TEXT("255 000 000");
     RegSetValueExW(key, TEXT("ColorToday"), 0, REG_SZ, reinterpret_cast<const BYTE*>(colour), 22);
     RegCloseKey(key);
@@ -35,7 +39,7 @@ void ResetRegistry() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    kbfuzz::UseDevice();
+    kb::test::UseDevice();
     ResetRegistry();
     const std::string before = ce::registry::ExportRegText();
     std::string error;

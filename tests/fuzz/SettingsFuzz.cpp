@@ -93,12 +93,12 @@ void CheckColour(const ColorTriple& field, const Value& v) {
 
 HKEY SettingsKey() {
     static HKEY key = [] {
-        kbfuzz::UseDevice();
+        kb::test::UseDevice();
         HKEY k = nullptr;
         DWORD disposition = 0;
         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, nullptr, 0, 0, nullptr, &k,
                             &disposition) != ERROR_SUCCESS)
-            kbfuzz::Fail("cannot create the settings key");
+            kb::test::Fail("cannot create the settings key");
         return k;
     }();
     return key;
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const BYTE* bytes = v.bytes.empty() ? reinterpret_cast<const BYTE*>("") : v.bytes.data();
         if (RegSetValueExW(key, kNames[i], 0, v.type, bytes, DWORD(v.bytes.size())) !=
             ERROR_SUCCESS)
-            kbfuzz::Fail("RegSetValueExW refused a value");
+            kb::test::Fail("RegSetValueExW refused a value");
     }
 
     ItemSettings settings;

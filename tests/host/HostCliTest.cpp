@@ -2,11 +2,17 @@
 // registry's .reg text through `todayhost reg`.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <ostream>
 
 #include "HostDevice.h"
+#include "Registry.h"
 
 namespace {
+
+using namespace kb::test;
 
 struct BadLine {
     const char* name;
@@ -55,10 +61,130 @@ TEST(HostCli, ABadScriptLineStopsTheRunBeforeAnythingRuns) {
     EXPECT_EQ(r.out.find("testitem init"), std::string::npos) << "the item was started";
 }
 
-std::string Export(const std::string& root) {
-    kb::test::HostRun r = kb::test::Run({"reg", "export", "-", "--root", root});
+// Lines that todayhost refuses before it runs anything: exit code 2 and the reason.
+struct RefusedRun {
+    const char* name;
+    std::vector<std::string> args;  // after "run --root DIR --headless"
+    const char* says;
+};
+
+void PrintTo(const RefusedRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedRuns : public testing::TestWithParam<RefusedRun> {};
+
+TEST_P(RefusedRuns, ExitTwoAndSayWhy) {
+    HostDevice device;
+    kb::test::TempDir scripts;
+    std::filesystem::create_directories(scripts / "folder");
+    kb::test::WriteFile(scripts / "ok.txt", "quit\n");
+    std::vector<std::string> args = {"run", "--root", device.root(), "--headless"};
+    for (const std::string& a : GetParam().args) {
+        std::string arg = a;
+        size_t at = arg.find("DIR");
+        if (at != std::string::npos) arg.replace(at, 3, scripts.path());
+        args.push_back(arg);
+    }
+    kb::test::HostRun r = kb::test::Run(args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("testitem init"), std::string::npos) << "the item was started";
+}
+
+const RefusedRun kRefusedRuns[] = {
+    {"ScriptIsAFolder", {"--script", "DIR/folder"}, "is a folder"},
+    {"ScriptIsMissing", {"--script", "DIR/missing.txt"}, "No such file"},
+    {"ScriptForAMissingFile",
+     {"--script", "DIR/ok.txt", "--script-for", "Options.exe=DIR/missing.txt"},
+     "No such file"},
+    {"ScriptForAFolder",
+     {"--script", "DIR/ok.txt", "--script-for", "Options.exe=DIR/folder"},
+     "is a folder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(HostCli, RefusedRuns, testing::ValuesIn(kRefusedRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// device.ini names the screen; one that no installed device has (whose pixels might not even
+// be allocated) or a file that is no device.ini stops the run with a clear error.
+struct BadIni {
+    const char* name;
+    const char* text;  // null: a FIFO
+};
+
+class BadDeviceIni : public testing::TestWithParam<BadIni> {};
+
+TEST_P(BadDeviceIni, StopsTheRunWithAClearError) {
+    HostDevice device;
+    const std::string ini = device.root() + "/device.ini";
+    std::filesystem::remove(ini);
+    if (GetParam().text)
+        kb::test::WriteFile(ini, GetParam().text);
+    else
+        ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+    kb::test::HostRun r = device.Run("wait 1s\nquit\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("device.ini"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("testitem init"), std::string::npos) << "the item was started";
+}
+
+const BadIni kBadInis[] = {
+    {"Width100000", "width=100000\nheight=320\n"},
+    {"WidthIntMax", "width=2147483647\nheight=320\n"},
+    {"Huge65536Square", "width=65536\nheight=65536\n"},
+    {"NarrowerThan240", "width=100\nheight=320\n"},
+    {"PortraitHeightOnLandscapeWidth", "width=320\nheight=320\n"},
+    {"NotANumber", "width=wide\nheight=320\n"},
+    {"Negative", "width=-240\nheight=320\n"},
+    {"Fifo", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(HostCli, BadDeviceIni, testing::ValuesIn(kBadInis),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers in a script are checked against their range: a bad one fails its line (exit 1,
+// the line named) and the run ends normally instead of aborting.
+TEST(HostCli, ANumberOutOfRangeFailsItsLine) {
+    HostDevice device;
+    for (const char* id : {"99999999999999999999", "4294967296", "-1", "1e3"}) {
+        kb::test::HostRun r = device.Run(std::string("dismiss ") + id + "\nquit\n");
+        EXPECT_EQ(r.exitCode, 1) << id << ": " << r.err;
+        EXPECT_NE(r.err.find("script line 1: dismiss needs a notification id"), std::string::npos)
+            << r.err;
+    }
+    kb::test::HostRun r = device.Run("dismiss 4294967295\nquit\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
+}
+
+TEST(HostCli, WriteFileWithANulInItsPathWritesNothing) {
+    HostDevice device;
+    kb::test::HostRun r = device.Run("write-file \"\\\\a.txt\\u0000.bak\" \"x\"\nquit\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("script line 1: write-file"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(device.root() + "/a.txt"));
+}
+
+TEST(HostCli, WriteFileDoesNotFollowALinkOutOfTheDevice) {
+    HostDevice device;
+    kb::test::TempDir outside;
+    kb::test::WriteFile(outside / "target.txt", "outside\n");
+    std::filesystem::create_symlink(outside / "target.txt", device.root() + "/link.txt");
+    std::filesystem::create_symlink(outside.path(), device.root() + "/OutFolder");
+    kb::test::HostRun r = device.Run(
+        "write-file \"\\\\link.txt\" \"changed\"\n"
+        "write-file \"\\\\OutFolder\\\\new.txt\" \"made\"\nquit\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("script line 1: write-file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("script line 2: write-file"), std::string::npos) << r.err;
+    EXPECT_EQ(kb::test::ReadFile(outside / "target.txt"), "outside\n");
+    EXPECT_FALSE(std::filesystem::exists(outside / "new.txt"));
+}
+
+std::string Export(const std::string& root) {
+    std::string text;
+    EXPECT_TRUE(kb::test::ExportReg(root, text));
+    return text;
 }
 
 TEST(HostReg, TheDesktopEditorsFileImportsAndRoundTrips) {

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+namespace kb::test {
+
 HostDevice::HostDevice(const HostDeviceOptions& options) {
     namespace fs = std::filesystem;
     const int width = options.width;
     int height = width == 240 ? 320 : width == 320 ? 240 : 640;
-    kb::test::WriteFile(dir_ / "device.ini", "width=" + std::to_string(width) + "\nheight=" +
-                                                 std::to_string(height) + "\ncodepage=utf-8\n");
+    WriteFile(dir_ / "device.ini", "width=" + std::to_string(width) +
+                                       "\nheight=" + std::to_string(height) + "\ncodepage=utf-8\n");
     fs::create_directories(dir_ / "Windows");
     fs::copy_file(std::string(KB_TEST_MODULES_DIR) + "/testitem.dll",
                   dir_ / "Windows/testitem.dll");
@@ -22,31 +24,28 @@ HostDevice::HostDevice(const HostDeviceOptions& options) {
                                       "\"Enabled\"=dword:00000001", "\"Order\"=dword:00000000"};
     lines.insert(lines.end(), options.regLines.begin(), options.regLines.end());
     std::string error;
-    EXPECT_TRUE(kb::test::ImportReg(
+    EXPECT_TRUE(ImportReg(
         dir_.path(),
-        kb::test::RegText("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TestItem", lines),
-        error))
+        RegText("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items\\TestItem", lines), error))
         << error;
 }
 
-kb::test::HostRun HostDevice::Run(const std::string& script,
-                                  const std::vector<std::string>& extraArgs,
-                                  const std::vector<std::string>& env) const {
-    std::vector<std::string> argv = {
-        kb::test::TodayHostPath(), "run",      "--root", dir_.path(), "--headless", "--clock",
-        "2024-03-16 10:00:00",     "--script", "-"};
+HostRun HostDevice::Run(const std::string& script, const std::vector<std::string>& extraArgs,
+                        const std::vector<std::string>& env) const {
+    std::vector<std::string> argv = {TodayHostPath(),       "run",        "--root",
+                                     dir_.path(),           "--headless", "--clock",
+                                     "2024-03-16 10:00:00", "--script",   "-"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    return kb::test::RunProgram(argv, script, env);
+    return RunProgram(argv, script, env);
 }
 
 std::string HostDevice::ScriptFile(const std::string& name, const std::string& text) const {
     std::string path = scripts_ / name;
-    kb::test::WriteFile(path, text);
+    WriteFile(path, text);
     return path;
 }
 
-std::vector<std::string> Only(const kb::test::HostRun& run,
-                              const std::vector<std::string>& prefixes) {
+std::vector<std::string> Only(const HostRun& run, const std::vector<std::string>& prefixes) {
     std::vector<std::string> out;
     for (const std::string& line : run.lines)
         for (const std::string& p : prefixes)
@@ -56,3 +55,5 @@ std::vector<std::string> Only(const kb::test::HostRun& run,
             }
     return out;
 }
+
+}  // namespace kb::test

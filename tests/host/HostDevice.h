@@ -7,6 +7,8 @@
 
 #include "HostRun.h"
 
+namespace kb::test {
+
 struct HostDeviceOptions {
     int width = 240;
     // More lines for the test item's key, e.g. "\"Enabled\"=dword:00000000".
@@ -30,3 +32,5 @@ private:
 // The lines of a run that begin with one of the prefixes, in order.
 std::vector<std::string> Only(const kb::test::HostRun& run,
                               const std::vector<std::string>& prefixes);
+
+}  // namespace kb::test

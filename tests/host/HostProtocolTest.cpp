@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 using Lines = std::vector<std::string>;
 const Lines kProtocol = {"testitem ", "host "};
 
@@ -129,17 +131,17 @@ TEST(HostProtocol, RestartStartsTheItemAgainAndLeavesNothingBehind) {
 constexpr const char* kNotice =
     "notify add id=40 duration=3 title=\"Korbintal\" html=\"<b>16 march 2024</b><br/>Event saved\"";
 
-// The bubble's title bar lies at the bottom of a 240 x 320 screen: item client y 223 is
-// screen y 245.
+// The bubble's title bar lies at the bottom of a 240 x 320 screen: item client y 197 is
+// screen y 245 (the item starts below the navigation bar and the owner line, at y 48).
 TEST(HostBubble, ShowsUntilDismissedAndTellsTheSink) {
     HostDevice device;
     kb::test::HostRun r = device.Run(
-        "stats\ntap 120 10\nwait 100ms\nstats\npixel 120 223\ndismiss 40\nwait 100ms\nstats\npixel "
-        "120 223\nquit\n");
+        "stats\ntap 120 10\nwait 100ms\nstats\npixel 120 197\ndismiss 40\nwait 100ms\nstats\npixel "
+        "120 197\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     const Lines expected = {kNotice, "testitem dismissed id=40 timeout=0", "notify remove id=40"};
     EXPECT_EQ(Only(r, {"notify ", "testitem dismissed"}), expected) << Dump(r);
-    EXPECT_EQ(Only(r, {"pixel "}), (Lines{"pixel 120 223 316AC5", "pixel 120 223 E8F0F8"}))
+    EXPECT_EQ(Only(r, {"pixel "}), (Lines{"pixel 120 197 316AC5", "pixel 120 197 E8F0F8"}))
         << Dump(r);
     Lines stats = r.Starting("stats ");
     ASSERT_EQ(stats.size(), 3u);
@@ -178,14 +180,14 @@ TEST(HostBubble, ANewOneWithTheSameIdReplacesTheOld) {
 
 TEST(HostSip, ShowsAndHidesTheInputPanelAtTheBottom) {
     HostDevice device;
-    // Screen y 310 (item y 288) at x 0 is the panel's frame beside the space bar.
+    // Screen y 310 (item y 262) at x 0 is the panel's frame beside the space bar.
     kb::test::HostRun r = device.Run(
-        "pixel 0 288\ntap 60 10\nwait 100ms\npixel 0 288\ntap 60 10\nwait 100ms\n"
-        "pixel 0 288\nquit\n");
+        "pixel 0 262\ntap 60 10\nwait 100ms\npixel 0 262\ntap 60 10\nwait 100ms\n"
+        "pixel 0 262\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     EXPECT_EQ(Only(r, {"sip ", "pixel "}),
-              (Lines{"pixel 0 288 E8F0F8", "sip on", "pixel 0 288 A0A0A0", "sip off",
-                     "pixel 0 288 E8F0F8"}))
+              (Lines{"pixel 0 262 E8F0F8", "sip on", "pixel 0 262 A0A0A0", "sip off",
+                     "pixel 0 262 E8F0F8"}))
         << Dump(r);
 }
 

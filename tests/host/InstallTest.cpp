@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "HostRun.h"
+#include "Registry.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ std::string Built(const std::string& relative) {
 }
 
 std::string Export(const std::string& root) {
-    kb::test::HostRun r = kb::test::Run({"reg", "export", "-", "--root", root});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
+    std::string text;
+    EXPECT_TRUE(kb::test::ExportReg(root, text));
+    return text;
 }
 
 bool HasLine(const std::string& text, const std::string& line) {
@@ -76,13 +77,14 @@ TEST(Install, TwiceKeepsDaysAndEveryValueAndSwitchesTheBuildOnRequest) {
     ASSERT_EQ(device.install.exitCode, 0) << device.install.err;
     const std::string days = "16.03.0000 Birthday\n01.04.2024 Trip\n";
     kb::test::WriteFile(device.Map(kFolder + "Days.txt"), days);
-    ASSERT_EQ(kb::test::Run({"reg", "import", "-", "--root", device.root()},
-                            "Windows Registry Editor Version "
-                            "5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n"
-                            "\"Seconds\"=dword:00000001\n\"ColorToday\"=\"001 002 "
-                            "003\"\n\"English\"=dword:00000001\n")
-                  .exitCode,
-              0);
+    std::string error;
+    ASSERT_TRUE(kb::test::ImportReg(
+        device.root(),
+        kb::test::RegText(kb::test::kSettingsKey,
+                          {"\"Seconds\"=dword:00000001", "\"ColorToday\"=\"001 002 003\"",
+                           "\"English\"=dword:00000001"}),
+        error))
+        << error;
     const std::string before = Export(device.root());
 
     kb::test::HostRun again = kb::test::Run({"install", "--root", device.root(), "--view-only"});

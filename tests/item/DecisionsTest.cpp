@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 std::u16string Text(const WCHAR* w) {
     return std::u16string(reinterpret_cast<const char16_t*>(w));
 }

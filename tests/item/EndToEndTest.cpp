@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 using Colors = std::map<std::pair<int, int>, Rgb>;
 
 bool Any(const Colors& colors, const std::function<bool(const Rgb&)>& pred) {
@@ -602,6 +604,19 @@ TEST(Reminder, AtEightThenGone) {
                                       "notify remove id=0"}))
         << "a dismissed reminder is removed by its id\n"
         << Str(at.Events());
+}
+
+// Once a reminder's line has been saved away, the same mark written into the file again
+// (by another program) is a new reminder and is raised again.
+TEST(Reminder, WrittenAgainAfterItWasSavedAwayIsRaisedAgain) {
+    Device device;
+    device.WriteDays("15.03.2024 Again\n");
+    RunResult run =
+        device.Run("2024-03-15 10:00:01", std::string("wait 2s\nwrite-file ") + kDaysPath +
+                                              " \"15.03.2024 Again\\n\"\nwait 10s");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(CountStarting(run.lines, "notify add"), 2u) << Str(run.Events());
+    EXPECT_EQ(device.ReadDays(), "");
 }
 
 // The full build reads Days.txt again at each second that is a multiple of ten; the

@@ -9,9 +9,7 @@
 #include "HostRun.h"
 #include "Registry.h"
 
-struct DeviceFolder {
-    kb::test::TempDir dir{"kb-item"};
-};
+namespace kb::test {
 
 namespace {
 
@@ -36,23 +34,18 @@ bool RunResult::Has(const std::string& line) const {
     return false;
 }
 
-Device::Device(const kb::test::DeviceOptions& options)
-    : options_(options), folder_(std::make_unique<DeviceFolder>()) {
-    std::vector<std::string> args = {"install", "--root", root()};
-    for (const std::string& a : kb::test::InstallArgs(options)) args.push_back(a);
-    kb::test::HostRun r = kb::test::Run(args);
-    if (r.exitCode != 0) throw std::runtime_error("install failed: " + r.err);
+Device::Device(const DeviceOptions& options) : options_(options), device_(options) {
+    if (device_.install.exitCode != 0)
+        throw std::runtime_error("install failed: " + device_.install.err);
 }
 
-Device::~Device() = default;
-
 const std::string& Device::root() const {
-    return folder_->dir.path();
+    return device_.root();
 }
 
 void Device::SetValues(const std::vector<std::string>& regLines) {
     std::string error;
-    if (!kb::test::ImportReg(root(), kb::test::RegText(kb::test::kSettingsKey, regLines), error))
+    if (!ImportReg(root(), RegText(kSettingsKey, regLines), error))
         throw std::runtime_error("reg import failed: " + error);
 }
 
@@ -61,15 +54,15 @@ std::string Device::InstallFolder() const {
 }
 
 void Device::WriteDays(const std::string& bytes) {
-    kb::test::WriteFile(InstallFolder() + "/Days.txt", bytes);
+    WriteFile(InstallFolder() + "/Days.txt", bytes);
 }
 
 std::string Device::ReadDays() const {
-    return kb::test::ReadFile(InstallFolder() + "/Days.txt");
+    return ReadFile(InstallFolder() + "/Days.txt");
 }
 
 bool Device::DaysExists() const {
-    return kb::test::FileExists(InstallFolder() + "/Days.txt");
+    return FileExists(InstallFolder() + "/Days.txt");
 }
 
 long long Device::DaysModifiedNanoseconds() const {
@@ -83,7 +76,7 @@ RunResult Device::Run(const std::string& clock, const std::string& script,
     std::vector<std::string> args = {"run",     "--root", root(),     "--headless",
                                      "--clock", clock,    "--script", "-"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    kb::test::HostRun r = kb::test::Run(args, script + "\nquit\n");
+    HostRun r = kb::test::Run(args, script + "\nquit\n");
     RunResult result;
     result.exitCode = r.exitCode;
     result.errors = r.err;
@@ -125,7 +118,7 @@ std::map<std::pair<int, int>, Rgb> Script::Colors(const RunResult& result, int r
 }
 
 std::vector<std::vector<Rgb>> ReadBmp(const std::string& path) {
-    std::string b = kb::test::ReadFile(path);
+    std::string b = ReadFile(path);
     auto u32 = [&](size_t at) {
         return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
                uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
@@ -151,3 +144,5 @@ std::vector<std::vector<Rgb>> ReadBmp(const std::string& path) {
     }
     return rows;
 }
+
+}  // namespace kb::test

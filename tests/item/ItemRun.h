@@ -7,12 +7,13 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "HostRun.h"
+
+namespace kb::test {
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -34,7 +35,6 @@ struct RunResult {
 class Device {
 public:
     explicit Device(const kb::test::DeviceOptions& options = {});
-    ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
@@ -55,7 +55,7 @@ public:
 
 private:
     kb::test::DeviceOptions options_;
-    std::unique_ptr<struct DeviceFolder> folder_;
+    TempDevice device_;
 };
 
 // A script under construction. Region() adds `pixel` lines for every point of
@@ -75,3 +75,5 @@ private:
 
 // A 24-bit BMP as rows of colours, top row first (the digit images).
 std::vector<std::vector<Rgb>> ReadBmp(const std::string& path);
+
+}  // namespace kb::test

@@ -2,6 +2,7 @@
 // Save writes to the settings key (seen through `todayhost reg export`), what Cancel and
 // the dialogs leave alone, the texts of both languages, the title toggle and the layout.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
 #include "OptionsRun.h"
 #include "gdi/Png.h"
 
 namespace {
 
-// Client coordinates of the controls (the window does not scale).
+using namespace kb::test;
+
+// Client coordinates of the controls, in the 240-wide units the program sees at every width.
 constexpr const char* kTapSeconds = "tap 12 81";
 constexpr const char* kTapUserDays = "tap 12 99";
 constexpr const char* kTapPathBox = "tap 60 60";
@@ -32,6 +36,32 @@ std::string ReadBytes(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// ---- Save while another program writes ---------------------------------------------------
+
+// Another program holds the registry's write lock for longer than a write waits (as a long
+// `reg import` does): the settings are read, Save fails after the wait, says so in the
+// status band, writes nothing, and the window stays for the user to save again or cancel.
+TEST(SaveDuringALock, SaysItWasNotSavedAndWritesNothing) {
+    OptionsDevice device;
+    device.SetValues({"\"Seconds\"=" + Dword(0)});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((device.root() + "/registry.db").c_str(), &other,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    kb::test::HostRun r =
+        device.StartOptions(JoinLines({"wait 250ms", "pixel 200 130", "pixel 2 2", kTapSeconds,
+                                       "command 407", "wait 250ms", "pixel 2 2"}));
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Read beside the lock: the today swatch has the installed colour.
+    EXPECT_EQ(
+        r.Starting("pixel "),
+        (std::vector<std::string>{"pixel 200 130 FF0000", "pixel 2 2 DDDDDD", "pixel 2 2 FFCCCC"}));
+    EXPECT_EQ(device.ValueLine("Seconds"), "\"Seconds\"=" + Dword(0));
 }
 
 // ---- Save: the two switches -------------------------------------------------------------
@@ -76,6 +106,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveSwitches,
                          [](const testing::TestParamInfo<SwitchCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// At 480 the taps of a script are in the program's 240-wide units, as its own mouse
+// messages are: the same taps tick the same boxes, and below the window they reach the
+// system's soft-key bar, which lies at the real resolution across the bottom 52 rows.
+TEST(Emulated480, TapsReachTheControlsAndTheSoftKeys) {
+    OptionsDevice device({.width = 480});
+    device.SetValues({"\"Seconds\"=dword:00000000", "\"UserDays\"=dword:00000000"});
+    kb::test::HostRun r =
+        device.StartOptions(JoinLines({kTapSeconds, kTapUserDays, "wait 250ms", "tap 200 280"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(device.ValueLine("Seconds"), "\"Seconds\"=" + Dword(1));
+    EXPECT_EQ(device.ValueLine("UserDays"), "\"UserDays\"=" + Dword(1));
+}
 
 // ---- Save: the colours ---------------------------------------------------------------------
 
@@ -286,26 +329,42 @@ TEST_P(Language, LooksLikeItsReferenceImage) {
     const std::string shot = device.root() + "/shot.png";
     kb::test::HostRun r = device.StartOptions("wait 250ms\nshot " + shot + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string reference = std::string(KB_OPTIONS_GOLDEN_DIR) + "/options-" +
-                                  (c.english ? "english" : "russian") + "-240.png";
-    if (std::getenv("KB_UPDATE_GOLDEN")) {
-        std::filesystem::copy_file(shot, reference,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-    ce::gfx::Surface expected, actual;
-    ASSERT_TRUE(ce::gfx::ReadPng(reference, expected)) << "no reference " << reference;
+    ce::gfx::Surface actual;
     ASSERT_TRUE(ce::gfx::ReadPng(shot, actual));
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-    for (int y = 0; y < actual.height; ++y) {
-        for (int x = 0; x < actual.width; ++x) {
-            if ((actual.at(x, y) & 0xFFFFFF) != (expected.at(x, y) & 0xFFFFFF)) {
-                const std::string err = reference.substr(0, reference.size() - 4) + "_err.png";
-                std::filesystem::copy_file(shot, err,
-                                           std::filesystem::copy_options::overwrite_existing);
-                FAIL() << "first difference at (" << x << ", " << y << "): expected " << std::hex
-                       << (expected.at(x, y) & 0xFFFFFF) << ", got " << (actual.at(x, y) & 0xFFFFFF)
-                       << "; the shot is in " << err;
+    ExpectGolden(actual, KB_OPTIONS_GOLDEN_DIR,
+                 std::string("options-") + (c.english ? "english" : "russian") + "-240");
+}
+
+// At 480 x 640 the options program, which carries no high-resolution resource, runs in the
+// emulation of the 240 x 320 screen: its window, controls and text are the 240 ones with
+// each pixel shown 2 x 2. The navigation bar above it and the soft-key bar below it are the
+// system's own, at the real resolution, and are left out of the comparison.
+TEST_P(Language, At480IsThe240WindowDoubled) {
+    const LanguageCase& c = GetParam();
+    ce::gfx::Surface shots[2];
+    const int widths[2] = {240, 480};
+    for (int i = 0; i < 2; ++i) {
+        OptionsDevice device({.width = widths[i], .english = c.english});
+        device.SetValues({"\"ColorToday\"=\"255 000 000\"", "\"ColorUser\"=\"000 000 255\""});
+        const std::string shot = device.root() + "/shot.png";
+        kb::test::HostRun r = device.StartOptions("wait 250ms\nshot " + shot + "\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_TRUE(ce::gfx::ReadPng(shot, shots[i]));
+    }
+    const ce::gfx::Surface &small = shots[0], &big = shots[1];
+    ASSERT_EQ(small.width, 240);
+    ASSERT_EQ(big.width, 480);
+    ASSERT_EQ(big.height, 640);
+    // The window's rows at 240: below the 26-row navigation bar, above the 26-row soft keys.
+    for (int y = 26; y < 294; ++y) {
+        for (int x = 0; x < 240; ++x) {
+            const uint32_t want = small.at(x, y) & 0xFFFFFF;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const uint32_t got = big.at(2 * x + dx, 2 * y + dy) & 0xFFFFFF;
+                    ASSERT_EQ(got, want) << "480 pixel (" << 2 * x + dx << ", " << 2 * y + dy
+                                         << ") against 240 pixel (" << x << ", " << y << ")";
+                }
             }
         }
     }
@@ -425,7 +484,8 @@ TEST_P(Layout, PlacesTheSetButtonAndTheSwatchesFromTheRightEdge) {
 INSTANTIATE_TEST_SUITE_P(Cases, Layout,
                          testing::ValuesIn(std::vector<LayoutCase>{
                              {"Width240", 240, 155, 165, 235},
-                             {"Width480", 480, 395, 405, 475},
+                             // At 480 the program is told a 240-wide screen.
+                             {"Width480", 480, 155, 165, 235},
                          }),
                          [](const testing::TestParamInfo<LayoutCase>& info) {
                              return std::string(info.param.name);

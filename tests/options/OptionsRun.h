@@ -8,6 +8,8 @@
 
 #include "HostRun.h"
 
+namespace kb::test {
+
 class OptionsDevice {
 public:
     explicit OptionsDevice(const kb::test::DeviceOptions& options = {});
@@ -34,3 +36,5 @@ private:
 };
 
 std::string JoinLines(const std::vector<std::string>& lines);
+
+}  // namespace kb::test

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace kb::test;
+
 int CountColour(const ce::gfx::Surface& image, uint32_t rgb) {
     int n = 0;
     for (int y = 0; y < image.height; ++y)

@@ -1,6 +1,7 @@
 // The options program run inside this process, as `todayhost start` runs it: Save's signal
 // to a top-level "Korbintal" window made here (WM_COMMAND 170 with lParam 0, sent and
-// handled before that window is destroyed), and a device without the settings key.
+// handled before that window is destroyed), a device without the settings key, and a
+// registry that cannot be read when the program starts but can be when it saves.
 //
 // A program's window class and statics live as long as the process, so each run happens in
 // a process of its own (a death test in the thread-safe style, which starts the test binary
@@ -18,8 +19,11 @@
 #include <vector>
 
 #include "display/Screen.h"
+#include "display/ScriptHooks.h"
+#include "kernel/Clock.h"
 #include "kernel/Device.h"
 #include "kernel/Module.h"
+#include "registry/RegistryStore.h"
 #include "user/MessageQueue.h"
 #include "windows.h"
 
@@ -131,6 +135,78 @@ TEST(SaveSignal, ReachesATopLevelItemWindowThenDestroysIt) {
         if (g_seen[1].message != WM_DESTROY) problems += "the window was not destroyed next\n";
         if (IsWindow(item)) problems += "the item window is still there\n";
         if (!IsWindow(other)) problems += "a window of another name was destroyed\n";
+        return problems;
+    });
+}
+
+// The registry is unreadable while the program reads its settings (a file that is not a
+// database stands in its place); a timer of the test's own puts the real one back before
+// Save. Save must not write the empty settings it holds over the user's.
+std::string g_kept;
+
+void CALLBACK PutRegistryBack(HWND window, UINT, UINT_PTR id, DWORD) {
+    KillTimer(window, id);
+    std::filesystem::rename(g_kept, ce::registry::DatabasePath());
+    // The script's points are the options window's, not those of the timer's window.
+    ce::script::SetTargetWindow(FindWindowW(u"KBOptions", nullptr));
+}
+
+TEST(UnreadSettings, AreNotSavedOnceTheRegistryIsBack) {
+    InOwnProcess([] {
+        const fs::path root =
+            MakeDevice("kb-unread", "wait 250ms\npixel 2 2\ncommand 407\nwait 250ms\npixel 2 2\n");
+        std::string problems, error;
+        ce::InitDevice(root.string());
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Ostravel\\Korbintal", 0, nullptr, 0, 0,
+                        nullptr, &key, nullptr);
+        const char16_t clock[] = u"\\My\\clock.exe";
+        const DWORD one = 1;
+        RegSetValueExW(key, u"Clock", 0, REG_SZ, reinterpret_cast<const BYTE*>(clock),
+                       sizeof clock - 2);
+        RegSetValueExW(key, u"Seconds", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+        RegCloseKey(key);
+        ce::registry::CloseConnection();
+        g_kept = ce::registry::DatabasePath() + ".kept";
+        fs::rename(ce::registry::DatabasePath(), g_kept);
+        std::ofstream(ce::registry::DatabasePath()) << std::string(4096, 'x');
+
+        testing::internal::CaptureStdout();
+        bool ran = RunOptions(
+            root,
+            [] {
+                // Scripted time, as `todayhost start --script` runs it: the timer falls
+                // inside the script's first wait.
+                SYSTEMTIME start = {2024, 3, 5, 15, 9, 0, 0, 0};
+                ce::clock::UseVirtual(start);
+                WNDCLASSW wc = {};
+                wc.lpfnWndProc = DefWindowProcW;
+                wc.lpszClassName = u"TestTimer";
+                RegisterClassW(&wc);
+                HWND timer = CreateWindowExW(0, u"TestTimer", u"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                             nullptr, nullptr, nullptr);
+                SetTimer(timer, 1, 100, PutRegistryBack);
+            },
+            error);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (!ran) problems += "the run failed: " + error + "\n";
+        // The status band: at once, and still after Save.
+        if (out.find("pixel 2 2 FFCCCC\npixel 2 2 FFCCCC") == std::string::npos)
+            problems += "no status band before and after Save:\n" + out;
+        if (fs::exists(g_kept)) problems += "the registry was not put back\n";
+        WCHAR text[32] = {};
+        DWORD size = sizeof text, seconds = 0, four = 4;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Ostravel\\Korbintal", 0, 0, &key) !=
+            ERROR_SUCCESS)
+            return problems + "the key cannot be opened afterwards\n";
+        RegQueryValueExW(key, u"Clock", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+        RegQueryValueExW(key, u"Seconds", nullptr, nullptr, reinterpret_cast<BYTE*>(&seconds),
+                         &four);
+        RegCloseKey(key);
+        if (std::u16string(text, size / 2) != u"\\My\\clock.exe")
+            problems += "Save wrote the clock path it never read\n";
+        if (seconds != 1) problems += "Save wrote Seconds it never read\n";
+        fs::remove_all(root);
         return problems;
     });
 }

@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "Child.h"
 #include "Device.h"
 
-namespace kbrel {
 namespace {
+
+using namespace kb::test;
 
 namespace fs = std::filesystem;
 
@@ -115,6 +118,44 @@ TEST_F(BadInputItem, ReminderThatCannotBeSavedAwayIsRaisedOnce) {
     EXPECT_EQ(after, before);
 }
 
+// A Days.txt past the size bound (here 3 GiB, sparse, so it costs no storage) is not read:
+// the item runs on without its marks, and the editor's Ok saves nothing over the file and
+// says so. A count of characters once overflowed at 2 GiB and crashed the item.
+TEST_F(BadInputItem, DaysFileOverTheBoundIsLeftWholeAndTheItemRunsOn) {
+    WriteFile(DaysFile(root()), "20.03.2024 keep me\n");
+    const off_t size = off_t(3) << 30;
+    ASSERT_EQ(truncate(DaysFile(root()).c_str(), size), 0);
+    RunResult r = RunItem();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r.out, "stats "), 2u) << r.out;
+    EXPECT_EQ(Count(r.out, "Изменения не сохранены"), 1u) << r.out;
+    EXPECT_EQ(fs::file_size(DaysFile(root())), uintmax_t(size));
+    std::ifstream in(DaysFile(root()), std::ios::binary);
+    std::string head(19, '\0');
+    in.read(head.data(), 19);
+    EXPECT_EQ(head, "20.03.2024 keep me\n");
+}
+
+// Links planted in the install folder lead nowhere: the editor's save neither writes
+// through a Days.txt.new that points out of the device nor turns Days.txt into a link.
+TEST_F(BadInputItem, LinkAsTheNewDaysFileIsPassedBy) {
+    TempDir outside("outside");
+    const std::string target = outside.path() + "/victim.txt";
+    WriteFile(target, "outside, untouched\n");
+    fs::create_symlink(target, DaysFile(root()) + ".new");
+    RunResult r = RunItem();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Count(r.out, "Событие сохранено"), 1u) << r.out;
+    std::string victim;
+    ASSERT_TRUE(ReadFile(target, victim));
+    EXPECT_EQ(victim, "outside, untouched\n");
+    EXPECT_FALSE(fs::is_symlink(DaysFile(root())));
+    EXPECT_TRUE(fs::is_symlink(DaysFile(root()) + ".new"));
+    std::string days;
+    ASSERT_TRUE(ReadFile(DaysFile(root()), days));
+    EXPECT_NE(days.find("15.03.2024 bad input"), std::string::npos) << days;
+}
+
 TEST_F(BadInputItem, InstallationOf259CharactersBuildsNoPathThatDoesNotFit) {
     // Folders of 85, 85 and 84 characters, \\k and the separators: 259 characters in all, so that
     // "\Days.txt", "\Options.exe" and "\Digit0.bmp" cannot be added within 260.
@@ -174,6 +215,7 @@ std::string WhiteBmp(int w, int h) {
 struct DigitCase {
     const char* name;
     std::string bytes;  // what Digit1.bmp becomes
+    bool used;          // the item keeps it as a bitmap (one GDI object more than without)
 };
 
 void PrintTo(const DigitCase& c, std::ostream* os) {
@@ -181,6 +223,52 @@ void PrintTo(const DigitCase& c, std::ostream* os) {
 }
 
 class BadDigitImage : public ::testing::TestWithParam<DigitCase> {};
+
+// The "stats" lines of a run of the item with Digit1.bmp replaced by bytes.
+RunResult RunWithDigitOne(const TempDir& dir, const std::string& bytes) {
+    std::string error;
+    EXPECT_TRUE(InstallDevice(dir.path(), "", error)) << error;
+    WriteFile(InstallFolder(dir.path()) + "/Digit1.bmp", bytes);
+    // 11:11 shows the image four times; two minutes (some fifty paints) later the counts
+    // must be as they were.
+    WriteFile(dir.path() + "/s.txt",
+              "wait 1m\nstats\nwait 2m\nstats\nshot " + dir.path() + "/shot.png\nquit\n");
+    return RunProcess({TodayHost(), "run", "--root", dir.path(), "--headless", "--clock",
+                       "2024-03-14 11:11:00", "--script", dir.path() + "/s.txt"});
+}
+
+long GdiObjects(const std::string& statsLine) {
+    size_t at = statsLine.find("gdi_objects=");
+    return at == std::string::npos ? -1 : std::strtol(statsLine.c_str() + at + 12, nullptr, 10);
+}
+
+// The object count of a run with the installed Digit1.bmp, for comparison.
+long GdiObjectsWithTheInstalledImage() {
+    static long count = [] {
+        TempDir dir("digit-good");
+        std::string error;
+        EXPECT_TRUE(InstallDevice(dir.path(), "", error)) << error;
+        WriteFile(dir.path() + "/s.txt", "wait 1m\nstats\nquit\n");
+        RunResult r = RunProcess({TodayHost(), "run", "--root", dir.path(), "--headless", "--clock",
+                                  "2024-03-14 11:11:00", "--script", dir.path() + "/s.txt"});
+        for (const std::string& line : Lines(r.out))
+            if (line.rfind("stats ", 0) == 0) return GdiObjects(line);
+        return -1L;
+    }();
+    return count;
+}
+
+TEST_P(BadDigitImage, IsUsedOnlyWhenReadWholeAndWithinTheBound) {
+    TempDir dir("digit");
+    RunResult r = RunWithDigitOne(dir, GetParam().bytes);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    long objects = -1;
+    for (const std::string& line : Lines(r.out))
+        if (line.rfind("stats ", 0) == 0) objects = GdiObjects(line);
+    const long installed = GdiObjectsWithTheInstalledImage();
+    ASSERT_GT(installed, 0);
+    EXPECT_EQ(objects, GetParam().used ? installed : installed - 1);
+}
 
 TEST_P(BadDigitImage, ItemPaintsOnWithoutLeaking) {
     TempDir dir("digit");
@@ -218,11 +306,14 @@ std::vector<DigitCase> DigitCases() {
         claimsHuge[size_t(at) + 3] = 0;
     }
     return {
-        {"truncated_to_half", good.substr(0, good.size() / 2)},
-        {"header_only", good.substr(0, 54)},
-        {"claims_60000_square", claimsHuge},
-        {"oversized_1000_square", WhiteBmp(1000, 1000)},
-        {"empty_file", ""},
+        {"truncated_to_half", good.substr(0, good.size() / 2), false},
+        {"header_only", good.substr(0, 54), false},
+        {"claims_60000_square", claimsHuge, false},
+        {"largest_used_256_square", WhiteBmp(256, 256), true},
+        {"oversized_257_wide", WhiteBmp(257, 33), false},
+        {"oversized_1000_square", WhiteBmp(1000, 1000), false},
+        {"oversized_4096_by_4000", WhiteBmp(4096, 4000), false},
+        {"empty_file", "", false},
     };
 }
 
@@ -232,4 +323,3 @@ INSTANTIATE_TEST_SUITE_P(Digit1, BadDigitImage, ::testing::ValuesIn(DigitCases()
                          });
 
 }  // namespace
-}  // namespace kbrel

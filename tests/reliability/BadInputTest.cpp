@@ -25,8 +25,9 @@
 #include "ScratchDevice.h"
 #include "windows.h"
 
-namespace kbrel {
 namespace {
+
+using namespace kb::test;
 
 namespace fs = std::filesystem;
 
@@ -555,4 +556,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadBmp, ::testing::ValuesIn(BmpCases()),
                          });
 
 }  // namespace
-}  // namespace kbrel

@@ -2,7 +2,9 @@
 #include "Child.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace kbrel {
+namespace kb::test {
 
 const char* TodayHost() {
     return KB_TODAYHOST_PATH;
@@ -42,21 +44,81 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+constexpr uid_t kNobody = 65534;
+
+// Whether the user nobody can start path: every folder above it must let it pass, which a
+// checkout in a private folder (mode 0700, as mktemp -d makes) does not.
+bool NobodyCanRun(const std::string& path) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        bool layer = !*KB_LAYER_LIBRARY_PATH || access(KB_LAYER_LIBRARY_PATH, R_OK) == 0;
+        _exit(access(path.c_str(), X_OK) == 0 && layer ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// todayhost and the layer's library copied into a folder of /tmp that everyone may enter;
+// the library is found there through LD_LIBRARY_PATH, before the build's own folder. The
+// copy is made once for the test program and removed when it ends.
+struct ReachableCopy {
+    std::string folder;
+    std::string program;
+    ReachableCopy() {
+        char pattern[] = "/tmp/kb-reachable-XXXXXX";
+        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+        folder = pattern;
+        namespace fs = std::filesystem;
+        program = folder + "/todayhost";
+        fs::copy_file(TodayHost(), program);
+        if (*KB_LAYER_LIBRARY_PATH)
+            fs::copy_file(KB_LAYER_LIBRARY_PATH,
+                          folder + "/" + fs::path(KB_LAYER_LIBRARY_PATH).filename().string());
+        chmod(folder.c_str(), 0755);
+    }
+    ~ReachableCopy() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+// The program that an unprivileged run starts for argv[0], and the library folder it needs
+// (empty: none).
+std::string UnprivilegedProgram(const std::string& program, std::string& libraryFolder) {
+    libraryFolder.clear();
+    if (program != TodayHost() || NobodyCanRun(program)) return program;
+    static ReachableCopy copy;
+    libraryFolder = copy.folder;
+    return copy.program;
+}
+
 }  // namespace
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& stdoutPath,
             const std::string& stderrPath, const std::string& stdinPath, bool unprivileged) {
-    auto args = ArgvOf(argv);
+    std::vector<std::string> programArgs = argv;
+    std::string libraryFolder;
+    const bool drop = unprivileged && getuid() == 0;
+    if (drop && !programArgs.empty())
+        programArgs[0] = UnprivilegedProgram(programArgs[0], libraryFolder);
+    auto args = ArgvOf(programArgs);
+    // The environment is made before fork: the child only calls what is safe after it.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (libraryFolder.empty() || std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0)
+            environment.push_back(*e);
+    if (!libraryFolder.empty()) environment.push_back("LD_LIBRARY_PATH=" + libraryFolder);
+    auto envp = ArgvOf(environment);
     pid_t pid = fork();
     if (pid == 0) {
-        if (unprivileged && getuid() == 0) {
-            constexpr uid_t kNobody = 65534;
-            if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
-        }
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(125);
         Redirect(stdinPath, 0, O_RDONLY);
         Redirect(stdoutPath, 1, O_WRONLY | O_CREAT | O_TRUNC);
         Redirect(stderrPath, 2, O_WRONLY | O_CREAT | O_TRUNC);
-        execv(args[0], args.data());
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     return pid;
@@ -161,4 +223,4 @@ long ProcStatusKiB(pid_t pid, const char* field) {
     return -1;
 }
 
-}  // namespace kbrel
+}  // namespace kb::test

@@ -15,16 +15,10 @@
 
 #include "Files.h"
 
-namespace kbrel {
+namespace kb::test {
 
 // The todayhost program under test (set by the build).
 const char* TodayHost();
-
-// Folders and files come from the shared test support.
-using kb::test::Lines;
-using kb::test::ReadFile;
-using kb::test::TempDir;
-using kb::test::WriteFile;
 
 // Starts argv[0] (a path) with the given arguments. Standard input comes from stdinPath,
 // standard output and error go to the given files ("/dev/null" to drop them). With
@@ -65,4 +59,4 @@ RunResult RunWatched(const std::vector<std::string>& argv,
 // -1 when unavailable.
 long ProcStatusKiB(pid_t pid, const char* field);
 
-}  // namespace kbrel
+}  // namespace kb::test

@@ -24,8 +24,9 @@
 #include "Child.h"
 #include "Device.h"
 
-namespace kbrel {
 namespace {
+
+using namespace kb::test;
 
 int EnvInt(const char* name, int fallback) {
     const char* text = std::getenv(name);
@@ -143,6 +144,9 @@ TEST_F(CrashSafety, DaysFileIsOldOrNewAfterEveryKill) {
     const std::string out = root + "/out.txt", err = root + "/err.txt";
     for (int kill = 0; kill < kills; ++kill) {
         WriteFile(days, StateAfter(0));
+        // A kill that lands before the child has opened its output would otherwise leave the
+        // previous run's log to be counted.
+        WriteFile(out, "");
         pid_t pid = Spawn(argv, out, err);
         SleepMicroseconds(delay(random));
         ::kill(pid, SIGKILL);
@@ -305,4 +309,3 @@ TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {
 }
 
 }  // namespace
-}  // namespace kbrel

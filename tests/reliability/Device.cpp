@@ -5,7 +5,7 @@
 
 #include "Child.h"
 
-namespace kbrel {
+namespace kb::test {
 
 bool InstallDevice(const std::string& root, const std::string& extraArgs, std::string& error) {
     std::vector<std::string> argv = {TodayHost(), "install", "--root", root};
@@ -28,4 +28,4 @@ Point DayCellPoint(int year, int month, int day) {
     return {origin.x + 6, origin.y + 5};
 }
 
-}  // namespace kbrel
+}  // namespace kb::test

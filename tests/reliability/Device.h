@@ -7,7 +7,7 @@
 #include "DayCell.h"
 #include "Registry.h"
 
-namespace kbrel {
+namespace kb::test {
 
 // Lays out a device with `todayhost install --root DIR [extra]`; false (with the output in
 // error) when the installer fails.
@@ -17,15 +17,10 @@ bool InstallDevice(const std::string& root, const std::string& extraArgs, std::s
 std::string InstallFolder(const std::string& root);  // <root>/Program Files/Korbintal
 std::string DaysFile(const std::string& root);
 
-// The registry as .reg text, and the item's day cells, come from the shared test support.
-using kb::test::ExportReg;
-using kb::test::ImportReg;
-using kb::test::RegValue;
-using Point = kb::test::CellOrigin;
-using kb::test::DayCellOrigin;
+using Point = CellOrigin;
 
 // The point to tap on day `day` of the displayed month year/month (1-12) on a 240-wide
 // screen, where the item window is 240 wide: the middle of the day's hit rectangle.
 Point DayCellPoint(int year, int month, int day);
 
-}  // namespace kbrel
+}  // namespace kb::test

@@ -11,8 +11,9 @@
 #include "Child.h"
 #include "Device.h"
 
-namespace kbrel {
 namespace {
+
+using namespace kb::test;
 
 #ifdef KB_SANITIZED_BUILD
 constexpr int kDefaultHours = 4;
@@ -128,4 +129,3 @@ TEST(Soak, CountsAndMemoryStayFlatOverADayWithSecondsShown) {
 }
 
 }  // namespace
-}  // namespace kbrel

@@ -18,8 +18,9 @@
 #include "Child.h"
 #include "Device.h"
 
-namespace kbrel {
 namespace {
+
+using namespace kb::test;
 
 constexpr const char* kInstalledToday = "FF0000";  // 255 000 000, the installer's value
 struct Colour {
@@ -148,4 +149,3 @@ TEST(TwoProcesses, ItemNeverSeesATornColourWhileOptionsSaves) {
 }
 
 }  // namespace
-}  // namespace kbrel

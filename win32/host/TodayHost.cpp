@@ -1,8 +1,8 @@
 // TodayHost - the Win32 Today host: the Today screen's side of the item protocol on a real
 // Win32, for the item built with mingw-w64 and run under Wine beside todayhost.
 //
-//   TodayHost.exe [run] [--drive K:] [--script FILE]
-//   TodayHost.exe start PROGRAM [--drive K:] [--script FILE]
+//   TodayHost.exe [run] [--drive K:] [--script FILE] [--import F.reg] [--values KEY FILE]
+//   TodayHost.exe start PROGRAM [the same options]
 //   TodayHost.exe reg-import FILE          (todayhost's .reg forms, see host/RegText.h)
 //   TodayHost.exe reg-values KEY           (the values of HKLM\KEY, one line each)
 //
@@ -17,11 +17,13 @@
 //
 // `start` starts one device program with CreateProcessW and drives its main window.
 //
+// --import sets registry values from a .reg text before the start, --values writes the
+// values of HKLM\KEY to FILE at the end (both in todayhost's forms, host/RegText.h).
 // --drive names the drive that holds the device's files (device paths such as
 // \Program Files\Korbintal\Days.txt are read from its root); the current drive otherwise.
 // The script language is todayhost's; `wait` is real time here, as no virtual clock can
 // be had, and the start time comes from outside (faketime). After each command the host
-// lets every message, paint and started program finish before the next.
+// handles every message and paint before the next.
 // Event lines go where shell/EventLine.h says.
 #include <windows.h>
 
@@ -74,7 +76,6 @@ struct HostState {
     HFONT font = NULL;
     HFONT boldFont = NULL;
     std::wstring dateText;
-    HANDLE job = NULL;
     HWND programWindow = NULL;  // `start`: the program's main window
     long paints = 0;
     bool scripted = false;
@@ -432,29 +433,12 @@ void Pump() {
     }
 }
 
-DWORD ProcessesInJob() {
-    if (!g_host.job) return 1;
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
-    ZeroMemory(&info, sizeof info);
-    if (!QueryInformationJobObject(g_host.job, JobObjectBasicAccountingInformation, &info,
-                                   sizeof info, NULL))
-        return 1;
-    return info.ActiveProcesses;
-}
-
-// Messages run out and every program the item started has ended (at most 20 s); in
-// `start` mode the program itself is left running.
+// Every message that is waiting, paints among them, has been handled. A program that the
+// item starts has written its line by then: the stand-in's CreateProcessW waits for it.
 void Settle() {
-    const DWORD own = g_host.programWindow ? 2 : 1;
-    DWORD start = GetTickCount();
-    for (;;) {
-        Pump();
-        if (g_quit) return;
-        if (ProcessesInJob() <= own || GetTickCount() - start > 20000) break;
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
-    }
+    Pump();
     // A short pause lets Wine hand the window surfaces to the display.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && !g_quit; ++i) {
         Sleep(20);
         Pump();
     }
@@ -790,7 +774,7 @@ int RunProgram(const std::wstring& program, const std::vector<kbhost::Command>* 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::wstring drive, scriptPath, program;
+    std::wstring drive, scriptPath, program, importPath, valuesKey, valuesPath;
     bool start = false;
     int i = 1;
     if (argc == 3 && lstrcmpW(argv[1], L"reg-import") == 0) {
@@ -830,15 +814,30 @@ int wmain(int argc, wchar_t** argv) {
             drive = argv[++i];
         } else if (a == L"--script" && i + 1 < argc) {
             scriptPath = argv[++i];
+        } else if (a == L"--import" && i + 1 < argc) {
+            importPath = argv[++i];
+        } else if (a == L"--values" && i + 2 < argc) {
+            valuesKey = argv[++i];
+            valuesPath = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: TodayHost.exe [run|start PROGRAM] [--drive K:] [--script FILE]\n");
+                         "usage: TodayHost.exe [run|start PROGRAM] [--drive K:] [--script FILE] "
+                         "[--import F.reg] [--values KEY FILE]\n");
             return 2;
         }
     }
     if (!drive.empty() && !SetCurrentDirectoryW((drive + L"\\").c_str())) {
         std::fprintf(stderr, "TodayHost: the drive %s is not there\n", Utf8(drive).c_str());
         return 1;
+    }
+    if (!importPath.empty()) {
+        std::string text, error;
+        if (!ReadFileBytes(HostPath(Utf8(importPath)), text) ||
+            !kbhost::ImportRegText(text, error)) {
+            std::fprintf(stderr, "TodayHost: --import %s: %s\n", Utf8(importPath).c_str(),
+                         error.empty() ? "cannot read the file" : error.c_str());
+            return 1;
+        }
     }
     std::vector<kbhost::Command> commands;
     if (!scriptPath.empty()) {
@@ -854,14 +853,19 @@ int wmain(int argc, wchar_t** argv) {
         g_host.scripted = true;
         KbScriptHolds(0);
     }
-    // Programs that the item starts join the host's job, so that the host can wait for them.
-    g_host.job = CreateJobObjectW(NULL, NULL);
-    if (g_host.job && !AssignProcessToJobObject(g_host.job, GetCurrentProcess())) {
-        CloseHandle(g_host.job);
-        g_host.job = NULL;
-    }
     const std::vector<kbhost::Command>* script = scriptPath.empty() ? NULL : &commands;
     int rc = start ? RunProgram(program, script) : RunToday(script);
-    if (g_host.job) CloseHandle(g_host.job);
+    if (!valuesPath.empty()) {
+        std::string out;
+        kbhost::ExportRegValues(valuesKey, out);
+        HANDLE f = CreateFileW(HostPath(Utf8(valuesPath)).c_str(), GENERIC_WRITE, 0, NULL,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+        DWORD n = 0;
+        if (f == INVALID_HANDLE_VALUE || !WriteFile(f, out.data(), DWORD(out.size()), &n, NULL)) {
+            std::fprintf(stderr, "TodayHost: cannot write %s\n", Utf8(valuesPath).c_str());
+            rc = 1;
+        }
+        if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    }
     return rc;
 }

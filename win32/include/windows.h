@@ -23,6 +23,29 @@ BOOL WINAPI KbCreateProcessW(LPCWSTR application, LPWSTR commandLine,
 LONG WINAPI KbRegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
 #define RegOpenKeyExW KbRegOpenKeyExW
 
+// The handheld stores exactly the bytes it is given; the desktop counts in a REG_SZ's
+// terminator when the count leaves it out and one follows the data. KbRegSetValueExW
+// stores the bytes as given.
+LONG WINAPI KbRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                             DWORD size);
+#define RegSetValueExW KbRegSetValueExW
+
+// The device's clock, which the emulator sets from outside: the local time shifted so that
+// it started at the time that the environment variable KB_CLOCK gives
+// ("YYYY-MM-DD HH:MM:SS", read once when the stand-in is loaded); the real local time
+// without it.
+void WINAPI KbGetLocalTime(LPSYSTEMTIME time);
+#define GetLocalTime KbGetLocalTime
+
+// The handheld draws text without smoothing unless ClearType is switched on, which it is
+// not by default; the desktop smooths text of the default quality. KbCreateFontIndirectW
+// asks for unsmoothed text where the font asks for the default.
+HFONT WINAPI KbCreateFontIndirectW(const LOGFONTW* font);
+#define CreateFontIndirectW KbCreateFontIndirectW
+// For the same reason a new memory context starts with an unsmoothed system font.
+HDC WINAPI KbCreateCompatibleDC(HDC dc);
+#define CreateCompatibleDC KbCreateCompatibleDC
+
 #ifdef __cplusplus
 }
 #endif

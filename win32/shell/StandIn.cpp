@@ -12,6 +12,8 @@
 // bubble's duration runs on a timer of a hidden window and its end is told to the sink.
 #include <windows.h>
 
+#include <stdio.h>
+
 #include <map>
 #include <string>
 
@@ -29,6 +31,7 @@ namespace {
 constexpr int kHoldTimeMs = 500;
 
 HINSTANCE g_module;
+LONGLONG ClockShift();
 int g_scriptHolds = -1;  // -1: no script; the real stylus decides
 
 struct Notification {
@@ -120,6 +123,7 @@ DWORD WatchRealStylus(const SHRGINFO* info) {
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_module = module;
+        ClockShift();
         if (!IsTodayHost() && GetEnvironmentVariableW(L"KB_NO_START_LINE", NULL, 0) == 0)
             kbwin::EventLine(kbwin::StartLine());
     }
@@ -161,6 +165,8 @@ extern "C" BOOL WINAPI DeleteAndRenameFile(LPCWSTR lpszDestFile, LPCWSTR lpszSou
 }
 
 #undef CreateProcessW
+// The handheld's CreateProcessW takes no startup information and may be given no process
+// information; the desktop's needs both.
 extern "C" BOOL WINAPI KbCreateProcessW(LPCWSTR application, LPWSTR commandLine,
                                         LPSECURITY_ATTRIBUTES processAttributes,
                                         LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
@@ -175,6 +181,12 @@ extern "C" BOOL WINAPI KbCreateProcessW(LPCWSTR application, LPWSTR commandLine,
     BOOL ok = CreateProcessW(application, commandLine, processAttributes, threadAttributes,
                              inheritHandles, flags, environment, currentDirectory,
                              startupInfo ? startupInfo : &si, &pi);
+    // The started program writes its own `process start` line; waiting until it has
+    // ended or waits for input keeps that line where the call is, as on the device.
+    for (int waited = 0; ok && waited < 10000; waited += 20) {
+        if (WaitForSingleObject(pi.hProcess, 20) != WAIT_TIMEOUT) break;
+        if (WaitForInputIdle(pi.hProcess, 0) == 0) break;
+    }
     if (processInformation) {
         *processInformation = pi;
     } else if (ok) {
@@ -189,6 +201,90 @@ extern "C" LONG WINAPI KbRegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, 
                                        PHKEY result) {
     if (access == 0) access = KEY_READ | KEY_WRITE;
     return RegOpenKeyExW(key, subKey, options, access, result);
+}
+
+#undef GetLocalTime
+namespace {
+
+// 100-nanosecond units between the real local time and the device's, fixed at load.
+LONGLONG ClockShift() {
+    static const LONGLONG shift = [] {
+        WCHAR text[64];
+        DWORD n = GetEnvironmentVariableW(L"KB_CLOCK", text, 64);
+        if (n == 0 || n >= 64) return LONGLONG(0);
+        SYSTEMTIME want;
+        ZeroMemory(&want, sizeof want);
+        int y, mo, d, h, mi, s;
+        if (swscanf(text, L"%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) return LONGLONG(0);
+        want.wYear = WORD(y), want.wMonth = WORD(mo), want.wDay = WORD(d);
+        want.wHour = WORD(h), want.wMinute = WORD(mi), want.wSecond = WORD(s);
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        FILETIME a, b;
+        if (!SystemTimeToFileTime(&want, &a) || !SystemTimeToFileTime(&now, &b)) return LONGLONG(0);
+        ULARGE_INTEGER ua, ub;
+        ua.LowPart = a.dwLowDateTime, ua.HighPart = a.dwHighDateTime;
+        ub.LowPart = b.dwLowDateTime, ub.HighPart = b.dwHighDateTime;
+        return LONGLONG(ua.QuadPart) - LONGLONG(ub.QuadPart);
+    }();
+    return shift;
+}
+
+}  // namespace
+
+extern "C" void WINAPI KbGetLocalTime(LPSYSTEMTIME time) {
+    GetLocalTime(time);
+    LONGLONG shift = ClockShift();
+    if (!time || shift == 0) return;
+    FILETIME f;
+    if (!SystemTimeToFileTime(time, &f)) return;
+    ULARGE_INTEGER u;
+    u.LowPart = f.dwLowDateTime, u.HighPart = f.dwHighDateTime;
+    u.QuadPart = ULONGLONG(LONGLONG(u.QuadPart) + shift);
+    f.dwLowDateTime = u.LowPart, f.dwHighDateTime = u.HighPart;
+    FileTimeToSystemTime(&f, time);
+}
+
+#undef RegSetValueExW
+extern "C" LONG WINAPI KbRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type,
+                                        const BYTE* data, DWORD size) {
+    if (!data || size == 0 || (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ))
+        return RegSetValueExW(key, name, reserved, type, data, size);
+    // The same bytes, followed by a character that is not a terminator.
+    std::string copy(reinterpret_cast<const char*>(data), size);
+    copy.append("\x01\x01\x01\x01", 4);
+    return RegSetValueExW(key, name, reserved, type, reinterpret_cast<const BYTE*>(copy.data()),
+                          size);
+}
+
+#undef CreateFontIndirectW
+extern "C" HFONT WINAPI KbCreateFontIndirectW(const LOGFONTW* font) {
+    if (!font) return CreateFontIndirectW(font);
+    LOGFONTW lf = *font;
+    if (lf.lfQuality == DEFAULT_QUALITY) lf.lfQuality = NONANTIALIASED_QUALITY;
+    return CreateFontIndirectW(&lf);
+}
+
+#undef CreateCompatibleDC
+extern "C" HDC WINAPI KbCreateCompatibleDC(HDC dc) {
+    // One font for the process, made at the first call and kept to the end.
+    static HFONT systemFont = [] {
+        LOGFONTW lf;
+        GetObjectW(GetStockObject(SYSTEM_FONT), sizeof lf, &lf);
+        lf.lfQuality = NONANTIALIASED_QUALITY;
+        return CreateFontIndirectW(&lf);
+    }();
+    HDC memory = CreateCompatibleDC(dc);
+    if (memory && systemFont) SelectObject(memory, systemFont);
+    return memory;
+}
+
+extern "C" FILE* __cdecl KbWfopen(const wchar_t* path, const wchar_t* mode) {
+    if (!mode) return _wfopen(path, mode);
+    std::wstring binary = mode;
+    if (binary.find(L'b') == std::wstring::npos && binary.find(L't') == std::wstring::npos)
+        binary += L'b';
+    return _wfopen(path, binary.c_str());
 }
 
 extern "C" DWORD WINAPI SHRecognizeGesture(SHRGINFO* shrg) {

@@ -2,6 +2,7 @@
 // loop (see Screen.h).
 #include "display/Screen.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -31,6 +32,7 @@ struct ScreenState {
     bool ringShown = false;
     POINT ringCenter{};
     int ringCount = 0;
+    bool (*idleObserver)() = nullptr;
 };
 
 ScreenState& S() {
@@ -63,15 +65,8 @@ bool CoveredByOneOf(const std::vector<ce::user::Window*>& windows, const RECT& a
 void ComposeWindow(const ce::user::Window* w, const RECT& clip) {
     if (!w->Visible()) return;
     RECT area = ce::user::RectIntersect(ce::user::VisibleScreenRect(w), clip);
-    if (!ce::user::RectEmpty(area) && !CoveredByOneOf(w->children, area)) {
-        POINT o = ce::user::ScreenOrigin(w);
-        gfx::Surface& image = S().image;
-        const int count = area.right - area.left;
-        for (int y = area.top; y < area.bottom; ++y) {
-            const uint32_t* from = w->surface.scanline(y - o.y) + (area.left - o.x);
-            std::copy(from, from + count, image.scanline(y) + area.left);
-        }
-    }
+    if (!ce::user::RectEmpty(area) && !CoveredByOneOf(w->children, area))
+        ce::user::CopyToScreen(w, area, S().image);
     for (const ce::user::Window* c : w->children) ComposeWindow(c, clip);
 }
 
@@ -119,6 +114,7 @@ void Present() {
 
 bool RealTimeIdle(int64_t nextDue) {
     ScreenState& s = S();
+    if (s.idleObserver && s.idleObserver()) return true;
     Present();
     int timeout = -1;
     if (nextDue >= 0) {
@@ -130,6 +126,7 @@ bool RealTimeIdle(int64_t nextDue) {
 
 bool ScriptedIdle(int64_t nextDue) {
     ScreenState& s = S();
+    if (s.idleObserver && s.idleObserver()) return true;
     if (s.backend && s.backend->Interactive()) {
         Present();
         if (!s.backend->WaitEvents(0)) return false;
@@ -143,12 +140,16 @@ bool ReadScriptText(const std::string& path, std::string& text, std::string& err
         return true;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(path)) {
         error = "cannot read the script " + path;
         return false;
     }
     std::ostringstream all;
     all << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read the script " + path;
+        return false;
+    }
     text = all.str();
     return true;
 }
@@ -194,6 +195,7 @@ bool StartScreen(const ScreenOptions& options, std::string& error) {
 void StopScreen() {
     ScreenState& s = S();
     ce::user::SetIdleHandler(nullptr);
+    s.idleObserver = nullptr;
     ce::script::UnloadScript();
     s.backend.reset();
     s.started = false;
@@ -225,6 +227,10 @@ void HideGestureRing() {
     ce::user::AddScreenDamage(RingBounds());
     s.ringShown = false;
     if (s.backend && s.backend->Interactive()) Present();
+}
+
+void SetIdleObserver(bool (*observer)()) {
+    S().idleObserver = observer;
 }
 
 bool WaitForInput(int timeoutMs) {

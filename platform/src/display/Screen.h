@@ -45,6 +45,12 @@ bool ScriptRunFailed();
 // over the screen and presented; HideGestureRing takes it away again.
 void ShowGestureRing(POINT screen, int count);
 void HideGestureRing();
+// Called at each idle step of the message loop (the queue is empty), before the screen is
+// composed and before the script or the clock moves on. When the observer returns true it
+// has asked for a repaint, and the step ends there so that the paint comes first; it is
+// called again at the next step. The system's bars use it to follow the window titles.
+void SetIdleObserver(bool (*observer)());
+
 // Real-time runs: presents what changed and waits up to timeoutMs for input, which goes
 // to the input queue. False when there is no interactive screen.
 bool WaitForInput(int timeoutMs);

@@ -1,7 +1,12 @@
 // ScriptDriver - see ScriptDriver.h; also the hooks of display/ScriptHooks.h.
 #include "display/ScriptDriver.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -11,6 +16,7 @@
 #include "display/ScriptParser.h"
 #include "gdi/GdiInternal.h"
 #include "gdi/Png.h"
+#include "kernel/Beneath.h"
 #include "kernel/Clock.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
@@ -65,8 +71,7 @@ bool ToScreen(const Command& c, POINT& p) {
         Fail(c, "no window to take " + c.name);
         return false;
     }
-    p = POINT{c.x, c.y};
-    ClientToScreen(target, &p);
+    p = ce::user::ScreenPixelOf(ce::user::FindWindowRecord(target), POINT{c.x, c.y});
     return true;
 }
 
@@ -115,9 +120,21 @@ void WriteDeviceFile(const Command& c) {
         Fail(c, "write-file: the path does not map to a device file");
         return;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(c.words[1].data(), std::streamsize(c.words[1].size()));
-    if (!out) Fail(c, "write-file: cannot write " + path);
+    // Beneath the root and without blocking: a link out of the root or a FIFO is refused.
+    int fd = ce::kernel::OpenRegularDeviceFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0) {
+        Fail(c, "write-file: cannot write " + path + ": " + std::strerror(errno));
+        return;
+    }
+    const std::string& bytes = c.words[1];
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    if (close(fd) != 0 || done != bytes.size()) Fail(c, "write-file: cannot write " + path);
 }
 
 // Returns false for `quit`.

@@ -97,6 +97,19 @@ bool IsBuiltIn(const std::string& name) {
 
 }  // namespace
 
+bool ParseScriptNumber(const std::string& text, uint64_t max, uint64_t& value) {
+    if (text.empty()) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = uint64_t(c - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
 bool ParseDuration(const std::string& text, int64_t& ms) {
     size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;

@@ -31,6 +31,9 @@ struct Command {
 bool ParseScript(const std::string& script, const std::function<bool(const std::string&)>& isKnown,
                  std::vector<Command>& out, std::string& error);
 
+// A number in a script: decimal digits only (no sign, no blanks), at most max. Anything
+// else, a value past max included, is false, so the line fails like any bad line.
+bool ParseScriptNumber(const std::string& text, uint64_t max, uint64_t& value);
 // "250ms", "10s", "2m", "1h" -> milliseconds.
 bool ParseDuration(const std::string& text, int64_t& ms);
 // Splits a line's arguments into words; JSON strings are decoded.

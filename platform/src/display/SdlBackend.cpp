@@ -9,9 +9,16 @@
 // for one where there is no GPU, costs far more than copying a few thousand pixels. Of the
 // damaged area only the pixels that differ from what the window last showed are zoomed
 // (each pixel as a zoom x zoom block) and sent (SDL_UpdateWindowSurfaceRects); a repaint
-// that drew the same pixels again sends nothing. While nothing happens, the backend sleeps
-// in SDL_WaitEventTimeout and starts no thread of its own.
+// that drew the same pixels again sends nothing.
+//
+// Waiting: on X11 the backend sleeps in poll() on the display connection itself, and asks
+// SDL for events only when the connection has something to read or when a present may have
+// left events in the client library's queue (it waits for the server's answer, and reads
+// what came before it). A wake for a timer then costs one system call, not a round of
+// event pumping. Elsewhere it sleeps in SDL_WaitEventTimeout. It starts no thread.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -59,6 +66,10 @@ public:
         }
         shown_.Resize(width, height, false);
         SDL_StartTextInput();
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+            connection_ = ConnectionNumber(info.info.x11.display);
         return true;
     }
 
@@ -86,18 +97,33 @@ public:
     }
 
     bool WaitEvents(int timeoutMs) override {
-        SDL_Event e;
-        int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
-        while (got) {
-            if (!Handle(e)) return false;
-            got = SDL_PollEvent(&e);
+        if (connection_ < 0) {
+            SDL_Event e;
+            int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+            while (got) {
+                if (!Handle(e)) return false;
+                got = SDL_PollEvent(&e);
+            }
+            return true;
         }
+        if (mayHoldEvents_ && !Drain()) return false;
+        pollfd p{connection_, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) > 0) return Drain();
         return true;
     }
 
     bool Interactive() const override { return true; }
 
 private:
+    // Handles every event that SDL has or can read now. False once the window is closed.
+    bool Drain() {
+        mayHoldEvents_ = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (!Handle(e)) return false;
+        return true;
+    }
+
     // Copies area of image into shown_ and, zoomed, into zoomed_.
     void Zoom(const gfx::Surface& image, const RECT& area) {
         const int count = int(area.right - area.left);
@@ -124,6 +150,7 @@ private:
         SDL_Rect at = part;
         SDL_BlitSurface(zoomed_, &part, window, &at);
         SDL_UpdateWindowSurfaceRects(window_, &part, 1);
+        mayHoldEvents_ = true;
     }
 
     POINT ToScreen(int x, int y) const {
@@ -202,7 +229,9 @@ private:
     int width_ = 0, height_ = 0, zoom_ = 1;
     bool down_ = false;
     bool everShown_ = false;
-    gfx::Surface shown_;  // what the window shows, unzoomed
+    int connection_ = -1;        // the X11 display connection, or -1
+    bool mayHoldEvents_ = true;  // events may wait in SDL's or the X client's queue
+    gfx::Surface shown_;         // what the window shows, unzoomed
     SDL_Window* window_ = nullptr;
     SDL_Surface* zoomed_ = nullptr;
 };

@@ -3,6 +3,8 @@
 
 #include "gdi/GdiInternal.h"
 #include "gdi/HandleTable.h"
+#include "kernel/Device.h"
+#include "kernel/Module.h"
 
 namespace ce::gdi {
 
@@ -17,7 +19,7 @@ void SelectDefaults(DcObject* dc) {
     };
     dc->brush = static_cast<HBRUSH>(use(Stock(WHITE_BRUSH)));
     dc->pen = static_cast<HPEN>(use(Stock(BLACK_PEN)));
-    dc->font = static_cast<HFONT>(use(Stock(SYSTEM_FONT)));
+    dc->font = static_cast<HFONT>(use(SystemFont(dc->unit)));
 }
 
 // Lets go of what a context holds before it goes.
@@ -30,10 +32,11 @@ void Unselect(DcObject* dc) {
 
 }  // namespace
 
-HDC CreateWindowDC(gfx::Surface* target, POINT origin, RECT clip) {
+HDC CreateWindowDC(gfx::Surface* target, POINT origin, RECT clip, int unit) {
     if (!target) return nullptr;
     auto* dc = new DcObject;
     dc->window = true;
+    dc->unit = unit;
     dc->target = target;
     dc->origin = origin;
     dc->clip.left = std::max<LONG>(clip.left, 0);
@@ -56,8 +59,12 @@ void ReleaseWindowDC(HDC h) {
 
 using namespace ce::gdi;
 
-HDC WINAPI CreateCompatibleDC(HDC) {
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
+    // A memory context draws for the same windows as the context it is made for; one made
+    // for the screen (no context) draws for the program's.
+    const DcObject* source = DcOf(hdc);
     auto* dc = new DcObject;
+    dc->unit = source ? source->unit : ce::kernel::ProgramUnit();
     HDC h = static_cast<HDC>(AddObject(Kind::MemoryDC, dc));
     if (!h) return nullptr;
     // A new memory context holds the 1 x 1 monochrome stock image.
@@ -112,4 +119,20 @@ int WINAPI SetBkMode(HDC hdc, int mode) {
 int WINAPI GetBkMode(HDC hdc) {
     DcObject* dc = DcOf(hdc);
     return dc ? dc->bkMode : 0;
+}
+
+// The screen as the context's windows see it: in the emulation of the 96-dpi screen, its
+// size in units and 96 dpi.
+int WINAPI GetDeviceCaps(HDC hdc, int index) {
+    DcObject* dc = DcOf(hdc);
+    if (!dc) return 0;
+    switch (index) {
+        case HORZRES: return ce::Device().screenWidth / dc->unit;
+        case VERTRES: return ce::Device().screenHeight / dc->unit;
+        case LOGPIXELSX:
+        case LOGPIXELSY: return 96 * ce::ScaleUnit() / dc->unit;
+        case BITSPIXEL: return 32;
+        case PLANES: return 1;
+    }
+    return 0;
 }

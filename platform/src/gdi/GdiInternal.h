@@ -9,8 +9,9 @@ namespace ce::gdi {
 
 // A device context that draws into a window's surface. Coordinates are the window's client
 // coordinates; origin is where client (0, 0) lies in the surface, and drawing is clipped to
-// clip (surface coordinates). Released with ReleaseWindowDC (not DeleteDC).
-HDC CreateWindowDC(gfx::Surface* target, POINT origin, RECT clip);
+// clip (surface coordinates). unit is the window's (user/Window.h): it chooses the system
+// font the context starts with. Released with ReleaseWindowDC (not DeleteDC).
+HDC CreateWindowDC(gfx::Surface* target, POINT origin, RECT clip, int unit = 1);
 void ReleaseWindowDC(HDC dc);
 
 // The surface of a bitmap handle, or null.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gdi/FontEngine.h"
+#include "kernel/Device.h"
 #include "gdi/GdiInternal.h"
 
 namespace ce::gdi {
@@ -157,9 +158,9 @@ HGDIOBJ MakeStockPen(COLORREF c, int style) {
     return AddObject(Kind::Pen, p, true);
 }
 
-HGDIOBJ MakeStockFont() {
+HGDIOBJ MakeStockFont(const LOGFONTW& logfont = SystemLogFont()) {
     auto* f = new FontObject;
-    f->logfont = SystemLogFont();
+    f->logfont = logfont;
     return AddObject(Kind::Font, f, true);
 }
 
@@ -194,6 +195,13 @@ HGDIOBJ Stock(int index) {
 
 HBITMAP DefaultBitmap() {
     return Stocks().defaultBitmap;
+}
+
+HFONT SystemFont(int unit) {
+    if (unit <= 1) return static_cast<HFONT>(Stock(SYSTEM_FONT));
+    static HFONT emulated = static_cast<HFONT>(
+        MakeStockFont(SystemLogFontFor(ce::Device().screenWidth / ce::ScaleUnit())));
+    return emulated;
 }
 
 }  // namespace ce::gdi

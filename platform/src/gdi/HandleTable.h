@@ -55,6 +55,7 @@ struct DcObject {
     COLORREF textColor = 0x000000;
     COLORREF bkColor = 0xFFFFFF;
     int bkMode = OPAQUE;
+    int unit = 1;  // screen pixels per unit of the window drawn for (user/Window.h)
 };
 
 // One slot of the table. `uses` counts the contexts a brush, pen or font is selected into.
@@ -83,6 +84,9 @@ bool RemoveObject(const void* handle);
 
 // The stock objects (made on first use).
 HGDIOBJ Stock(int index);
+// The system font for windows of that unit: the stock SYSTEM_FONT for 1, otherwise a stock
+// font at the size of the screen the emulation shows (made on first use).
+HFONT SystemFont(int unit);
 HBITMAP DefaultBitmap();  // the 1 x 1 monochrome image of a new memory context
 
 // Colour to the 0/1 of a monochrome surface: the nearer of black and white.

@@ -4,6 +4,7 @@
 #include "gdi/FontEngine.h"
 #include "gdi/GdiInternal.h"
 #include "gdi/HandleTable.h"
+#include "kernel/Module.h"
 
 namespace ce::gdi {
 
@@ -114,6 +115,11 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
 }
 
 HGDIOBJ WINAPI GetStockObject(int i) {
+    // The program's system font is the one of the screen it is shown.
+    if (i == SYSTEM_FONT || i == DEFAULT_GUI_FONT) {
+        const int unit = ce::kernel::ProgramUnit();
+        if (unit > 1) return SystemFont(unit);
+    }
     return Stock(i);
 }
 

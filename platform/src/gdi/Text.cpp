@@ -24,7 +24,13 @@ struct Char {
 
 FontInstance& FontOfDc(const DcObject& dc) {
     FontObject* f = FontOf(dc.font);
-    if (!f) f = FontOf(Stock(SYSTEM_FONT));
+    if (!f) f = FontOf(SystemFont(dc.unit));
+    if (f->logfont.lfHeight == 0 && dc.unit > 1) {
+        // The default height is the system font's of the screen the context draws for.
+        LOGFONTW lf = f->logfont;
+        lf.lfHeight = FontOf(SystemFont(dc.unit))->logfont.lfHeight;
+        return *RealiseFont(lf);
+    }
     if (!f->instance) f->instance = RealiseFont(f->logfont);
     return *f->instance;
 }

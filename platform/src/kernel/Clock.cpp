@@ -176,13 +176,17 @@ void Advance(int64_t ms) {
 
 SYSTEMTIME LocalTimeNow() {
     const ClockState& s = State();
+    int64_t ms = 0;
     switch (s.mode) {
-        case Mode::Real: return TimeFromCalendarMs(RealCalendarMs());
-        case Mode::SetStart:
-            return TimeFromCalendarMs(s.startCalendarMs + (SteadyMs() - s.startSteadyMs));
-        case Mode::Virtual: return TimeFromCalendarMs(s.startCalendarMs + s.virtualMs);
+        case Mode::Real: ms = RealCalendarMs(); break;
+        case Mode::SetStart: ms = s.startCalendarMs + (SteadyMs() - s.startSteadyMs); break;
+        case Mode::Virtual: ms = s.startCalendarMs + s.virtualMs; break;
     }
-    return SYSTEMTIME{};
+    // The calendar ends with the last millisecond of 9999-12-31: the clock stops there, so
+    // every time it gives is one that --clock takes (a started program gets the time as its
+    // --clock) and a year always fits four digits.
+    const int64_t last = CalendarMsFromTime(SYSTEMTIME{9999, 12, 0, 31, 23, 59, 59, 999});
+    return TimeFromCalendarMs(ms < last ? ms : last);
 }
 
 }  // namespace ce::clock

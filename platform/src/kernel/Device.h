@@ -29,15 +29,17 @@ DeviceConfig& Device();
 // screen, each unit this many pixels (1 at 240 and 320 wide, 2 at 480).
 int ScaleUnit();
 
-// Reads DIR/device.ini into Device(); missing keys keep their defaults. Returns false when
-// DIR does not exist.
-bool InitDevice(const std::string& root);
+// Reads DIR/device.ini into Device(); missing keys keep their defaults. Returns false, with
+// the reason in *error, when DIR does not exist, or device.ini is no regular file, or its
+// screen is none of the installed sizes (240 x 320, 320 x 240, 480 x 640); Device() is then
+// left as it was.
+bool InitDevice(const std::string& root, std::string* error = nullptr);
 // Writes DIR/device.ini from config (used by the installer).
 bool WriteDeviceIni(const std::string& root, const DeviceConfig& config);
 
 // Maps a device path ("\Program Files\Korbintal\Days.txt", or relative to "\") to its Linux
 // path under the root. Backslashes and slashes both separate; a path that would leave the
-// root ("..") does not map and the call returns false.
+// root ("..") or holds a NUL does not map and the call returns false.
 bool MapDevicePath(const WCHAR* devicePath, std::string& linuxPath);
 bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath);
 

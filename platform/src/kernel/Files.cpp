@@ -1,7 +1,9 @@
 // File access on device paths: _wfopen (ce_crt.h) and the file calls of winbase.h.
 //
 // Device paths map under the device root (kernel/Device.h); a path that does not map fails
-// as a missing file. Files are always opened binary: no line-end translation.
+// as a missing file. Every call resolves its path beneath the root (kernel/Beneath.h): a
+// symbolic link that leads out of the root is refused as access denied, and only regular
+// files open. Files are always opened binary: no line-end translation.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,14 +12,17 @@
 
 #include <string>
 
+#include <set>
+
 #include "ce_crt.h"
+#include "kernel/Beneath.h"
 #include "kernel/Device.h"
+#include "kernel/Files.h"
 #include "winbase.h"
 
 namespace {
 
-constexpr DWORD kErrorAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
-constexpr DWORD kErrorDiskFull = 112;       // ERROR_DISK_FULL
+constexpr DWORD kErrorDiskFull = 112;  // ERROR_DISK_FULL
 
 DWORD ErrorFromErrno(int e) {
     switch (e) {
@@ -28,8 +33,10 @@ DWORD ErrorFromErrno(int e) {
         case EISDIR:
         case EROFS:
         case ENOTEMPTY:
+        case ELOOP:
+        case EXDEV:
         case EBUSY: return ERROR_ACCESS_DENIED;
-        case EEXIST: return kErrorAlreadyExists;
+        case EEXIST: return ERROR_ALREADY_EXISTS;
         case ENOSPC: return kErrorDiskFull;
         case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
         default: return ERROR_INVALID_PARAMETER;
@@ -60,6 +67,40 @@ bool Map(LPCWSTR path, std::string& linuxPath) {
 
 }  // namespace
 
+namespace {
+
+// open(2) flags for an fopen mode; false for a mode that fopen would refuse.
+bool FlagsOfMode(const std::string& mode, int& flags) {
+    if (mode.empty()) return false;
+    bool plus = mode.find('+') != std::string::npos;
+    switch (mode[0]) {
+        case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+        case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+        case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+        default: return false;
+    }
+    if (mode.find('x') != std::string::npos) flags |= O_EXCL;
+    return true;
+}
+
+// The folder of a mapped path, opened beneath the root, and the name in it.
+struct FolderEntry {
+    int folder = -1;
+    std::string name;
+    FolderEntry() = default;
+    FolderEntry(const FolderEntry&) = delete;
+    ~FolderEntry() {
+        if (folder >= 0) close(folder);
+    }
+    bool Open(const std::string& linuxPath) {
+        folder = ce::kernel::OpenDeviceFolderOf(linuxPath, name);
+        if (folder < 0) SetLastError(ErrorFor(errno, linuxPath));
+        return folder >= 0;
+    }
+};
+
+}  // namespace
+
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     std::string linuxPath;
     if (!mode || !Map(path, linuxPath)) return nullptr;
@@ -72,31 +113,147 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
         }
         narrowMode += char(*m);
     }
-    if (narrowMode.find('b') == std::string::npos) narrowMode += 'b';
-    FILE* f = fopen(linuxPath.c_str(), narrowMode.c_str());
-    if (!f) {
-        SetLastError(ErrorFor(errno, linuxPath));
+    int flags = 0;
+    if (!FlagsOfMode(narrowMode, flags)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (narrowMode.find('b') == std::string::npos) narrowMode += 'b';
     // A folder opens for reading on Linux; on the device it is not a file.
-    struct stat st {};
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        SetLastError(ERROR_ACCESS_DENIED);
+    int fd = ce::kernel::OpenRegularDeviceFile(linuxPath, flags);
+    if (fd < 0) {
+        SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFor(errno, linuxPath));
         return nullptr;
+    }
+    FILE* f = fdopen(fd, narrowMode.c_str());
+    if (!f) {
+        close(fd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     }
     return f;
 }
 
+// ---- file handles -------------------------------------------------------------------------
+
+namespace {
+
+struct FileHandle {
+    int fd;
+};
+
+std::set<FileHandle*>& FileHandles() {
+    static std::set<FileHandle*>* handles = new std::set<FileHandle*>;
+    return *handles;
+}
+
+FileHandle* FindFile(HANDLE h) {
+    auto* file = static_cast<FileHandle*>(h);
+    return FileHandles().count(file) ? file : nullptr;
+}
+
+}  // namespace
+
+namespace ce::kernel {
+
+bool CloseFileHandle(HANDLE h) {
+    FileHandle* file = FindFile(h);
+    if (!file) return false;
+    FileHandles().erase(file);
+    close(file->fd);
+    delete file;
+    return true;
+}
+
+}  // namespace ce::kernel
+
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+                          LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
+                          DWORD dwCreationDisposition, DWORD /*dwFlagsAndAttributes*/,
+                          HANDLE /*hTemplateFile*/) {
+    std::string linuxPath;
+    if (!Map(lpFileName, linuxPath)) return INVALID_HANDLE_VALUE;
+    const bool read = dwDesiredAccess & GENERIC_READ;
+    const bool write = dwDesiredAccess & GENERIC_WRITE;
+    int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    switch (dwCreationDisposition) {
+        case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+        case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+        case OPEN_EXISTING: break;
+        case OPEN_ALWAYS: flags |= O_CREAT; break;
+        case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    }
+    if ((flags & O_TRUNC) && !write) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    int fd = ce::kernel::OpenRegularDeviceFile(linuxPath, flags);
+    if (fd < 0) {
+        SetLastError(errno == EEXIST   ? ERROR_FILE_EXISTS
+                     : errno == EISDIR ? ERROR_ACCESS_DENIED
+                                       : ErrorFor(errno, linuxPath));
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* file = new FileHandle{fd};
+    FileHandles().insert(file);
+    return file;
+}
+
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                      LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED /*lpOverlapped*/) {
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+    FileHandle* file = FindFile(hFile);
+    if (!file) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const char* bytes = static_cast<const char*>(lpBuffer);
+    DWORD done = 0;
+    while (done < nNumberOfBytesToWrite) {
+        ssize_t n = write(file->fd, bytes + done, nNumberOfBytesToWrite - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+            SetLastError(n < 0 && errno != EFBIG ? ErrorFromErrno(errno) : kErrorDiskFull);
+            return FALSE;
+        }
+        done += DWORD(n);
+    }
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+    return TRUE;
+}
+
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                     LPDWORD lpNumberOfBytesRead, LPOVERLAPPED /*lpOverlapped*/) {
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+    FileHandle* file = FindFile(hFile);
+    if (!file) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    ssize_t n;
+    do {
+        n = read(file->fd, lpBuffer, nNumberOfBytesToRead);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = DWORD(n);
+    return TRUE;
+}
+
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     std::string linuxPath;
-    if (!Map(lpFileName, linuxPath)) return FALSE;
+    FolderEntry entry;
+    if (!Map(lpFileName, linuxPath) || !entry.Open(linuxPath)) return FALSE;
     struct stat st {};
-    if (lstat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstatat(entry.folder, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (unlink(linuxPath.c_str()) != 0) {
+    if (unlinkat(entry.folder, entry.name.c_str(), 0) != 0) {
         SetLastError(ErrorFor(errno, linuxPath));
         return FALSE;
     }
@@ -107,19 +264,23 @@ namespace {
 
 enum class Target { MustNotExist, MustExist };
 
-// Moves a file to a new name; rename() puts it in place in one step.
+// Moves a file to a new name; renameat() puts it in place in one step. Both names are
+// looked up in their folders, which are opened beneath the root; a link is moved as a link.
 BOOL MoveTo(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, Target rule) {
     std::string from, to;
     if (!Map(lpExistingFileName, from) || !Map(lpNewFileName, to)) return FALSE;
+    FolderEntry source, destination;
+    if (!source.Open(from) || !destination.Open(to)) return FALSE;
     struct stat st {};
-    if (lstat(from.c_str(), &st) != 0) {
+    if (fstatat(source.folder, source.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         SetLastError(ErrorFor(errno, from));
         return FALSE;
     }
     struct stat target {};
-    bool targetExists = lstat(to.c_str(), &target) == 0;
+    bool targetExists =
+        fstatat(destination.folder, destination.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
     if (targetExists && rule == Target::MustNotExist) {
-        SetLastError(kErrorAlreadyExists);
+        SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
     if (!targetExists && rule == Target::MustExist) {
@@ -131,8 +292,9 @@ BOOL MoveTo(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, Target rule) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    // rename() puts the new file in place in one step: a reader sees the old or the new.
-    if (rename(from.c_str(), to.c_str()) != 0) {
+    // A reader sees the old file or the new one.
+    if (renameat(source.folder, source.name.c_str(), destination.folder,
+                 destination.name.c_str()) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
@@ -152,18 +314,22 @@ BOOL WINAPI DeleteAndRenameFile(LPCWSTR lpszDestFile, LPCWSTR lpszSourceFile) {
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     std::string linuxPath;
     if (!Map(lpFileName, linuxPath)) return INVALID_FILE_ATTRIBUTES;
+    int fd = ce::kernel::OpenDevicePath(linuxPath, O_PATH);
     struct stat st {};
-    if (stat(linuxPath.c_str(), &st) != 0) {
+    if (fd < 0 || fstat(fd, &st) != 0) {
         SetLastError(ErrorFor(errno, linuxPath));
+        if (fd >= 0) close(fd);
         return INVALID_FILE_ATTRIBUTES;
     }
+    close(fd);
     return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) {
     std::string linuxPath;
-    if (!Map(lpPathName, linuxPath)) return FALSE;
-    if (mkdir(linuxPath.c_str(), 0777) != 0) {
+    FolderEntry entry;
+    if (!Map(lpPathName, linuxPath) || !entry.Open(linuxPath)) return FALSE;
+    if (mkdirat(entry.folder, entry.name.c_str(), 0777) != 0) {
         SetLastError(ErrorFor(errno, linuxPath));
         return FALSE;
     }

@@ -2,14 +2,20 @@
 #include "kernel/Module.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
+#include "kernel/Beneath.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
+#include "kernel/ModuleFile.h"
 
 namespace ce::kernel {
 namespace {
@@ -17,6 +23,7 @@ namespace {
 struct Registry {
     std::map<std::string, std::unique_ptr<LoadedModule>> byPath;  // Linux path -> module
     HMODULE processModule = nullptr;
+    int programUnit = 1;  // the process module's unit, kept for the calls on the paint path
 };
 
 Registry& Modules() {
@@ -28,6 +35,14 @@ HMODULE Handle(LoadedModule* m) {
     return reinterpret_cast<HMODULE>(m);
 }
 
+// Whether the module says it draws for the screen's real resolution itself.
+bool HighResolutionAware(HMODULE module) {
+    DWORD saved = GetLastError();
+    bool aware = FindResourceW(module, u"HI_RES_AWARE", u"CEUX") != nullptr;
+    SetLastError(saved);
+    return aware;
+}
+
 // Opens the module file; a file that is no module of ours fails with ERROR_BAD_FORMAT.
 LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
     std::string linuxPath;
@@ -36,19 +51,40 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
         detail = "the path does not map onto the device";
         return nullptr;
     }
-    struct stat st;
-    if (stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // The file is opened beneath the root and checked before dlopen, which would run its
+    // static constructors; dlopen then loads that same open file, not the path again.
+    int fd = OpenRegularDeviceFile(linuxPath, O_RDONLY);
+    if (fd < 0) {
         error = ERROR_MOD_NOT_FOUND;
-        detail = "no such file";
+        detail = errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
         return nullptr;
     }
     Registry& r = Modules();
     auto it = r.byPath.find(linuxPath);
     if (it != r.byPath.end()) {
+        close(fd);
         ++it->second->references;
         return it->second.get();
     }
-    void* dl = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!IsDeviceModuleFile(fd, detail)) {
+        close(fd);
+        error = ERROR_BAD_FORMAT;
+        return nullptr;
+    }
+    // dlopen takes a path, and knows a loaded object by its name: /proc/self/fd/N would be
+    // the same name for two modules opened in turn under one descriptor number. So the path
+    // is loaded, and only while it still names the very file that was checked.
+    struct stat checked {
+    }, named{};
+    bool same = fstat(fd, &checked) == 0 && stat(linuxPath.c_str(), &named) == 0 &&
+                checked.st_dev == named.st_dev && checked.st_ino == named.st_ino;
+    void* dl = same ? dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    close(fd);
+    if (!same) {
+        error = ERROR_BAD_FORMAT;
+        detail = "the file changed while it was checked";
+        return nullptr;
+    }
     if (!dl) {
         error = ERROR_BAD_FORMAT;
         const char* why = dlerror();
@@ -71,13 +107,17 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
     m->references = 1;
     LoadedModule* raw = m.get();
     r.byPath[linuxPath] = std::move(m);
+    raw->unit = HighResolutionAware(Handle(raw)) ? 1 : ScaleUnit();
     return raw;
 }
 
 void Close(LoadedModule* m) {
     Registry& r = Modules();
     void* dl = m->dl;
-    if (r.processModule == Handle(m)) r.processModule = nullptr;
+    if (r.processModule == Handle(m)) {
+        r.processModule = nullptr;
+        r.programUnit = 1;
+    }
     r.byPath.erase(m->linuxPath);
     dlclose(dl);
 }
@@ -93,9 +133,19 @@ LoadedModule* FindModule(HMODULE module) {
 
 void SetProcessModule(HMODULE module) {
     Modules().processModule = module;
+    Modules().programUnit = ModuleUnit(module);
 }
 HMODULE ProcessModule() {
     return Modules().processModule;
+}
+
+int ModuleUnit(HMODULE module) {
+    LoadedModule* m = FindModule(module);
+    return m ? m->unit : 1;
+}
+
+int ProgramUnit() {
+    return Modules().programUnit;
 }
 
 bool RunProgram(const std::u16string& devicePath, const std::u16string& commandLine, int& exitCode,

@@ -1,8 +1,10 @@
 // Module - the loader's view of a device module, for the host and the rest of the layer.
 //
-// An HMODULE is the address of a LoadedModule. LoadLibraryW maps the device path, dlopens
-// the file (which runs its static initialisers), checks its descriptor (ModuleDescriptor.h)
-// and then calls a DLL's entry with reason 1; FreeLibrary calls it with reason 0 before
+// An HMODULE is the address of a LoadedModule. LoadLibraryW maps the device path, opens the
+// file beneath the device root, checks from its bytes that it is a module of ours
+// (ModuleFile.h) before dlopen runs any of it, dlopens the path while it names that same
+// file, checks its
+// descriptor (ModuleDescriptor.h) and then calls a DLL's entry with reason 1; FreeLibrary calls it with reason 0 before
 // dlclose. A module loaded twice is opened once and counted. An EXE module is loaded the
 // same way (its entry is not called on load) and started with RunProgram.
 #pragma once
@@ -21,6 +23,10 @@ struct LoadedModule {
         devicePath;  // as the module was asked for, e.g. \Program Files\Korbintal\Korbintal.dll
     std::string linuxPath;
     int references = 0;
+    // Screen pixels per unit of the windows this module makes: decided when the module is
+    // loaded. A module without the "CEUX" / "HI_RES_AWARE" resource on a screen of more
+    // than 96 dpi runs in the emulation of the 96-dpi screen (2 at 480 x 640); 1 otherwise.
+    int unit = 1;
 };
 
 // The module behind a handle, or null when it is not a loaded module.
@@ -30,6 +36,12 @@ LoadedModule* FindModule(HMODULE module);
 // GetModuleFileNameW(NULL, ...) gives: the program started by `todayhost start`.
 void SetProcessModule(HMODULE module);
 HMODULE ProcessModule();
+
+// The unit of the windows a module makes (LoadedModule::unit; 1 for no module).
+int ModuleUnit(HMODULE module);
+// The unit of the process's program: what the calls that answer without a window
+// (GetSystemMetrics, GetDeviceCaps of a screen context, the stock system font) scale by.
+int ProgramUnit();
 
 // Loads an EXE module and runs its WinMain(instance, NULL, commandLine, SW_SHOW) to its
 // end. Returns false with an error text when the file is missing or is not a program.

@@ -1,6 +1,7 @@
 // Process - CreateProcessW and CloseHandle (see Process.h).
 #include "kernel/Process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -14,9 +15,11 @@
 #include <set>
 #include <vector>
 
+#include "kernel/Beneath.h"
 #include "kernel/Clock.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
+#include "kernel/Files.h"
 #include "windows.h"
 
 namespace ce::kernel {
@@ -179,12 +182,14 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
         return FALSE;
     }
     std::string linuxPath;
-    struct stat st;
-    if (!ce::MapDevicePath(reinterpret_cast<const WCHAR*>(application.c_str()), linuxPath) ||
-        stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    int programFile = -1;
+    if (ce::MapDevicePath(reinterpret_cast<const WCHAR*>(application.c_str()), linuxPath))
+        programFile = OpenRegularDeviceFile(linuxPath, O_RDONLY);
+    if (programFile < 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
+    close(programFile);
     ReapFinished();
     std::string program = ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(application.c_str()));
     std::string cmdline = ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(arguments.c_str()));
@@ -219,6 +224,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
     using namespace ce::kernel;
+    if (CloseFileHandle(hObject)) return TRUE;
     auto* h = reinterpret_cast<ProcessHandle*>(hObject);
     auto it = Handles().find(h);
     if (!hObject || it == Handles().end()) {

@@ -2,6 +2,7 @@
 #include "registry/RegText.h"
 
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "registry/RegistryStore.h"
@@ -87,15 +88,34 @@ std::string ValueLine(const Value& v) {
     return HexLines(lead + type, v.bytes);
 }
 
-void ExportKey(sqlite3* db, int64_t id, const std::string& path, bool isRoot, std::string& out) {
-    std::vector<Value> values = Values(db, id);
-    if (!isRoot || !values.empty()) {
-        out += "[" + path + "]\n";
-        for (const Value& v : values) out += ValueLine(v) + "\n";
-        out += "\n";
+// Every key below the root in pre-order (children in name order), walked with a stack of
+// its own so that no depth of the tree can exhaust the call stack. A key seen twice (only
+// a damaged file can make keys loop) is passed over.
+Status ExportTree(sqlite3* db, int64_t rootId, const std::string& rootPath, std::string& out) {
+    struct Pending {
+        int64_t id;
+        std::string path;
+        bool isRoot;
+    };
+    std::vector<Pending> stack{{rootId, rootPath, true}};
+    std::unordered_set<int64_t> seen;
+    std::vector<Value> values;
+    std::vector<Key> children;
+    while (!stack.empty()) {
+        Pending key = std::move(stack.back());
+        stack.pop_back();
+        if (!seen.insert(key.id).second) continue;
+        if (Status st = Values(db, key.id, values); st != Status::Ok) return st;
+        if (!key.isRoot || !values.empty()) {
+            out += "[" + key.path + "]\n";
+            for (const Value& v : values) out += ValueLine(v) + "\n";
+            out += "\n";
+        }
+        if (Status st = Children(db, key.id, children); st != Status::Ok) return st;
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.push_back({child->id, key.path + "\\" + ToUtf8(child->name), false});
     }
-    for (const Key& child : Children(db, id))
-        ExportKey(db, child.id, path + "\\" + ToUtf8(child.name), false, out);
+    return Status::Ok;
 }
 
 // ---- import ---------------------------------------------------------------------------
@@ -103,8 +123,9 @@ void ExportKey(sqlite3* db, int64_t id, const std::string& path, bool isRoot, st
 struct Operation {
     enum Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
     Kind kind = CreateKey;
-    int root = 0;
-    std::vector<std::u16string> path;
+    int root = 0;                      // keys
+    std::vector<std::u16string> path;  // keys
+    size_t keyOp = 0;                  // values: the index of their key's operation
     std::u16string name;
     uint32_t type = 0;
     std::string bytes;
@@ -199,7 +220,11 @@ bool ParseQuoted(const std::string& s, size_t& pos, std::u16string& out, std::st
     ++pos;
     while (pos < s.size() && s[pos] != '"') {
         if (s[pos] == '\\') {
-            if (pos + 1 >= s.size()) break;
+            // A backslash that ends the line escapes nothing: the text is not closed.
+            if (pos + 1 >= s.size()) {
+                pos = s.size();
+                break;
+            }
             char e = s[pos + 1];
             if (e != '\\' && e != '"') {
                 what = std::string("unknown escape \\") + e;
@@ -279,7 +304,7 @@ bool Parse(const std::vector<Line>& lines, std::vector<Operation>& ops, std::str
     }
     ++i;
     bool inKey = false;
-    Operation key;
+    size_t keyOp = 0;
     for (; i < lines.size(); ++i) {
         const int number = lines[i].number;
         std::string s = TrimLeft(lines[i].text);
@@ -318,13 +343,19 @@ bool Parse(const std::vector<Line>& lines, std::vector<Operation>& ops, std::str
                 FromUtf8(parts[k], name);
                 op.path.push_back(name);
             }
+            if (op.path.size() > MaxKeyDepth) {
+                error =
+                    At(number, "a key " + std::to_string(op.path.size()) +
+                                   " levels deep (at most " + std::to_string(MaxKeyDepth) + ")");
+                return false;
+            }
             if (remove && op.path.empty()) {
                 error = At(number, "a root key cannot be deleted");
                 return false;
             }
-            ops.push_back(op);
+            keyOp = ops.size();
+            ops.push_back(std::move(op));
             inKey = !remove;
-            key = op;
             continue;
         }
         if (s[0] != '"' && s[0] != '@') {
@@ -335,7 +366,8 @@ bool Parse(const std::vector<Line>& lines, std::vector<Operation>& ops, std::str
             error = At(number, "a value outside a key");
             return false;
         }
-        Operation op = key;
+        Operation op;
+        op.keyOp = keyOp;
         size_t pos = 0;
         std::string what;
         if (s[0] == '@') {
@@ -401,22 +433,29 @@ bool Parse(const std::vector<Line>& lines, std::vector<Operation>& ops, std::str
                 error = At(number, "':' expected after " + form);
                 return false;
             }
-            std::string list = data.substr(colon + 1);
+            // Continued lines: a backslash at the end joins the next line. Each line's piece
+            // is cut and checked alone, so a long value costs in proportion to its length.
+            std::string list;
+            std::string piece = data.substr(colon + 1);
             int at = number;
-            // Continued lines: a backslash at the end joins the next line.
             while (true) {
-                size_t semicolon = list.find(';');
-                if (semicolon != std::string::npos) list = list.substr(0, semicolon);
-                list = TrimRight(list);
-                if (list.empty() || list.back() != '\\') break;
-                list.pop_back();
+                size_t semicolon = piece.find(';');
+                if (semicolon != std::string::npos) piece.resize(semicolon);
+                while (!piece.empty() && IsBlank(piece.back())) piece.pop_back();
+                bool continued = !piece.empty() && piece.back() == '\\';
+                if (continued) piece.pop_back();
+                list += piece;
+                if (!continued) break;
                 if (i + 1 >= lines.size()) {
                     error = At(at, "the file ends inside a continued value");
                     return false;
                 }
                 ++i;
                 at = lines[i].number;
-                list += TrimLeft(lines[i].text);
+                const std::string& next = lines[i].text;
+                size_t lead = 0;
+                while (lead < next.size() && IsBlank(next[lead])) ++lead;
+                piece.assign(next, lead, std::string::npos);
             }
             std::string bytes;
             if (!ParseHexBytes(list, bytes, what)) {
@@ -430,47 +469,73 @@ bool Parse(const std::vector<Line>& lines, std::vector<Operation>& ops, std::str
             error = At(number, "a value that is neither \"text\", dword:, hex:, hex(N): nor -");
             return false;
         }
-        ops.push_back(op);
+        ops.push_back(std::move(op));
     }
     return true;
 }
 
-bool Apply(sqlite3* db, const std::vector<Operation>& ops) {
+Status Apply(sqlite3* db, const std::vector<Operation>& ops) {
     Transaction t(db);
-    if (!t.Begun()) return false;
-    for (const Operation& op : ops) {
-        int64_t id = RootId(db, op.root);
-        if (id == 0) return false;
-        if (op.kind == Operation::DeleteKey) {
+    if (!t.Begun()) return t.BeginStatus();
+    std::vector<int64_t> keyIds(ops.size(), 0);
+    for (size_t n = 0; n < ops.size(); ++n) {
+        const Operation& op = ops[n];
+        Status st = Status::Ok;
+        if (op.kind == Operation::SetValue) {
+            st = SetValue(db, keyIds[op.keyOp], op.name, op.type, op.bytes);
+        } else if (op.kind == Operation::DeleteValue) {
+            st = DeleteValue(db, keyIds[op.keyOp], op.name);
+            if (st == Status::NotFound) st = Status::Ok;
+        } else {
+            int64_t id = RootId(db, op.root);
+            if (id == 0) return Status::Failed;
             for (const std::u16string& part : op.path) {
-                id = FindChild(db, id, part);
-                if (id == 0) break;
+                st = op.kind == Operation::DeleteKey ? FindChild(db, id, part, id)
+                                                     : CreateChild(db, id, part, id, nullptr);
+                if (st != Status::Ok) break;
             }
-            if (id != 0) DeleteKeyTree(db, id);
-            continue;
+            if (op.kind == Operation::DeleteKey) {
+                if (st == Status::Ok) st = DeleteKeyTree(db, id);
+                if (st == Status::NotFound) st = Status::Ok;  // nothing to delete
+            }
+            keyIds[n] = id;
         }
-        for (const std::u16string& part : op.path) {
-            id = CreateChild(db, id, part, nullptr);
-            if (id == 0) return false;
-        }
-        if (op.kind == Operation::SetValue && !SetValue(db, id, op.name, op.type, op.bytes))
-            return false;
-        if (op.kind == Operation::DeleteValue) DeleteValue(db, id, op.name);
+        if (st != Status::Ok) return st;
     }
-    return t.Commit();
+    return t.Commit() ? Status::Ok : Status::Failed;
+}
+
+std::string Problem(Status st) {
+    switch (st) {
+        case Status::Busy: return "another program is writing to it";
+        case Status::ReadOnly: return "it may only be read";
+        default: return "it failed";
+    }
 }
 
 }  // namespace
 
-std::string ExportRegText() {
-    std::string out = std::string(kHeader) + "\n\n";
-    sqlite3* db = Connection();
-    if (!db) return out;
+bool ExportRegText(std::string& text, std::string& error) {
+    text = std::string(kHeader) + "\n\n";
+    sqlite3* db = Connection(&error);
+    if (!db) return false;
+    // One snapshot for the whole walk: a write meanwhile is either all in or all out.
+    ReadSnapshot snapshot(db);
     for (int root = 0; root < RootCount(); ++root) {
         int64_t id = RootId(db, root);
-        if (id != 0) ExportKey(db, id, RootName(root), true, out);
+        Status st = id == 0 ? Status::Failed : ExportTree(db, id, RootName(root), text);
+        if (st != Status::Ok) {
+            error = "the device registry " + DatabasePath() + " cannot be read";
+            text.clear();
+            return false;
+        }
     }
-    return out;
+    return true;
+}
+
+std::string ExportRegText() {
+    std::string text, error;
+    return ExportRegText(text, error) ? text : std::string();
 }
 
 bool ImportRegText(const std::string& bytes, std::string& error) {
@@ -478,15 +543,15 @@ bool ImportRegText(const std::string& bytes, std::string& error) {
     std::vector<Line> lines;
     std::vector<Operation> ops;
     if (!SplitLines(bytes, lines, error) || !Parse(lines, ops, error)) return false;
-    sqlite3* db = Connection();
-    if (!db) {
-        error = "the device registry cannot be opened";
+    sqlite3* db = Connection(&error);
+    if (!db) return false;
+    if (Status st = Apply(db, ops); st != Status::Ok) {
+        error =
+            "the device registry could not be written (" + Problem(st) + "); nothing was changed";
         return false;
     }
-    if (!Apply(db, ops)) {
-        error = "the device registry could not be written; nothing was changed";
-        return false;
-    }
+    // The imported values go into the database file itself, not only its journal.
+    Checkpoint();
     return true;
 }
 

@@ -1,7 +1,10 @@
 // The registry calls of winreg.h over the device's RegistryStore.
 //
 // An opened key is a handle to a small record (database file and key id); the predefined
-// roots are the platform's constant handles. Results are the platform's error codes.
+// roots are the platform's constant handles. Results are the platform's error codes: a
+// registry that cannot be opened gives ERROR_CANTOPEN, a read that fails ERROR_CANTREAD, a
+// write that fails (another process holding the lock past the wait among the causes)
+// ERROR_CANTWRITE, and a write to a registry that may only be read ERROR_ACCESS_DENIED.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -39,20 +42,36 @@ int PredefinedIndex(HKEY key) {
     return -1;
 }
 
-// The key id behind a handle, in the current device's database; false for a bad handle.
-bool Resolve(HKEY key, sqlite3*& db, int64_t& id) {
-    db = Connection();
-    if (!db) return false;
+LONG ReadError(Status st) {
+    return st == Status::NotFound ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD;
+}
+
+LONG WriteError(Status st) {
+    switch (st) {
+        case Status::Ok: return ERROR_SUCCESS;
+        case Status::NotFound: return ERROR_FILE_NOT_FOUND;
+        case Status::ReadOnly: return ERROR_ACCESS_DENIED;
+        default: return ERROR_CANTWRITE;
+    }
+}
+
+// The key id behind a handle, in the current device's database; ERROR_SUCCESS or the
+// error to return.
+LONG Resolve(HKEY key, sqlite3*& db, int64_t& id) {
     int root = PredefinedIndex(key);
+    if (root < 0) {
+        std::lock_guard<std::mutex> guard(HandleLock());
+        auto* open = reinterpret_cast<OpenKey*>(key);
+        if (!Handles().count(open) || open->database != DatabasePath()) return ERROR_INVALID_HANDLE;
+        id = open->id;
+    }
+    db = Connection();
+    if (!db) return ERROR_CANTOPEN;
     if (root >= 0) {
         id = RootId(db, root);
-        return id != 0;
+        if (id == 0) return ERROR_CANTREAD;
     }
-    std::lock_guard<std::mutex> guard(HandleLock());
-    auto* open = reinterpret_cast<OpenKey*>(key);
-    if (!Handles().count(open) || open->database != DatabasePath()) return false;
-    id = open->id;
-    return true;
+    return ERROR_SUCCESS;
 }
 
 HKEY NewHandle(int64_t id) {
@@ -83,6 +102,39 @@ std::vector<std::u16string> SplitPath(LPCWSTR path) {
     return parts;
 }
 
+// A name into a caller's buffer of *capacity characters (terminator included): on success
+// *capacity becomes the length without terminator; ERROR_MORE_DATA when it does not fit.
+LONG CopyName(const std::u16string& name, LPWSTR out, LPDWORD capacity) {
+    if (!out || !capacity) return ERROR_INVALID_PARAMETER;
+    if (name.size() + 1 > *capacity) return ERROR_MORE_DATA;
+    std::memcpy(out, name.data(), name.size() * sizeof(WCHAR));
+    out[name.size()] = 0;
+    *capacity = DWORD(name.size());
+    return ERROR_SUCCESS;
+}
+
+// Type and bytes of a value found into the caller's out-parameters, as RegQueryValueExW
+// and RegEnumValueW give them.
+LONG CopyData(const Value& value, LPDWORD type, LPBYTE data, LPDWORD size) {
+    if (type) *type = value.type;
+    if (!size) return ERROR_SUCCESS;
+    DWORD stored = DWORD(value.size);
+    if (data) {
+        if (*size < stored) {
+            *size = stored;
+            return ERROR_MORE_DATA;
+        }
+        if (stored) std::memcpy(data, value.bytes.data(), stored);
+    }
+    *size = stored;
+    return ERROR_SUCCESS;
+}
+
+// How many bytes of a value the caller can take: none when it asks for the size alone.
+size_t Wanted(LPBYTE data, LPDWORD size) {
+    return data && size ? size_t(*size) : 0;
+}
+
 }  // namespace
 
 LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM /*samDesired*/,
@@ -91,10 +143,12 @@ LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGS
     *phkResult = nullptr;
     sqlite3* db;
     int64_t id;
-    if (!Resolve(hKey, db, id)) return ERROR_INVALID_HANDLE;
-    for (const std::u16string& part : SplitPath(lpSubKey)) {
-        id = FindChild(db, id, part);
-        if (id == 0) return ERROR_FILE_NOT_FOUND;
+    if (LONG r = Resolve(hKey, db, id)) return r;
+    std::vector<std::u16string> parts = SplitPath(lpSubKey);
+    ReadSnapshot snapshot(db);
+    for (const std::u16string& part : parts) {
+        Status st = FindChild(db, id, part, id);
+        if (st != Status::Ok) return ReadError(st);
     }
     *phkResult = NewHandle(id);
     return ERROR_SUCCESS;
@@ -108,16 +162,20 @@ LONG WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPW
     *phkResult = nullptr;
     sqlite3* db;
     int64_t id;
-    if (!Resolve(hKey, db, id)) return ERROR_INVALID_HANDLE;
+    if (LONG r = Resolve(hKey, db, id)) return r;
+    std::vector<std::u16string> parts = SplitPath(lpSubKey);
     bool createdLast = false;
     {
         Transaction t(db);
-        if (!t.Begun()) return ERROR_ACCESS_DENIED;
-        for (const std::u16string& part : SplitPath(lpSubKey)) {
-            id = CreateChild(db, id, part, &createdLast);
-            if (id == 0) return ERROR_ACCESS_DENIED;
+        if (!t.Begun()) return WriteError(t.BeginStatus());
+        size_t depth = 0;
+        if (Status st = KeyDepth(db, id, depth); st != Status::Ok) return WriteError(st);
+        if (depth + parts.size() > MaxKeyDepth) return ERROR_INVALID_PARAMETER;
+        for (const std::u16string& part : parts) {
+            Status st = CreateChild(db, id, part, id, &createdLast);
+            if (st != Status::Ok) return WriteError(st);
         }
-        if (!t.Commit()) return ERROR_ACCESS_DENIED;
+        if (!t.Commit()) return ERROR_CANTWRITE;
     }
     if (lpdwDisposition)
         *lpdwDisposition = createdLast ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -130,21 +188,44 @@ LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserve
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     sqlite3* db;
     int64_t id;
-    if (!Resolve(hKey, db, id)) return ERROR_INVALID_HANDLE;
+    if (LONG r = Resolve(hKey, db, id)) return r;
     Value value;
-    if (!GetValue(db, id, Text(lpValueName), value)) return ERROR_FILE_NOT_FOUND;
-    if (lpType) *lpType = value.type;
-    DWORD size = DWORD(value.bytes.size());
-    if (!lpcbData) return ERROR_SUCCESS;
-    if (lpData) {
-        if (*lpcbData < size) {
-            *lpcbData = size;
-            return ERROR_MORE_DATA;
-        }
-        if (size) std::memcpy(lpData, value.bytes.data(), size);
-    }
-    *lpcbData = size;
+    Status st = GetValue(db, id, Text(lpValueName), value, Wanted(lpData, lpcbData));
+    if (st != Status::Ok) return ReadError(st);
+    return CopyData(value, lpType, lpData, lpcbData);
+}
+
+LONG WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
+                          LPDWORD /*lpReserved*/, LPWSTR lpClass, LPDWORD lpcchClass,
+                          PFILETIME lpftLastWriteTime) {
+    if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
+    sqlite3* db;
+    int64_t id;
+    if (LONG r = Resolve(hKey, db, id)) return r;
+    Key child;
+    Status st = ChildAt(db, id, dwIndex, child);
+    if (st == Status::NotFound) return ERROR_NO_MORE_ITEMS;
+    if (st != Status::Ok) return ERROR_CANTREAD;
+    if (LONG r = CopyName(child.name, lpName, lpcchName)) return r;
+    // Keys here have no class and no time of their own.
+    if (lpClass && lpcchClass && *lpcchClass > 0) lpClass[0] = 0;
+    if (lpcchClass) *lpcchClass = 0;
+    if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
     return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
+                          LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+    sqlite3* db;
+    int64_t id;
+    if (LONG r = Resolve(hKey, db, id)) return r;
+    Value value;
+    Status st = ValueAt(db, id, dwIndex, value, Wanted(lpData, lpcbData));
+    if (st == Status::NotFound) return ERROR_NO_MORE_ITEMS;
+    if (st != Status::Ok) return ERROR_CANTREAD;
+    if (LONG r = CopyName(value.name, lpValueName, lpcchValueName)) return r;
+    return CopyData(value, lpType, lpData, lpcbData);
 }
 
 LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
@@ -152,18 +233,20 @@ LONG WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, D
     if (!lpData && cbData != 0) return ERROR_INVALID_PARAMETER;
     sqlite3* db;
     int64_t id;
-    if (!Resolve(hKey, db, id)) return ERROR_INVALID_HANDLE;
-    if (!KeyExists(db, id)) return ERROR_INVALID_HANDLE;
+    if (LONG r = Resolve(hKey, db, id)) return r;
+    Status exists = KeyExists(db, id);
+    if (exists == Status::NotFound) return ERROR_INVALID_HANDLE;
+    if (exists != Status::Ok) return ERROR_CANTREAD;
     std::string bytes(
         reinterpret_cast<const char*>(lpData ? lpData : reinterpret_cast<const BYTE*>("")), cbData);
-    return SetValue(db, id, Text(lpValueName), dwType, bytes) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return WriteError(SetValue(db, id, Text(lpValueName), dwType, bytes));
 }
 
 LONG WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     sqlite3* db;
     int64_t id;
-    if (!Resolve(hKey, db, id)) return ERROR_INVALID_HANDLE;
-    return DeleteValue(db, id, Text(lpValueName)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    if (LONG r = Resolve(hKey, db, id)) return r;
+    return WriteError(DeleteValue(db, id, Text(lpValueName)));
 }
 
 LONG WINAPI RegCloseKey(HKEY hKey) {

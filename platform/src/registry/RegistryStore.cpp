@@ -2,10 +2,16 @@
 #include "registry/RegistryStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include "kernel/Device.h"
 #include "kernel/Utf8.h"
@@ -25,32 +31,132 @@ const char kSchema[] =
     "  key INTEGER NOT NULL, name TEXT NOT NULL, folded TEXT NOT NULL,"
     "  type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, folded));";
 
+// How long the checkpoint at close waits for other processes before it gives up (the
+// next close does it then).
+constexpr int kCloseWaitMs = 500;
+
+Status FromSqlite(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE: return Status::Ok;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return Status::Busy;
+        case SQLITE_READONLY: return Status::ReadOnly;
+        default: return Status::Failed;
+    }
+}
+
+// Prepared statements are kept per connection and used again: the Today item reads its
+// settings every few seconds, and preparing the same few statements each time cost more than
+// running them. A statement that is still in use when the same text is asked for again (a
+// query nested in another) gets a fresh one of its own, finalized after use.
+struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+};
+
+struct StatementCache {
+    std::mutex mutex;
+    std::map<sqlite3*, std::map<std::string, CachedStatement>> byConnection;
+    // The ids of the four roots, looked up once per connection (RootId).
+    std::map<sqlite3*, std::vector<int64_t>> rootIds;
+};
+
+StatementCache& Cache() {
+    static StatementCache cache;
+    return cache;
+}
+
+// Finalizes the kept statements of a connection and forgets what was looked up through
+// it; called before it is closed (a later connection may get the same address).
+void ForgetStatements(sqlite3* db) {
+    StatementCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    cache.rootIds.erase(db);
+    auto it = cache.byConnection.find(db);
+    if (it == cache.byConnection.end()) return;
+    for (auto& [sql, entry] : it->second) sqlite3_finalize(entry.stmt);
+    cache.byConnection.erase(it);
+}
+
+// Closes a connection with its kept statements.
+void CloseConnection(sqlite3* db) {
+    ForgetStatements(db);
+    sqlite3_close_v2(db);
+}
+
+void CloseDatabase(sqlite3* db, bool readOnly) {
+    if (!db) return;
+    if (!readOnly) {
+        sqlite3_busy_timeout(db, kCloseWaitMs);
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+    CloseConnection(db);
+}
+
 struct Open {
     std::string path;
     pid_t pid = 0;
     sqlite3* db = nullptr;
+    bool readOnly = false;
+    std::string error;  // why the last open failed
+    ~Open() {
+        // At exit: only the process that opened the connection may close it.
+        if (db && pid == getpid()) CloseDatabase(db, readOnly);
+        db = nullptr;
+    }
 };
-
-Open& Current() {
-    static Open open;
-    return open;
-}
 
 std::mutex& Lock() {
     static std::mutex m;
     return m;
 }
 
-// A prepared statement that finalizes itself.
+Open& Current() {
+    // Made first, so that they outlive the connection, which is closed at exit.
+    Lock();
+    Cache();
+    static Open open;
+    return open;
+}
+
+// A prepared statement, kept for the next use of the same text (or finalized) when it goes.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+        StatementCache& cache = Cache();
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        CachedStatement& entry = cache.byConnection[db][sql];
+        if (!entry.inUse) {
+            if (!entry.stmt) {
+                prepared_ = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &entry.stmt,
+                                               nullptr);
+                if (prepared_ != SQLITE_OK) entry.stmt = nullptr;
+            }
+            if (entry.stmt) {
+                entry.inUse = true;
+                stmt_ = entry.stmt;
+                kept_ = &entry;
+                return;
+            }
+            return;
+        }
+        prepared_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+        if (prepared_ != SQLITE_OK) stmt_ = nullptr;
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (!kept_) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        std::lock_guard<std::mutex> guard(Cache().mutex);
+        kept_->inUse = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    bool Ok() const { return stmt_ != nullptr; }
     Statement& Bind(int i, int64_t v) {
         if (stmt_) sqlite3_bind_int64(stmt_, i, v);
         return *this;
@@ -62,11 +168,11 @@ public:
     Statement& BindBlob(int i, const std::string& bytes) {
         // A zero-length blob must still be a blob, not NULL.
         if (stmt_)
-            sqlite3_bind_blob(stmt_, i, bytes.empty() ? "" : bytes.data(), int(bytes.size()),
-                              SQLITE_TRANSIENT);
+            sqlite3_bind_blob64(stmt_, i, bytes.empty() ? "" : bytes.data(), bytes.size(),
+                                SQLITE_TRANSIENT);
         return *this;
     }
-    int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+    int Step() { return stmt_ ? sqlite3_step(stmt_) : (prepared_ ? prepared_ : SQLITE_ERROR); }
     int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
     std::string Text(int col) {
         const unsigned char* t = sqlite3_column_text(stmt_, col);
@@ -79,43 +185,162 @@ public:
         int n = sqlite3_column_bytes(stmt_, col);
         return b ? std::string(static_cast<const char*>(b), size_t(n)) : std::string();
     }
+    bool IsNull(int col) { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    int prepared_ = SQLITE_OK;
+    CachedStatement* kept_ = nullptr;  // the cache's entry, or null for a statement of its own
 };
 
-bool Exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+// The result of a statement that returns no rows.
+Status Run(Statement& s) {
+    int rc = s.Step();
+    return rc == SQLITE_DONE ? Status::Ok : FromSqlite(rc == SQLITE_ROW ? SQLITE_ERROR : rc);
 }
 
-sqlite3* OpenDatabase(const std::string& path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
+// The first row, NotFound when there is none.
+Status First(Statement& s) {
+    int rc = s.Step();
+    if (rc == SQLITE_ROW) return Status::Ok;
+    if (rc == SQLITE_DONE) return Status::NotFound;
+    return FromSqlite(rc);
+}
+
+int Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+std::string Describe(sqlite3* db, int rc) {
+    const char* what = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return what ? what : "error " + std::to_string(rc);
+}
+
+// True when the tables and the four roots are there (read only).
+bool HasSchema(sqlite3* db, int& rc) {
+    Statement tables(db,
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                     "name IN ('keys', 'vals');");
+    rc = tables.Step();
+    if (rc != SQLITE_ROW) return false;
+    rc = SQLITE_OK;
+    if (tables.Int(0) != 2) return false;
+    Statement roots(db, "SELECT count(*) FROM keys WHERE parent = 0;");
+    rc = roots.Step();
+    if (rc != SQLITE_ROW) return false;
+    rc = SQLITE_OK;
+    return roots.Int(0) >= int64_t(sizeof kRootNames / sizeof kRootNames[0]);
+}
+
+// Makes the tables and the roots (the one write an open may need, on a new database).
+int MakeSchema(sqlite3* db) {
+    int rc = Exec(db, "BEGIN IMMEDIATE;");
+    if (rc != SQLITE_OK) return rc;
+    rc = Exec(db, kSchema);
+    for (const char* root : kRootNames) {
+        if (rc != SQLITE_OK) break;
+        Statement s(db, "INSERT OR IGNORE INTO keys(parent, name, folded) VALUES(0, ?1, ?2);");
+        std::u16string name;
+        FromUtf8(root, name);
+        s.Bind(1, std::string(root)).Bind(2, ToUtf8(FoldName(name)));
+        int step = s.Step();
+        if (step != SQLITE_DONE) rc = step;
     }
-    sqlite3_busy_timeout(db, 10000);
-    // WAL lets readers go on while another process writes; NORMAL sync is durable enough
-    // for settings and keeps writes quick.
-    Exec(db, "PRAGMA journal_mode=WAL;");
-    Exec(db, "PRAGMA synchronous=NORMAL;");
-    bool ok = Exec(db, "BEGIN IMMEDIATE;") && Exec(db, kSchema);
-    if (ok) {
-        for (const char* root : kRootNames) {
-            Statement s(db, "INSERT OR IGNORE INTO keys(parent, name, folded) VALUES(0, ?1, ?2);");
-            std::u16string name;
-            FromUtf8(root, name);
-            s.Bind(1, std::string(root)).Bind(2, ToUtf8(FoldName(name)));
-            if (s.Step() != SQLITE_DONE) ok = false;
+    if (rc == SQLITE_OK) rc = Exec(db, "COMMIT;");
+    if (rc != SQLITE_OK) Exec(db, "ROLLBACK;");
+    return rc;
+}
+
+// A read-only registry in a folder where nothing can be written, with no journal left to
+// fold in: SQLite cannot make the shared index that a WAL database is read through, so the
+// file is opened as one that nothing changes.
+bool FrozenInPlace(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (access(folder.c_str(), W_OK) == 0) return false;
+    struct stat wal;
+    return stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
+}
+
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '?' || c == '#' || c == '%' || c < 0x21 || c >= 0x7F) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        } else {
+            uri += char(c);
         }
     }
-    ok = ok && Exec(db, "COMMIT;");
-    if (!ok) {
-        Exec(db, "ROLLBACK;");
-        sqlite3_close(db);
+    return uri + "?immutable=1";
+}
+
+sqlite3* OpenDatabase(const std::string& path, bool& readOnly, std::string& error) {
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+        error = "the device registry " + path + " cannot be reached: " + std::strerror(errno);
         return nullptr;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        error = "the device registry " + path + " is not a regular file";
+        return nullptr;
+    }
+    if (exists && access(path.c_str(), R_OK) != 0) {
+        error = "the device registry " + path + " cannot be read: " + std::strerror(errno);
+        return nullptr;
+    }
+    readOnly = exists && access(path.c_str(), W_OK) != 0;
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_FULLMUTEX |
+                (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    std::string name = path;
+    if (readOnly && FrozenInPlace(path)) {
+        name = ImmutableUri(path);
+        flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        error = "the device registry " + path + " cannot be opened: " + Describe(db, rc);
+        CloseConnection(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, BusyWaitMs);
+    // A damaged or foreign file is refused here, before anything relies on what it holds.
+    {
+        Statement check(db, "PRAGMA quick_check(1);");
+        rc = check.Step();
+        if (rc != SQLITE_ROW || check.Text(0) != "ok") {
+            error = "the device registry " + path + " is damaged or not a database (" +
+                    (rc == SQLITE_ROW ? check.Text(0) : Describe(db, rc)) + ")";
+            CloseConnection(db);
+            return nullptr;
+        }
+    }
+    if (!readOnly) {
+        // WAL lets readers go on while another process writes; NORMAL sync is durable
+        // enough for settings and keeps writes quick. Switching to WAL needs a write, so
+        // it is asked only when the file is not in WAL already.
+        std::string journal;
+        {
+            Statement mode(db, "PRAGMA journal_mode;");
+            if (mode.Step() == SQLITE_ROW) journal = mode.Text(0);
+        }  // finished before the switch: it cannot happen inside a read
+        if (journal != "wal") Exec(db, "PRAGMA journal_mode=WAL;");
+        Exec(db, "PRAGMA synchronous=NORMAL;");
+    }
+    if (!HasSchema(db, rc)) {
+        if (rc == SQLITE_OK && !readOnly)
+            rc = MakeSchema(db);
+        else if (rc == SQLITE_OK)
+            rc = SQLITE_READONLY;
+        if (rc != SQLITE_OK) {
+            error = "the device registry " + path + " cannot be set up: " + Describe(db, rc);
+            CloseConnection(db);
+            return nullptr;
+        }
     }
     return db;
 }
@@ -126,7 +351,7 @@ std::string DatabasePath() {
     return ce::Device().root + "/registry.db";
 }
 
-sqlite3* Connection() {
+sqlite3* Connection(std::string* error) {
     std::lock_guard<std::mutex> guard(Lock());
     Open& open = Current();
     std::string path = DatabasePath();
@@ -136,15 +361,35 @@ sqlite3* Connection() {
         open.db = nullptr;
     }
     if (open.db && open.path != path) {
-        sqlite3_close(open.db);
+        CloseDatabase(open.db, open.readOnly);
         open.db = nullptr;
     }
     if (!open.db) {
-        open.db = OpenDatabase(path);
+        open.error.clear();
+        open.db = OpenDatabase(path, open.readOnly, open.error);
         open.path = path;
         open.pid = pid;
     }
+    if (error) *error = open.error;
     return open.db;
+}
+
+bool CheckOpen(std::string& error) {
+    return Connection(&error) != nullptr;
+}
+
+void Checkpoint() {
+    std::lock_guard<std::mutex> guard(Lock());
+    Open& open = Current();
+    if (open.db && open.pid == getpid() && open.path == DatabasePath() && !open.readOnly)
+        sqlite3_wal_checkpoint_v2(open.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+void CloseConnection() {
+    std::lock_guard<std::mutex> guard(Lock());
+    Open& open = Current();
+    if (open.db && open.pid == getpid()) CloseDatabase(open.db, open.readOnly);
+    open.db = nullptr;
 }
 
 int RootCount() {
@@ -157,67 +402,153 @@ const char* RootName(int root) {
 
 int64_t RootId(sqlite3* db, int root) {
     if (root < 0 || root >= RootCount()) return 0;
+    // The four roots are made when the database is made and never go, so a connection looks
+    // each up once.
+    StatementCache& cache = Cache();
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        auto it = cache.rootIds.find(db);
+        if (it != cache.rootIds.end() && it->second[size_t(root)] != 0)
+            return it->second[size_t(root)];
+    }
     std::u16string name;
     FromUtf8(kRootNames[root], name);
-    return FindChild(db, 0, name);
+    int64_t id = 0;
+    if (FindChild(db, 0, name, id) != Status::Ok) return 0;
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    std::vector<int64_t>& ids = cache.rootIds[db];
+    ids.resize(size_t(RootCount()), 0);
+    ids[size_t(root)] = id;
+    return id;
 }
 
-int64_t FindChild(sqlite3* db, int64_t parent, const std::u16string& name) {
+Status FindChild(sqlite3* db, int64_t parent, const std::u16string& name, int64_t& id) {
+    id = 0;
     Statement s(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2;");
     s.Bind(1, parent).Bind(2, ToUtf8(FoldName(name)));
-    return s.Step() == SQLITE_ROW ? s.Int(0) : 0;
+    Status st = First(s);
+    if (st == Status::Ok) id = s.Int(0);
+    return st;
 }
 
-int64_t CreateChild(sqlite3* db, int64_t parent, const std::u16string& name, bool* created) {
+Status CreateChild(sqlite3* db, int64_t parent, const std::u16string& name, int64_t& id,
+                   bool* created) {
     if (created) *created = false;
-    int64_t id = FindChild(db, parent, name);
-    if (id != 0) return id;
-    Statement s(db, "INSERT OR IGNORE INTO keys(parent, name, folded) VALUES(?1, ?2, ?3);");
+    Status st = FindChild(db, parent, name, id);
+    if (st != Status::NotFound) return st;
+    Statement s(db, "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3);");
     s.Bind(1, parent).Bind(2, ToUtf8(name)).Bind(3, ToUtf8(FoldName(name)));
-    if (s.Step() != SQLITE_DONE) return 0;
-    if (created) *created = sqlite3_changes(db) > 0;
-    return FindChild(db, parent, name);
+    st = Run(s);
+    if (st != Status::Ok) return st;
+    if (created) *created = true;
+    return FindChild(db, parent, name, id);
 }
 
-bool KeyExists(sqlite3* db, int64_t id) {
+Status KeyExists(sqlite3* db, int64_t id) {
     Statement s(db, "SELECT 1 FROM keys WHERE id = ?1;");
     s.Bind(1, id);
-    return s.Step() == SQLITE_ROW;
+    return First(s);
 }
 
-std::vector<Key> Children(sqlite3* db, int64_t parent) {
-    std::vector<Key> out;
+Status KeyDepth(sqlite3* db, int64_t id, size_t& depth) {
+    depth = 0;
+    // Each step goes one key up; a parent chain longer than the bound allows (or a loop in a
+    // damaged file) ends the walk with the depth past the bound.
+    for (;;) {
+        Statement up(db, "SELECT parent FROM keys WHERE id = ?1;");
+        up.Bind(1, id);
+        Status st = First(up);
+        if (st != Status::Ok) return st;
+        int64_t parent = up.Int(0);
+        if (parent == 0) return Status::Ok;
+        if (++depth > MaxKeyDepth) return Status::Ok;
+        id = parent;
+    }
+}
+
+Status Children(sqlite3* db, int64_t parent, std::vector<Key>& out) {
+    out.clear();
     Statement s(db, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY folded;");
     s.Bind(1, parent);
-    while (s.Step() == SQLITE_ROW) {
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
         Key k;
         k.id = s.Int(0);
         FromUtf8(s.Text(1), k.name);
         out.push_back(k);
     }
-    return out;
+    return rc == SQLITE_DONE ? Status::Ok : FromSqlite(rc);
 }
 
-void DeleteKeyTree(sqlite3* db, int64_t id) {
-    for (const Key& child : Children(db, id)) DeleteKeyTree(db, child.id);
-    Statement v(db, "DELETE FROM vals WHERE key = ?1;");
-    v.Bind(1, id).Step();
-    Statement k(db, "DELETE FROM keys WHERE id = ?1;");
-    k.Bind(1, id).Step();
+Status ChildAt(sqlite3* db, int64_t parent, uint32_t index, Key& out) {
+    Statement s(db,
+                "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2;");
+    s.Bind(1, parent).Bind(2, int64_t(index));
+    Status st = First(s);
+    if (st != Status::Ok) return st;
+    out.id = s.Int(0);
+    FromUtf8(s.Text(1), out.name);
+    return Status::Ok;
 }
 
-bool GetValue(sqlite3* db, int64_t key, const std::u16string& name, Value& out) {
-    Statement s(db, "SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2;");
-    s.Bind(1, key).Bind(2, ToUtf8(FoldName(name)));
-    if (s.Step() != SQLITE_ROW) return false;
+Status DeleteKeyTree(sqlite3* db, int64_t id) {
+    // The tree is gathered by SQLite's own queue (no recursion here, however deep the tree);
+    // UNION rather than UNION ALL ends the walk even in a damaged file whose keys loop.
+    Statement v(db,
+                "DELETE FROM vals WHERE key IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION "
+                "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) SELECT id FROM "
+                "tree);");
+    v.Bind(1, id);
+    Status st = Run(v);
+    if (st != Status::Ok) return st;
+    Statement k(db,
+                "DELETE FROM keys WHERE id IN (WITH RECURSIVE tree(id) AS (SELECT ?1 UNION "
+                "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) SELECT id FROM "
+                "tree);");
+    k.Bind(1, id);
+    return Run(k);
+}
+
+namespace {
+
+int64_t Limit(size_t maxBytes) {
+    return maxBytes > size_t(INT64_MAX) ? INT64_MAX : int64_t(maxBytes);
+}
+
+// Columns name, type, length, data-or-NULL into out.
+void TakeValue(Statement& s, Value& out) {
     FromUtf8(s.Text(0), out.name);
     out.type = uint32_t(s.Int(1));
-    out.bytes = s.Blob(2);
-    return true;
+    out.size = size_t(s.Int(2));
+    out.bytes = s.IsNull(3) ? std::string() : s.Blob(3);
 }
 
-bool SetValue(sqlite3* db, int64_t key, const std::u16string& name, uint32_t type,
-              const std::string& bytes) {
+}  // namespace
+
+Status GetValue(sqlite3* db, int64_t key, const std::u16string& name, Value& out, size_t maxBytes) {
+    // length() of a blob is read from the record's header: the bytes are fetched only in the
+    // CASE, when they fit.
+    Statement s(db,
+                "SELECT name, type, length(data), CASE WHEN length(data) <= ?3 THEN data END "
+                "FROM vals WHERE key = ?1 AND folded = ?2;");
+    s.Bind(1, key).Bind(2, ToUtf8(FoldName(name))).Bind(3, Limit(maxBytes));
+    Status st = First(s);
+    if (st == Status::Ok) TakeValue(s, out);
+    return st;
+}
+
+Status ValueAt(sqlite3* db, int64_t key, uint32_t index, Value& out, size_t maxBytes) {
+    Statement s(db,
+                "SELECT name, type, length(data), CASE WHEN length(data) <= ?3 THEN data END "
+                "FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2;");
+    s.Bind(1, key).Bind(2, int64_t(index)).Bind(3, Limit(maxBytes));
+    Status st = First(s);
+    if (st == Status::Ok) TakeValue(s, out);
+    return st;
+}
+
+Status SetValue(sqlite3* db, int64_t key, const std::u16string& name, uint32_t type,
+                const std::string& bytes) {
     Statement s(
         db,
         "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
@@ -227,41 +558,52 @@ bool SetValue(sqlite3* db, int64_t key, const std::u16string& name, uint32_t typ
         .Bind(3, ToUtf8(FoldName(name)))
         .Bind(4, int64_t(type))
         .BindBlob(5, bytes);
-    return s.Step() == SQLITE_DONE;
+    return Run(s);
 }
 
-bool DeleteValue(sqlite3* db, int64_t key, const std::u16string& name) {
+Status DeleteValue(sqlite3* db, int64_t key, const std::u16string& name) {
     Statement s(db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2;");
     s.Bind(1, key).Bind(2, ToUtf8(FoldName(name)));
-    return s.Step() == SQLITE_DONE && sqlite3_changes(db) > 0;
+    Status st = Run(s);
+    if (st == Status::Ok && sqlite3_changes(db) == 0) return Status::NotFound;
+    return st;
 }
 
-std::vector<Value> Values(sqlite3* db, int64_t key) {
-    std::vector<Value> out;
-    Statement s(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid;");
+Status Values(sqlite3* db, int64_t key, std::vector<Value>& out) {
+    out.clear();
+    Statement s(db,
+                "SELECT name, type, length(data), data FROM vals WHERE key = ?1 ORDER BY rowid;");
     s.Bind(1, key);
-    while (s.Step() == SQLITE_ROW) {
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
         Value v;
-        FromUtf8(s.Text(0), v.name);
-        v.type = uint32_t(s.Int(1));
-        v.bytes = s.Blob(2);
+        TakeValue(s, v);
         out.push_back(std::move(v));
     }
-    return out;
+    return rc == SQLITE_DONE ? Status::Ok : FromSqlite(rc);
 }
 
 Transaction::Transaction(sqlite3* db) : db_(db) {
-    begun_ = db_ && Exec(db_, "BEGIN IMMEDIATE;");
+    status_ = db_ ? FromSqlite(Exec(db_, "BEGIN IMMEDIATE;")) : Status::Failed;
 }
 
 Transaction::~Transaction() {
-    if (begun_ && !done_) Exec(db_, "ROLLBACK;");
+    if (Begun() && !done_) Exec(db_, "ROLLBACK;");
 }
 
 bool Transaction::Commit() {
-    if (!begun_ || done_) return false;
-    done_ = Exec(db_, "COMMIT;");
+    if (!Begun() || done_) return false;
+    done_ = Exec(db_, "COMMIT;") == SQLITE_OK;
     return done_;
+}
+
+ReadSnapshot::ReadSnapshot(sqlite3* db) : db_(db) {
+    // Inside a transaction already, the reads are part of it.
+    if (db_ && sqlite3_get_autocommit(db_)) begun_ = Exec(db_, "BEGIN DEFERRED;") == SQLITE_OK;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    if (begun_) Exec(db_, "COMMIT;");
 }
 
 std::string ToUtf8(const std::u16string& s) {

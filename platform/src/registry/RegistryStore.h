@@ -6,12 +6,21 @@
 // The four predefined roots are keys with parent 0 named HKEY_CLASSES_ROOT,
 // HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_USERS.
 //
-// Several processes share the file: WAL journal, a busy timeout, every change one statement
-// or one transaction, every read one statement, so no reader sees half a value. SQL text is
-// constant; every name and value goes in as a bound parameter. A connection is never used
-// across fork(): a process that finds one opened by its parent opens its own.
+// Several processes share the file: WAL journal, every change one statement or one
+// transaction, every read one statement (or one read transaction), so no reader sees half a
+// value. Reads never take the write lock: they go on while another process writes. A write
+// waits at most BusyWaitMs for the write lock and then fails. SQL text is constant; every
+// name and value goes in as a bound parameter. A connection is never used across fork(): a
+// process that finds one opened by its parent opens its own.
+//
+// Opening checks the file: it must be a regular file (or absent: then it is made) and an
+// intact database; a file the process may not write is opened read-only, so reads work
+// and every write fails with Status::ReadOnly. When a process closes its connection (at
+// exit, on a change of device, or through Checkpoint) the journal is folded back into the
+// database, so that registry.db alone holds the whole registry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,10 +29,24 @@ struct sqlite3;
 
 namespace ce::registry {
 
+// How long a write waits for another process's write to end.
+constexpr int BusyWaitMs = 10000;
+// Keys nest at most this deep below their root (a root's child is at depth 1).
+constexpr size_t MaxKeyDepth = 512;
+
+enum class Status {
+    Ok,
+    NotFound,  // no such key or value (or index past the end)
+    Busy,      // another process holds the lock longer than the wait allows
+    ReadOnly,  // the database may only be read
+    Failed,    // damaged, unreadable or otherwise failing
+};
+
 struct Value {
     std::u16string name;
     uint32_t type = 0;
-    std::string bytes;
+    size_t size = 0;    // the stored size, whether or not the bytes were fetched
+    std::string bytes;  // the bytes, when they were asked for and fit
 };
 
 struct Key {
@@ -32,10 +55,17 @@ struct Key {
 };
 
 // The connection for the current device (opened, or reopened when the root changed or the
-// process forked); null when the database cannot be opened.
-sqlite3* Connection();
+// process forked); null when the database cannot be opened, with the reason in error.
+sqlite3* Connection(std::string* error = nullptr);
 // The database file of the current device.
 std::string DatabasePath();
+// Opens the current device's registry; false with a sentence saying what is wrong.
+bool CheckOpen(std::string& error);
+// Folds the journal of this process's open connection into the database file now (other
+// processes permitting); nothing when the registry is not open.
+void Checkpoint();
+// Checkpoints and closes this process's connection; the next call opens it again.
+void CloseConnection();
 
 // Id of a predefined root (0 = HKEY_CLASSES_ROOT .. 3 = HKEY_USERS); 0 on failure.
 int64_t RootId(sqlite3* db, int root);
@@ -43,21 +73,32 @@ int64_t RootId(sqlite3* db, int root);
 const char* RootName(int root);
 int RootCount();
 
-// Child of parent named name (any case); 0 when there is none.
-int64_t FindChild(sqlite3* db, int64_t parent, const std::u16string& name);
-// The child, made when missing; created tells which. 0 on failure.
-int64_t CreateChild(sqlite3* db, int64_t parent, const std::u16string& name, bool* created);
-bool KeyExists(sqlite3* db, int64_t id);
-std::vector<Key> Children(sqlite3* db, int64_t parent);
-void DeleteKeyTree(sqlite3* db, int64_t id);
+// Child of parent named name (any case).
+Status FindChild(sqlite3* db, int64_t parent, const std::u16string& name, int64_t& id);
+// The child, made when missing; created tells which.
+Status CreateChild(sqlite3* db, int64_t parent, const std::u16string& name, int64_t& id,
+                   bool* created);
+Status KeyExists(sqlite3* db, int64_t id);
+// Depth of a key below its root (a root is 0).
+Status KeyDepth(sqlite3* db, int64_t id, size_t& depth);
+// Children in name order (without regard to case).
+Status Children(sqlite3* db, int64_t parent, std::vector<Key>& out);
+// The index-th child in that order; NotFound past the end.
+Status ChildAt(sqlite3* db, int64_t parent, uint32_t index, Key& out);
+// Deletes the key, every key below it and all their values.
+Status DeleteKeyTree(sqlite3* db, int64_t id);
 
-// False when the value does not exist (or the read fails).
-bool GetValue(sqlite3* db, int64_t key, const std::u16string& name, Value& out);
-bool SetValue(sqlite3* db, int64_t key, const std::u16string& name, uint32_t type,
-              const std::string& bytes);
-// False when there was no such value.
-bool DeleteValue(sqlite3* db, int64_t key, const std::u16string& name);
-std::vector<Value> Values(sqlite3* db, int64_t key);
+// The value's name, type and size; its bytes only when they are at most maxBytes long
+// (out.bytes stays empty otherwise), so that a large value is never fetched for nothing.
+Status GetValue(sqlite3* db, int64_t key, const std::u16string& name, Value& out, size_t maxBytes);
+// The index-th value in the order they were made, as GetValue.
+Status ValueAt(sqlite3* db, int64_t key, uint32_t index, Value& out, size_t maxBytes);
+Status SetValue(sqlite3* db, int64_t key, const std::u16string& name, uint32_t type,
+                const std::string& bytes);
+// NotFound when there was no such value.
+Status DeleteValue(sqlite3* db, int64_t key, const std::u16string& name);
+// Every value of the key with its bytes, in the order they were made.
+Status Values(sqlite3* db, int64_t key, std::vector<Value>& out);
 
 // BEGIN IMMEDIATE .. COMMIT; rolled back unless Commit() succeeded.
 class Transaction {
@@ -66,13 +107,29 @@ public:
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    bool Begun() const { return begun_; }
+    bool Begun() const { return status_ == Status::Ok; }
+    // Why the transaction could not begin.
+    Status BeginStatus() const { return status_; }
     bool Commit();
 
 private:
     sqlite3* db_;
-    bool begun_ = false;
+    Status status_ = Status::Failed;
     bool done_ = false;
+};
+
+// A read transaction: every read inside sees one state of the database, whatever other
+// processes write meanwhile. It takes no write lock.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(sqlite3* db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    sqlite3* db_;
+    bool begun_ = false;
 };
 
 // UTF-16 <-> UTF-8 for names and texts (unpaired surrogates become U+FFFD; invalid UTF-8

@@ -1,4 +1,7 @@
 // Bitmap - SHLoadDIBitmap: a BMP file on the device as a colour bitmap.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,6 +10,7 @@
 #include "aygshell.h"
 #include "gdi/BmpReader.h"
 #include "gdi/GdiInternal.h"
+#include "kernel/Beneath.h"
 #include "kernel/Device.h"
 
 namespace {
@@ -15,9 +19,16 @@ namespace {
 // before it is read.
 constexpr long kMaxBmpFileBytes = 64L << 20;
 
+// Reads a device file beneath the root: a FIFO or a link out of the root is refused.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(fopen(path.c_str(), "rb"), fclose);
-    if (!f || fseek(f.get(), 0, SEEK_END) != 0) return false;
+    int fd = ce::kernel::OpenRegularDeviceFile(path, O_RDONLY);
+    if (fd < 0) return false;
+    std::unique_ptr<FILE, int (*)(FILE*)> f(fdopen(fd, "rb"), fclose);
+    if (!f) {
+        close(fd);
+        return false;
+    }
+    if (fseek(f.get(), 0, SEEK_END) != 0) return false;
     const long n = ftell(f.get());
     if (n < 0 || n > kMaxBmpFileBytes || fseek(f.get(), 0, SEEK_SET) != 0) return false;
     bytes.resize(size_t(n));

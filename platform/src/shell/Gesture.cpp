@@ -13,7 +13,9 @@
 #include "kernel/Clock.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
+#include "kernel/Module.h"
 #include "user/Input.h"
+#include "user/Window.h"
 
 namespace {
 
@@ -57,8 +59,12 @@ DWORD WINAPI SHRecognizeGesture(SHRGINFO* info) {
         LogResult(info, result);
         return result;
     }
+    // Where the stylus went down, in screen pixels (the input queue's and the ring's).
     POINT down = info->ptDown;
-    if (info->hwndClient) ClientToScreen(info->hwndClient, &down);
+    if (const ce::user::Window* w = ce::user::FindWindowRecord(info->hwndClient))
+        down = ce::user::ScreenPixelOf(w, down);
+    else
+        down = POINT{down.x * ce::kernel::ProgramUnit(), down.y * ce::kernel::ProgramUnit()};
     const int64_t start = ce::clock::NowMs();
     DWORD result = 0;
     int shown = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "display/ScriptHooks.h"
+#include "display/ScriptParser.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
 #include "windows.h"
@@ -306,12 +307,12 @@ std::vector<std::vector<TextRun>> ParseBubbleHtml(const std::u16string& html) {
 void RegisterNotificationCommands() {
     script::RegisterCommand(
         "dismiss", [](const std::vector<std::string>& args, std::string& error) {
-            if (args.size() != 1 || args[0].empty() ||
-                args[0].find_first_not_of("0123456789") != std::string::npos) {
-                error = "dismiss needs a notification id";
+            uint64_t value = 0;
+            if (args.size() != 1 || !script::ParseScriptNumber(args[0], 0xFFFFFFFFu, value)) {
+                error = "dismiss needs a notification id from 0 to 4294967295";
                 return false;
             }
-            DWORD id = DWORD(std::stoul(args[0]));
+            DWORD id = DWORD(value);
             for (auto& n : All()) {
                 if (n->id == id && n->window) {
                     Dismiss(*n, false);

@@ -7,6 +7,7 @@
 // parent; the parent may destroy the button while handling it.
 #include <algorithm>
 
+#include "gdi/HandleTable.h"
 #include "user/Window.h"
 #include "user/WindowClass.h"
 
@@ -79,8 +80,7 @@ void Paint(HWND hwnd, Window* w) {
     const int width = w->Width(), height = w->Height();
     FillBox(dc, 0, 0, width, height, brush);
     if (w->style & WS_DISABLED) SetTextColor(dc, RGB(128, 128, 128));
-    HGDIOBJ oldFont =
-        SelectObject(dc, w->font ? w->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+    HGDIOBJ oldFont = SelectObject(dc, w->font ? w->font : ce::gdi::SystemFont(w->unit));
     RECT textRect{3, 0, width - 3, height};
     UINT align = DT_CENTER;
     DWORD h = w->style & 0x300;

@@ -7,6 +7,7 @@
 // run gives the same pixels every time).
 #include <algorithm>
 
+#include "gdi/HandleTable.h"
 #include "user/Window.h"
 #include "user/WindowClass.h"
 
@@ -30,7 +31,7 @@ EditState& StateOf(Window* w) {
 }
 
 HFONT FontOf(Window* w) {
-    return w->font ? w->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    return w->font ? w->font : ce::gdi::SystemFont(w->unit);
 }
 
 int Border(const Window* w) {
@@ -99,19 +100,37 @@ void Paint(HWND hwnd, Window* w) {
     EndPaint(hwnd, &ps);
 }
 
-// The caret index nearest to client x.
+// The first index in [0, n] whose prefix is at least target pixels wide (n + 1: none).
+// Prefix widths never shrink as the prefix grows, so a binary search finds it with about
+// log2(n) measurements instead of one for every prefix of a long text.
+int FirstPrefixAtLeast(HDC dc, const std::u16string& text, int n, int target) {
+    int lo = 0, hi = n + 1;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (PrefixWidth(dc, text, mid) >= target)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// The caret index nearest to client x; of indices equally near, the first.
 int CaretAt(Window* w, int x) {
     EditState& st = StateOf(w);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, FontOf(w));
-    int target = x - (Border(w) + kMargin) + st.scroll;
-    int best = 0, bestDistance = 1 << 30;
-    for (int i = 0; i <= int(w->text.size()); ++i) {
-        int d = std::abs(PrefixWidth(dc, w->text, i) - target);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
+    const int target = x - (Border(w) + kMargin) + st.scroll;
+    const int n = int(w->text.size());
+    int best = FirstPrefixAtLeast(dc, w->text, n, target);
+    if (best > n) {
+        // The text ends before x: its end, or the first index of the same width.
+        best = FirstPrefixAtLeast(dc, w->text, n, PrefixWidth(dc, w->text, n));
+    } else if (best > 0) {
+        // The caret before the character that x falls into, when that side is as near.
+        const int before = PrefixWidth(dc, w->text, best - 1);
+        if (target - before <= PrefixWidth(dc, w->text, best) - target)
+            best = FirstPrefixAtLeast(dc, w->text, best - 1, before);
     }
     SelectObject(dc, old);
     DeleteDC(dc);

@@ -38,18 +38,29 @@ bool RouteInput(const InputEvent& e, MSG& out) {
         case InputEvent::Kind::StylusUp: {
             if (e.kind == InputEvent::Kind::StylusDown) s.stylusDown = true;
             if (e.kind == InputEvent::Kind::StylusUp) s.stylusDown = false;
-            Window* w = s.capture ? FindWindowRecord(s.capture) : WindowAtScreenPoint(e.screen);
+            // The message and its point are in the window's units.
+            POINT client{};
+            Window* w = nullptr;
+            if (s.capture) {
+                if ((w = FindWindowRecord(s.capture))) {
+                    POINT o = ScreenOrigin(w);
+                    client = POINT{ToUnits(e.screen.x, w->unit) - o.x,
+                                   ToUnits(e.screen.y, w->unit) - o.y};
+                }
+            } else {
+                w = WindowAtScreenPoint(e.screen, &client);
+            }
             if (!w) return false;
             if (!s.capture && (w->style & WS_DISABLED)) return false;
-            POINT o = ScreenOrigin(w);
-            int x = e.screen.x - o.x, y = e.screen.y - o.y;
+            int x = client.x, y = client.y;
             UINT message = e.kind == InputEvent::Kind::StylusDown ? WM_LBUTTONDOWN
                            : e.kind == InputEvent::Kind::StylusUp ? WM_LBUTTONUP
                                                                   : WM_MOUSEMOVE;
             WPARAM keys =
                 e.kind == InputEvent::Kind::StylusUp ? 0 : (s.stylusDown ? MK_LBUTTON : 0);
             out = MakeMessage(w->handle, message, keys, MAKELPARAM(x, y));
-            out.pt = e.screen;
+            POINT o = ScreenOrigin(w);
+            out.pt = POINT{o.x + x, o.y + y};
             return true;
         }
         case InputEvent::Kind::KeyDown:

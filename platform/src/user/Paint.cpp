@@ -27,7 +27,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     TakenUpdate taken = TakeUpdate(w);
     RECT paint = taken.rect;
     bool erase = taken.erase;
-    HDC dc = ce::gdi::CreateWindowDC(&w->surface, POINT{0, 0}, paint);
+    HDC dc = ce::gdi::CreateWindowDC(&w->surface, POINT{0, 0}, paint, w->unit);
     ps->hdc = dc;
     ps->rcPaint = paint;
     if (erase && dc) {
@@ -59,7 +59,7 @@ std::vector<WindowDcRecord>& WindowDcs() {
 HDC WINAPI GetDC(HWND hwnd) {
     Window* w = FindWindowRecord(hwnd);
     if (!w) return nullptr;
-    HDC dc = ce::gdi::CreateWindowDC(&w->surface, POINT{0, 0}, ClientRect(w));
+    HDC dc = ce::gdi::CreateWindowDC(&w->surface, POINT{0, 0}, ClientRect(w), w->unit);
     if (dc) WindowDcs().push_back({dc, hwnd});
     return dc;
 }

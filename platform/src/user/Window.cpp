@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "kernel/Device.h"
+#include "kernel/Module.h"
 #include "user/Input.h"
 #include "user/MessageQueue.h"
 #include "user/Rect.h"
@@ -36,17 +37,21 @@ void Unlink(Window* w) {
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
 }
 
+Window* HitTest(const std::vector<Window*>& list, POINT p);
+
+// The window under p (in the parent's client units): w itself or one of its children.
+Window* HitOne(Window* w, POINT p) {
+    if (!w->Visible()) return nullptr;
+    if (p.x < w->rect.left || p.x >= w->rect.right || p.y < w->rect.top || p.y >= w->rect.bottom)
+        return nullptr;
+    POINT inner{p.x - w->rect.left, p.y - w->rect.top};
+    if (Window* c = HitTest(w->children, inner)) return c;
+    return w;
+}
+
 Window* HitTest(const std::vector<Window*>& list, POINT p) {
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        Window* w = *it;
-        if (!w->Visible()) continue;
-        if (p.x < w->rect.left || p.x >= w->rect.right || p.y < w->rect.top ||
-            p.y >= w->rect.bottom)
-            continue;
-        POINT inner{p.x - w->rect.left, p.y - w->rect.top};
-        if (Window* c = HitTest(w->children, inner)) return c;
-        return w;
-    }
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (Window* w = HitOne(*it, p)) return w;
     return nullptr;
 }
 
@@ -83,6 +88,11 @@ POINT ScreenOrigin(const Window* w) {
     return p;
 }
 
+POINT ScreenPixelOf(const Window* w, POINT client) {
+    POINT o = ScreenOrigin(w);
+    return POINT{(o.x + client.x) * w->unit, (o.y + client.y) * w->unit};
+}
+
 RECT VisibleScreenRect(const Window* w) {
     POINT o = ScreenOrigin(w);
     RECT r{o.x, o.y, o.x + w->Width(), o.y + w->Height()};
@@ -91,11 +101,41 @@ RECT VisibleScreenRect(const Window* w) {
         RECT ar{ao.x, ao.y, ao.x + a->Width(), ao.y + a->Height()};
         r = RectIntersect(r, ar);
     }
+    if (w->unit != 1)
+        r = RECT{r.left * w->unit, r.top * w->unit, r.right * w->unit, r.bottom * w->unit};
     return r;
 }
 
-Window* WindowAtScreenPoint(POINT screen) {
-    return HitTest(TheTree().topLevels, screen);
+Window* WindowAtScreenPoint(POINT pixel, POINT* client) {
+    for (auto it = TheTree().topLevels.rbegin(); it != TheTree().topLevels.rend(); ++it) {
+        POINT p{ToUnits(pixel.x, (*it)->unit), ToUnits(pixel.y, (*it)->unit)};
+        Window* w = HitOne(*it, p);
+        if (!w) continue;
+        if (client) {
+            POINT o = ScreenOrigin(w);
+            *client = POINT{p.x - o.x, p.y - o.y};
+        }
+        return w;
+    }
+    return nullptr;
+}
+
+void CopyToScreen(const Window* w, const RECT& area, gfx::Surface& screen) {
+    const int u = w->unit;
+    POINT o = ScreenOrigin(w);
+    if (u == 1) {
+        const int count = area.right - area.left;
+        for (int y = area.top; y < area.bottom; ++y) {
+            const uint32_t* from = w->surface.scanline(y - o.y) + (area.left - o.x);
+            std::copy(from, from + count, screen.scanline(y) + area.left);
+        }
+        return;
+    }
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint32_t* from = w->surface.scanline(y / u - o.y);
+        uint32_t* to = screen.scanline(y);
+        for (int x = area.left; x < area.right; ++x) to[x] = from[x / u - o.x];
+    }
 }
 
 void AddScreenDamage(const RECT& screen) {
@@ -106,11 +146,9 @@ void AddScreenDamage(const RECT& screen) {
 void AddWindowDamage(const Window* w, const RECT& client) {
     if (!ReallyVisible(w)) return;
     POINT o = ScreenOrigin(w);
-    RECT r = client;
-    r.left += o.x;
-    r.right += o.x;
-    r.top += o.y;
-    r.bottom += o.y;
+    const int u = w->unit;
+    RECT r{(client.left + o.x) * u, (client.top + o.y) * u, (client.right + o.x) * u,
+           (client.bottom + o.y) * u};
     AddScreenDamage(RectIntersect(r, VisibleScreenRect(w)));
 }
 
@@ -181,8 +219,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     if ((style & WS_CHILD) && !parent) return nullptr;
     if (!(style & WS_CHILD)) parent = nullptr;  // an owned top-level window
 
-    const int s = ce::ScaleUnit();
-    const int screenW = ce::Device().screenWidth, screenH = ce::Device().screenHeight;
+    // A top-level window takes the unit of the module that makes it, a child its parent's.
+    const int unit = parent ? parent->unit : ce::kernel::ModuleUnit(instance);
+    const int s = ce::ScaleUnit() / unit;
+    const int screenW = ce::Device().screenWidth / unit, screenH = ce::Device().screenHeight / unit;
     if (!parent) {
         // Default top-level windows cover the screen below the title bar, as on the device.
         if (x == CW_USEDEFAULT) {
@@ -209,6 +249,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     w->parent = parent;
     w->style = style;
     w->exStyle = exStyle;
+    w->unit = unit;
     w->id = parent ? int(reinterpret_cast<uintptr_t>(menu)) : 0;
     if (windowName && !IS_INTRESOURCE(windowName)) w->text = windowName;
     w->rect = RECT{x, y, x + width, y + height};
@@ -470,9 +511,10 @@ LONG WINAPI SetWindowLongW(HWND handle, int index, LONG value) {
 }
 
 int WINAPI GetSystemMetrics(int index) {
+    const int unit = ce::kernel::ProgramUnit();
     switch (index) {
-        case SM_CXSCREEN: return ce::Device().screenWidth;
-        case SM_CYSCREEN: return ce::Device().screenHeight;
+        case SM_CXSCREEN: return ce::Device().screenWidth / unit;
+        case SM_CYSCREEN: return ce::Device().screenHeight / unit;
     }
     return 0;
 }

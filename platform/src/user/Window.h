@@ -12,6 +12,11 @@
 // - A handle stays unique for the life of the process; IsWindow is false once destroyed.
 // - Code that calls a window procedure looks the window up again afterwards: the procedure
 //   may have destroyed it.
+// - A window lives in units: its rectangle, surface, messages and every call that gives or
+//   takes its coordinates use them. A unit is one screen pixel, except for the windows of a
+//   program that runs in the emulation of the 96-dpi screen (Module.h), where each unit is
+//   `unit` pixels square and the screen shows the window's surface enlarged. Children
+//   share their parent's unit; the system's own windows are always in pixels.
 #pragma once
 
 #include <cstddef>
@@ -54,12 +59,18 @@ struct Window {
     bool eraseBackground = false;
     bool destroying = false;
     HFONT font = nullptr;  // WM_SETFONT of the standard controls
+    int unit = 1;          // screen pixels per unit, each way
     std::unique_ptr<ControlState> control;
 
     int Width() const { return rect.right - rect.left; }
     int Height() const { return rect.bottom - rect.top; }
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
 };
+
+// Screen pixels to a window's units, rounding towards minus infinity.
+inline LONG ToUnits(LONG pixels, int unit) {
+    return pixels < 0 ? (pixels - unit + 1) / unit : pixels / unit;
+}
 
 // The window of a handle, or null for a destroyed or unknown handle.
 Window* FindWindowRecord(HWND handle);
@@ -69,13 +80,20 @@ int LiveWindowCount();
 
 // True when the window and all its ancestors are visible.
 bool ReallyVisible(const Window* window);
-// The screen position of the window's client (0, 0).
+// The screen position of the window's client (0, 0), in the window's units.
 POINT ScreenOrigin(const Window* window);
-// The part of the screen where the window can show, clipped by its ancestors.
+// The screen pixel where a client point of the window lies.
+POINT ScreenPixelOf(const Window* window, POINT client);
+// The part of the screen where the window can show, clipped by its ancestors, in pixels.
 RECT VisibleScreenRect(const Window* window);
-// The topmost visible window under a screen point, or null.
-Window* WindowAtScreenPoint(POINT screen);
-// Damage: the screen area that must be recomposed, in screen coordinates.
+// The topmost visible window under a screen pixel, or null; client, when given, receives
+// the point in that window's client units.
+Window* WindowAtScreenPoint(POINT pixel, POINT* client = nullptr);
+// Copies the window's own surface onto the screen image over area (screen pixels within
+// VisibleScreenRect), each unit as unit x unit pixels.
+void CopyToScreen(const Window* window, const RECT& area, gfx::Surface& screen);
+// Damage: the screen area that must be recomposed, in screen pixels; AddWindowDamage takes
+// client units.
 void AddScreenDamage(const RECT& screen);
 void AddWindowDamage(const Window* window, const RECT& client);
 RECT TakeScreenDamage();

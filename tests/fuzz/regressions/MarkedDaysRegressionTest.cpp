@@ -37,12 +37,12 @@ const Found kFound[] = {
 class FoundDaysFile : public ::testing::TestWithParam<Found> {};
 
 TEST_P(FoundDaysFile, ReadsSoundlyAndRoundTrips) {
-    kbfuzz::UseDevice();
+    kb::test::UseDevice();
     std::ifstream in(std::string(KB_FUZZ_CRASHES) + "/" + GetParam().file, std::ios::binary);
     ASSERT_TRUE(in);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string days = kbfuzz::InstallFolder() + "/Days.txt";
-    kbfuzz::WriteBytes(days, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const std::string days = kb::test::InstallFolder() + "/Days.txt";
+    kb::test::WriteBytes(days, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 
     auto table = std::make_unique<MarkedDayTable>();
     std::memset(table.get(), 0, sizeof *table);

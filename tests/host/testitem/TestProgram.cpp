@@ -1,5 +1,6 @@
 // TestProgram - a device program for the host's tests: prints its command line, shows a
-// window and runs until its script ends, then prints its exit.
+// window and runs until its script ends, then prints its exit. A tap at x 200 or more also
+// gives the window a new title ("Renamed").
 #include <cstdio>
 #include <string>
 
@@ -10,7 +11,9 @@ namespace {
 
 LRESULT CALLBACK ProgramProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN) {
-        ce::LogEvent("testprog tap x=" + std::to_string(short(LOWORD(lParam))));
+        const int x = short(LOWORD(lParam));
+        ce::LogEvent("testprog tap x=" + std::to_string(x));
+        if (x >= 200) SetWindowTextW(window, u"Renamed");
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -30,8 +33,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdline, int) {
     wc.hInstance = instance;
     wc.lpszClassName = u"TestProgram";
     RegisterClassW(&wc);
-    HWND w = CreateWindowExW(0, u"TestProgram", u"TestProgram", WS_POPUP | WS_VISIBLE, 0, 0, 240,
-                             320, nullptr, nullptr, instance, nullptr);
+    // Below the navigation bar, as a device program's main window lies.
+    HWND w = CreateWindowExW(0, u"TestProgram", u"TestProgram", WS_POPUP | WS_VISIBLE, 0, 26, 240,
+                             294, nullptr, nullptr, instance, nullptr);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     DestroyWindow(w);

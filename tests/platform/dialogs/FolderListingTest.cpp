@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
 #include "dialogs/FileFilter.h"
 #include "dialogs/FolderListing.h"
 #include "kernel/Device.h"
@@ -20,8 +21,6 @@ namespace {
 class FolderListing : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("kb-listing-" + std::to_string(getpid()));
-        fs::remove_all(root_);
         fs::create_directories(root_ / "Windows" / "Sub");
         fs::create_directories(root_ / "Windows" / "apps");
         for (const char* name : {"z.exe", "Y.EXE", "notes.txt", "link.lnk"})
@@ -32,10 +31,7 @@ protected:
         savedRoot_ = ce::Device().root;
         ASSERT_TRUE(ce::InitDevice(root_.string()));
     }
-    void TearDown() override {
-        ce::Device().root = savedRoot_;
-        fs::remove_all(root_);
-    }
+    void TearDown() override { ce::Device().root = savedRoot_; }
 
     static std::vector<std::string> Names(const std::vector<ce::dialogs::FolderEntry>& entries) {
         std::vector<std::string> out;
@@ -45,7 +41,8 @@ protected:
         return out;
     }
 
-    fs::path root_;
+    kb::test::TempDir temp_{"kb-listing"};
+    const fs::path root_ = temp_.path();
     std::string savedRoot_;
 };
 

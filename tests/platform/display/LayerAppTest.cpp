@@ -8,9 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "Files.h"
 #include "gdi/Png.h"
 
 namespace {
+
+using namespace kb::test;
 
 struct RunResult {
     int exitCode = -1;
@@ -18,28 +21,10 @@ struct RunResult {
     std::string err;
 };
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 class LayerApp : public ::testing::Test {
 public:
-    std::string dir;
-    void SetUp() override {
-        char pattern[] = "/tmp/layerapp-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    TempDir temp{"layerapp"};
+    const std::string dir = temp.path();
 
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(dir + "/" + name, std::ios::binary) << text;
@@ -54,8 +39,8 @@ public:
         RunResult r;
         int status = std::system(command.c_str());
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = Lines(ReadAll(dir + "/out.txt"));
-        r.err = ReadAll(dir + "/err.txt");
+        r.out = Lines(ReadFile(dir + "/out.txt"));
+        r.err = ReadFile(dir + "/err.txt");
         return r;
     }
 };
@@ -142,9 +127,9 @@ TEST_F(LayerApp, ScriptFromStandardInput) {
 TEST_F(LayerApp, SameScriptSamePixelsAndEvents) {
     const std::string script = "tap 50 110\ntype abc\nwait 2500ms\ntap 85 135\nshot a.png\n";
     RunResult first = Run(script);
-    std::string firstPng = ReadAll(dir + "/a.png");
+    std::string firstPng = ReadFile(dir + "/a.png");
     RunResult second = Run(script);
-    std::string secondPng = ReadAll(dir + "/a.png");
+    std::string secondPng = ReadFile(dir + "/a.png");
     EXPECT_EQ(first.out, second.out);
     ASSERT_FALSE(firstPng.empty());
     EXPECT_EQ(firstPng, secondPng);
@@ -159,7 +144,7 @@ TEST_F(LayerApp, WriteFileReplacesTheDeviceFile) {
     Write("notes.txt", "old text that is longer");
     RunResult r = Run("write-file \"\\\\notes.txt\" \"h\\u00e9llo\\n\"\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(ReadAll(dir + "/notes.txt"), "h\xC3\xA9llo\n");
+    EXPECT_EQ(ReadFile(dir + "/notes.txt"), "h\xC3\xA9llo\n");
 }
 
 // Runs layerapp in an SDL2 window under Xvfb with the given xdotool steps ($w is the
@@ -188,7 +173,7 @@ std::vector<std::string> RunInXvfb(LayerApp& t, const std::string& appArgs,
     // The program's one-second timer runs in real time here, so its lines depend on how
     // long the window took to come up; the input lines are what these runs check.
     std::vector<std::string> lines;
-    for (const std::string& line : Lines(ReadAll(t.dir + "/out.txt")))
+    for (const std::string& line : Lines(ReadFile(t.dir + "/out.txt")))
         if (line.rfind("layerapp timer", 0) != 0) lines.push_back(line);
     return lines;
 }
@@ -206,7 +191,7 @@ TEST_F(LayerApp, SdlWindowTakesARealClick) {
         RunInXvfb(*this, "--quit-on-tap", "xdotool mousemove --window \"$w\" 100 60 click 1");
     EXPECT_EQ(out, (std::vector<std::string>{"layerapp create", "layerapp tap x=50 y=30",
                                              "layerapp end"}))
-        << ReadAll(dir + "/err.txt");
+        << ReadFile(dir + "/err.txt");
 }
 
 TEST_F(LayerApp, SdlWindowTakesKeysAndAHeldStylus) {
@@ -220,7 +205,7 @@ TEST_F(LayerApp, SdlWindowTakesKeysAndAHeldStylus) {
               (std::vector<std::string>{"layerapp create", "layerapp key vk=37",
                                         "layerapp tap x=50 y=30", "gesture hold x=50 y=30 result=1",
                                         "layerapp gesture result=1000", "layerapp end"}))
-        << ReadAll(dir + "/err.txt");
+        << ReadFile(dir + "/err.txt");
 }
 
 TEST_F(LayerApp, SdlWindowShowsTheSamePictureAsAHeadlessShot) {

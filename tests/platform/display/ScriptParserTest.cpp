@@ -131,3 +131,32 @@ INSTANTIATE_TEST_SUITE_P(Script, BadLines, ::testing::ValuesIn(kBad),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+TEST(ScriptNumber, DigitsWithinTheirRangeOnly) {
+    struct Case {
+        const char* text;
+        uint64_t max;
+        bool ok;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"0", 10, true, 0},
+        {"4294967295", 0xFFFFFFFFu, true, 0xFFFFFFFFu},
+        {"4294967296", 0xFFFFFFFFu, false, 0},
+        {"99999999999999999999", 0xFFFFFFFFu, false, 0},
+        {"99999999999999999999", UINT64_MAX, false, 0},
+        {"18446744073709551615", UINT64_MAX, true, UINT64_MAX},
+        {"-1", 10, false, 0},
+        {"+1", 10, false, 0},
+        {" 1", 10, false, 0},
+        {"1e3", 10000, false, 0},
+        {"", 10, false, 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t value = 0;
+        EXPECT_EQ(ce::script::ParseScriptNumber(c.text, c.max, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}

@@ -263,4 +263,49 @@ TEST(SystemFont, HeightFollowsTheScreenWidth) {
     EXPECT_NE(lf.lfFaceName[0], 0);
 }
 
+// On the 480 x 640 screen a context answers for the screen its window sees: the real one
+// for windows in pixels, the emulated 240 x 320 screen at 96 dpi, with the 96-dpi system
+// font, for windows in units of two pixels; a memory context answers as the context it
+// was made for.
+TEST(DeviceCaps, AnswerTheScreenOfTheContextsWindow) {
+    ce::DeviceConfig saved = ce::Device();
+    ce::Device().screenWidth = 480;
+    ce::Device().screenHeight = 640;
+    struct {
+        int unit;
+        int horz, vert, dpi;
+        LONG fontHeight;
+    } cases[] = {{1, 480, 640, 192, 26}, {2, 240, 320, 96, 13}};
+    ce::gfx::Surface surface(4, 4, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        HDC window = ce::gdi::CreateWindowDC(&surface, POINT{0, 0}, RECT{0, 0, 4, 4}, c.unit);
+        HDC memory = CreateCompatibleDC(window);
+        for (HDC dc : {window, memory}) {
+            EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.horz);
+            EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.vert);
+            EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.dpi);
+            EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), c.dpi);
+            LOGFONTW lf{};
+            ASSERT_EQ(GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof lf, &lf), int(sizeof lf));
+            EXPECT_EQ(lf.lfHeight, c.fontHeight);
+            // A font of no given height takes the height of that system font.
+            SIZE system{}, unsized{};
+            ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Ag", 2, &system));
+            LOGFONTW zero{};
+            HFONT font = CreateFontIndirectW(&zero);
+            HGDIOBJ old = SelectObject(dc, font);
+            ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Ag", 2, &unsized));
+            SelectObject(dc, old);
+            DeleteObject(font);
+            EXPECT_EQ(unsized.cy, system.cy);
+            EXPECT_EQ(system.cy, c.fontHeight);
+        }
+        DeleteDC(memory);
+        ce::gdi::ReleaseWindowDC(window);
+    }
+    EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSX), 0) << "no context, no answer";
+    ce::Device() = saved;
+}
+
 }  // namespace

@@ -73,3 +73,22 @@ TEST(SetStartClock, RunsOnFromTheStart) {
 }
 
 }  // namespace
+
+TEST(VirtualClock, StopsAtTheEndOfTheCalendarWithATimeThatParses) {
+    SYSTEMTIME start{};
+    ASSERT_TRUE(ce::clock::ParseClockText("9999-12-31 23:59:58", start));
+    ce::clock::UseVirtual(start);
+    const int64_t t0 = ce::clock::NowMs();
+    ce::clock::Advance(3 * 24 * 3600 * 1000LL);
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const std::string text = ce::clock::FormatClockText(now);
+    EXPECT_EQ(text, "9999-12-31 23:59:59");
+    EXPECT_EQ(now.wMilliseconds, 999);
+    EXPECT_EQ(now.wDayOfWeek, 5);  // a Friday
+    // What a started program is handed as its --clock.
+    SYSTEMTIME again{};
+    EXPECT_TRUE(ce::clock::ParseClockText(text, again));
+    // Timers still run on the tick count, which does not stop.
+    EXPECT_EQ(ce::clock::NowMs() - t0, 3 * 24 * 3600 * 1000LL);
+}

@@ -12,7 +12,7 @@
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 std::string Narrow(UINT codePage, const std::u16string& text) {
     int n = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr,

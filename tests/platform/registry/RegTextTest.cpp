@@ -12,7 +12,7 @@
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 using ce::registry::ExportRegText;
 using ce::registry::ImportRegText;
@@ -194,6 +194,13 @@ struct MalformedCase {
     int line;
 };
 
+// A key line depth levels below HKEY_LOCAL_MACHINE.
+std::string KeyLine(size_t depth) {
+    std::string line = "[HKEY_LOCAL_MACHINE";
+    for (size_t i = 0; i < depth; ++i) line += "\\k";
+    return line + "]\n";
+}
+
 const MalformedCase kMalformedCases[] = {
     {"UnknownRoot", "[HKEY_NOWHERE\\Software]\n", 5},
     {"KeyWithoutBracket", "[HKEY_LOCAL_MACHINE\\Software\n", 5},
@@ -212,6 +219,10 @@ const MalformedCase kMalformedCases[] = {
     {"ContinuationAtTheEnd", "\"A\"=hex:01,\\", 5},
     {"BadByteOnAContinuedLine", "\"A\"=hex:01,\\\n  02,\\\n  0g\n", 7},
     {"NotUtf8", "\"A\"=\"\xFF\"\n", 5},
+    // The backslash before the line's end escapes the end: the text has no closing quote.
+    {"CutBeforeClosingQuote", "\"Clock\"=\"\\\\Windows\\\\clock.exe\\\n", 5},
+    {"NameCutBeforeClosingQuote", "\"Clock\\\n", 5},
+    {"KeyOneLevelTooDeep", "\n" + KeyLine(513) + "\"A\"=dword:1\n", 6},
     {"LaterLineAfterGoodOnes",
      "\"B\"=dword:1\n\n[HKEY_LOCAL_MACHINE\\X]\n\"C\"=hex:\n\"D\"=dword:\n", 9},
 };
@@ -255,6 +266,47 @@ TEST(RegText, HeaderAndPlacementErrors) {
     EXPECT_FALSE(ImportRegText("", error));
     HKEY key;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, TEXT("X"), 0, 0, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(RegText, KeysUpToTheDepthBoundAreTaken) {
+    ScratchDevice device;
+    std::string error;
+    ASSERT_TRUE(ImportRegText(
+        "Windows Registry Editor Version 5.00\n\n" + KeyLine(512) + "\"A\"=dword:00000001\n",
+        error))
+        << error;
+    std::u16string path;
+    for (int i = 0; i < 512; ++i) path += i ? u"\\k" : u"k";
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_TRUE(GetValue(path.c_str(), TEXT("A"), type, bytes));
+    EXPECT_EQ(bytes, std::string("\x01\0\0\0", 4));
+}
+
+// A value of 2 MB as export writes it (hex on continued lines) comes back byte for byte.
+TEST(RegText, LargeContinuedHexValueRoundTrips) {
+    ScratchDevice device;
+    std::string large(2 << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = char((i * 7919) >> 3);
+    SetValue(kKey, TEXT("Large"), REG_BINARY, large);
+    const std::string exported = ExportRegText();
+    ASSERT_NE(exported.find("\\\n  "), std::string::npos);  // it is continued
+    {
+        ScratchDevice fresh;
+        std::string error;
+        ASSERT_TRUE(ImportRegText(exported, error)) << error;
+        HKEY key;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, 0, &key), ERROR_SUCCESS);
+        std::string back(large.size() + 1, '\0');
+        DWORD size = DWORD(back.size()), type = 0;
+        ASSERT_EQ(RegQueryValueExW(key, TEXT("Large"), nullptr, &type,
+                                   reinterpret_cast<BYTE*>(back.data()), &size),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        back.resize(size);
+        EXPECT_EQ(type, DWORD(REG_BINARY));
+        EXPECT_TRUE(back == large);
+    }
 }
 
 }  // namespace

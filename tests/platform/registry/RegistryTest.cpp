@@ -11,7 +11,7 @@
 
 namespace {
 
-using kb::test::ScratchDevice;
+using namespace kb::test;
 
 const WCHAR kPath[] = TEXT("Software\\Ostravel\\Korbintal");
 

@@ -2,10 +2,11 @@
 // check box), WM_CTLCOLORBTN.
 #include "LayerFixture.h"
 
-using namespace layertest;
 using ce::user::InputEvent;
 
 namespace {
+
+using namespace kb::test;
 
 constexpr WCHAR kBack = 8;
 constexpr UINT kKey = 0x10000;  // marks a virtual key in a typing step
@@ -176,3 +177,83 @@ TEST_F(Controls, ButtonsPaintWithTheBrushTheirParentGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// Width of the first n characters in the edit's font, as the test measures it.
+int PrefixWidthOf(HWND edit, const std::u16string& text, int n) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SIZE size{};
+    if (n > 0) GetTextExtentPoint32W(dc, text.data(), n, &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    (void)edit;
+    return size.cx;
+}
+
+// The index nearest to x by measuring every prefix: what a tap must give.
+int NearestIndex(HWND edit, const std::u16string& text, int x) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i <= int(text.size()); ++i) {
+        int d = std::abs(PrefixWidthOf(edit, text, i) - x);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// A tap puts the caret at the nearest character boundary: the next character typed goes
+// there. Mixed widths, both sides of each boundary, and taps past either end.
+TEST_F(Controls, TapPutsTheCaretAtTheNearestBoundary) {
+    HWND top = TopLevel();
+    const std::u16string text = u"iWiiWWlmi.Жж";
+    HWND edit = Child(top, 0, 0, 230, 20, 7, WS_CHILD | WS_VISIBLE, TEXT("edit"));
+    const int textWidth = PrefixWidthOf(edit, text, int(text.size()));
+    for (int x = -2; x <= textWidth + 10; ++x) {
+        SetWindowTextW(edit, reinterpret_cast<LPCWSTR>(text.c_str()));
+        const POINT p{x + 2, 10};  // the text starts after a margin of 2
+        Tap(p, p);
+        ce::user::PostInput({InputEvent::Kind::Char, POINT{}, u'|'});
+        Pump();
+        WCHAR got[64];
+        GetWindowTextW(edit, got, 64);
+        std::u16string expected = text;
+        expected.insert(size_t(NearestIndex(edit, text, x)), 1, u'|');
+        ASSERT_EQ(std::u16string(got), expected) << "tap at x=" << x;
+    }
+}
+
+// In a long text that has scrolled, a tap counts from the scrolled start.
+TEST_F(Controls, TapInAScrolledLongTextFindsItsCharacter) {
+    HWND top = TopLevel();
+    HWND edit = Child(top, 0, 0, 100, 20, 8, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, TEXT("edit"));
+    std::u16string text;
+    for (int i = 0; i < 30000; ++i) text += char16_t(u'a' + i % 26);
+    SendMessageW(edit, EM_LIMITTEXT, 40000, 0);
+    SetWindowTextW(edit, reinterpret_cast<LPCWSTR>(text.c_str()));
+    SetFocus(edit);
+    ce::user::PostInput({InputEvent::Kind::KeyDown, POINT{}, VK_END});
+    Pump();  // the paint scrolls the end into view
+    const int scroll = PrefixWidthOf(edit, text, int(text.size())) - (100 - 4) + 1;
+    const POINT p{50, 10};
+    Tap(p, p);
+    ce::user::PostInput({InputEvent::Kind::Char, POINT{}, u'|'});
+    Pump();
+    std::vector<WCHAR> got(text.size() + 2);
+    GetWindowTextW(edit, got.data(), int(got.size()));
+    const int at = int(std::u16string(got.data()).find(u'|'));
+    // Prefix widths grow with the prefix, so the nearest boundary is nearer than both of its
+    // neighbours; measuring every prefix of 30,000 characters would be the slow way again.
+    const int target = 50 - 2 + scroll;
+    const int distance = std::abs(PrefixWidthOf(edit, text, at) - target);
+    ASSERT_GT(at, 0);
+    ASSERT_LT(at, int(text.size()));
+    EXPECT_LT(distance, std::abs(PrefixWidthOf(edit, text, at - 1) - target));
+    EXPECT_LE(distance, std::abs(PrefixWidthOf(edit, text, at + 1) - target));
+    EXPECT_GT(at, 29000);  // near the end, which the box shows
+}

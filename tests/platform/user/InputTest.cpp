@@ -2,10 +2,11 @@
 // focus changes; TranslateMessage.
 #include "LayerFixture.h"
 
-using namespace layertest;
 using ce::user::InputEvent;
 
 namespace {
+
+using namespace kb::test;
 
 struct StylusCase {
     const char* name;

@@ -15,7 +15,7 @@
 #include "user/Window.h"
 #include "windows.h"
 
-namespace layertest {
+namespace kb::test {
 
 struct Received {
     HWND window;
@@ -101,7 +101,7 @@ protected:
     }
 };
 
-}  // namespace layertest
+}  // namespace kb::test
 
 inline void PrintTo(const RECT& r, std::ostream* os) {
     *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";

@@ -2,9 +2,9 @@
 // virtual time.
 #include "LayerFixture.h"
 
-using namespace layertest;
-
 namespace {
+
+using namespace kb::test;
 
 class Queue : public LayerTest {
 protected:

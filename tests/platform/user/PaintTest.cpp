@@ -3,9 +3,9 @@
 #include "LayerFixture.h"
 #include "display/Screen.h"
 
-using namespace layertest;
-
 namespace {
+
+using namespace kb::test;
 
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 

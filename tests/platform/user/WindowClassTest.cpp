@@ -3,8 +3,9 @@
 
 #include "LayerFixture.h"
 
-namespace layertest {
 namespace {
+
+using namespace kb::test;
 
 HINSTANCE ModuleA() {
     return reinterpret_cast<HINSTANCE>(uintptr_t(0xA000));
@@ -86,4 +87,3 @@ TEST_F(WindowClasses, NoModuleTakesTheNameOfAStandardControl) {
 }
 
 }  // namespace
-}  // namespace layertest

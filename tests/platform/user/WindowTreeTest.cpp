@@ -4,9 +4,9 @@
 
 #include "LayerFixture.h"
 
-using namespace layertest;
-
 namespace {
+
+using namespace kb::test;
 
 struct CreateSeen {
     bool existed = false;

@@ -1,0 +1,108 @@
+// The loader checks that a file is a module of ours from its bytes, before dlopen would run
+// any of its code, and loads modules only from beneath the device root.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ScratchDevice.h"
+#include "kernel/ModuleFile.h"
+#include "windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ModuleLoads : public testing::Test {
+protected:
+    ModuleLoads() {
+        mark_ = device_.Root() + "-constructor-ran";
+        setenv("KB_FOREIGN_MARK", mark_.c_str(), 1);
+        fs::create_directories(device_.Path("Windows"));
+    }
+    ~ModuleLoads() override {
+        unsetenv("KB_FOREIGN_MARK");
+        fs::remove(mark_);
+    }
+    void Place(const std::string& bytes, const char* name = "Windows/clock.exe") {
+        device_.WriteFile(name, bytes);
+    }
+
+    kb::test::ScratchDevice device_;
+    std::string mark_;
+};
+
+TEST_F(ModuleLoads, OurModuleLoads) {
+    Place(Bytes(KB_TEST_MODULE));
+    HMODULE m = LoadLibraryW(u"\\Windows\\clock.exe");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(FreeLibrary(m));
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string (*bytes)();
+};
+
+const RefusedCase kRefused[] = {
+    {"ForeignSharedObject", [] { return Bytes(KB_FOREIGN_LIBRARY); }},
+    {"ModuleCutInHalf",
+     [] {
+         std::string b = Bytes(KB_TEST_MODULE);
+         return b.substr(0, b.size() / 2);
+     }},
+    {"ModuleCutInsideItsHeader", [] { return Bytes(KB_TEST_MODULE).substr(0, 40); }},
+    {"DescriptorMagicChanged",
+     [] {
+         std::string b = Bytes(KB_TEST_MODULE);
+         const std::string magic("CEEM", 4);
+         size_t at = b.find(magic);
+         if (at != std::string::npos) b[at] = 'X';
+         return b;
+     }},
+    {"TextFile", [] { return std::string("MZ this is no module\n"); }},
+    {"EmptyFile", [] { return std::string(); }},
+};
+
+TEST_F(ModuleLoads, FileThatIsNoModuleOfOursIsRefusedBeforeAnyOfItRuns) {
+    for (const RefusedCase& c : kRefused) {
+        Place(c.bytes());
+        EXPECT_EQ(LoadLibraryW(u"\\Windows\\clock.exe"), nullptr) << c.name;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_FORMAT)) << c.name;
+        EXPECT_FALSE(fs::exists(mark_)) << c.name << ": its constructor ran";
+        fs::remove(device_.Path("Windows/clock.exe"));
+    }
+}
+
+TEST_F(ModuleLoads, LinkToAModuleOutsideTheRootIsNotLoaded) {
+    fs::create_symlink(KB_TEST_MODULE, device_.Path("Windows/clock.exe"));
+    fs::create_symlink(KB_FOREIGN_LIBRARY, device_.Path("Windows/foreign.dll"));
+    EXPECT_EQ(LoadLibraryW(u"\\Windows\\clock.exe"), nullptr);
+    EXPECT_EQ(LoadLibraryW(u"\\Windows\\foreign.dll"), nullptr);
+    EXPECT_FALSE(fs::exists(mark_));
+}
+
+TEST(ModuleFile, DescriptorIsReadFromTheFile) {
+    std::string why;
+    int fd = open(KB_TEST_MODULE, O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(ce::kernel::IsDeviceModuleFile(fd, why)) << why;
+    close(fd);
+    fd = open(KB_FOREIGN_LIBRARY, O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(ce::kernel::IsDeviceModuleFile(fd, why));
+    EXPECT_EQ(why, "no module descriptor");
+    close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,446 @@
+// The registry beside other writers and readers, its database file on its own, and files
+// that are not a registry: reads beside a writer, bounded writes that fail and say so, the
+// journal folded back at close, read-only files, damaged files, and enumeration.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ScratchDevice.h"
+#include "Settings.h"
+#include "registry/RegText.h"
+#include "registry/RegistryStore.h"
+#include "winreg.h"
+
+namespace fs = std::filesystem;
+using kb::test::ScratchDevice;
+
+namespace {
+
+const WCHAR kPath[] = TEXT("Software\\Ostravel\\Korbintal");
+
+std::string Utf16Bytes(const std::u16string& s) {
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+}
+
+void SetValue(const WCHAR* path, const WCHAR* name, DWORD type, const std::string& bytes) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                             DWORD(bytes.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// The settings the installer writes, with a clock path of the user's own.
+void InstallSettings() {
+    SetValue(kPath, TEXT("Clock"), REG_SZ, Utf16Bytes(u"\\My\\clock.exe"));
+    SetValue(kPath, TEXT("ColorToday"), REG_SZ, Utf16Bytes(u"018 052 255"));
+    SetValue(kPath, TEXT("Seconds"), REG_DWORD, std::string("\x01\0\0\0", 4));
+}
+
+// A second connection to the device's database, as another process has it.
+class OtherConnection {
+public:
+    explicit OtherConnection(const std::string& path) {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherConnection() { sqlite3_close_v2(db_); }
+    bool Exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST(RegistryBesideAWriter, ReadsGoOnAndWritesFailAfterTheWait) {
+    ScratchDevice device;
+    InstallSettings();
+    // This process opens the registry afresh while the other writes, as a program does
+    // that starts during a long import.
+    ce::registry::CloseConnection();
+    OtherConnection other(ce::registry::DatabasePath());
+    // The other holds the write lock with a change of its own not yet committed, as a long
+    // `reg import` does.
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE;"));
+    // A change larger than the other's page cache, which it must write out before it
+    // commits: with a rollback journal that would lock every reader out.
+    ASSERT_TRUE(other.Exec("UPDATE vals SET data = zeroblob(20000000) WHERE name = 'Seconds';"));
+
+    ItemSettings settings = {};
+    EXPECT_EQ(ReadSettings(settings, false), SettingsDone);
+    EXPECT_EQ(std::u16string(settings.Clock), u"\\My\\clock.exe");
+    EXPECT_EQ(settings.ColorToday.Blue, 255);
+    EXPECT_EQ(settings.Seconds, 1);  // the committed value, not the other's change
+
+    // Writes wait for the lock a bounded time, then fail and say so.
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_SUCCESS);
+    const BYTE zero[4] = {0, 0, 0, 0};
+    EXPECT_EQ(RegSetValueExW(key, TEXT("UserDays"), 0, REG_DWORD, zero, 4), ERROR_CANTWRITE);
+    RegCloseKey(key);
+    settings.Seconds = 0;
+    EXPECT_EQ(WriteSettings(settings), SettingsFailed);
+
+    ASSERT_TRUE(other.Exec("ROLLBACK;"));
+    ItemSettings after = {};
+    EXPECT_EQ(ReadSettings(after, false), SettingsDone);
+    EXPECT_EQ(after.Seconds, 1);
+    EXPECT_EQ(WriteSettings(settings), SettingsDone);
+}
+
+TEST(RegistryLockedForReading, ReportsAFailureNotAMissingKey) {
+    ScratchDevice device;
+    InstallSettings();
+    ce::registry::CloseConnection();
+    OtherConnection other(ce::registry::DatabasePath());
+    // A connection in exclusive locking mode that has written keeps every reader out, so
+    // this process cannot even open the registry.
+    ASSERT_TRUE(other.Exec("PRAGMA locking_mode=EXCLUSIVE;"));
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE;"));
+    ASSERT_TRUE(other.Exec("UPDATE vals SET data = x'00' WHERE name = 'Seconds';"));
+    ASSERT_TRUE(other.Exec("COMMIT;"));
+
+    HKEY key = nullptr;
+    LONG r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key);
+    EXPECT_NE(r, ERROR_SUCCESS);
+    EXPECT_NE(r, ERROR_FILE_NOT_FOUND);
+    ItemSettings settings = {};
+    settings.Seconds = 7;
+    EXPECT_EQ(ReadSettings(settings, false), SettingsFailed);
+    EXPECT_EQ(settings.Seconds, 7);
+}
+
+// ---- The database file alone ---------------------------------------------------------
+
+TEST(RegistryFile, HoldsEveryValueAfterTheConnectionCloses) {
+    ScratchDevice device;
+    InstallSettings();
+    ce::registry::CloseConnection();
+    const std::string copy = device.Root() + "/copy";
+    fs::create_directories(copy);
+    fs::copy_file(ce::registry::DatabasePath(), copy + "/registry.db");
+    EXPECT_FALSE(fs::exists(copy + "/registry.db-wal"));
+
+    ce::InitDevice(copy);
+    ItemSettings settings = {};
+    EXPECT_EQ(ReadSettings(settings, false), SettingsDone);
+    EXPECT_EQ(std::u16string(settings.Clock), u"\\My\\clock.exe");
+    EXPECT_EQ(settings.Seconds, 1);
+}
+
+TEST(RegistryFile, ImportIsInTheDatabaseFileAtOnce) {
+    ScratchDevice device;
+    std::string error;
+    ASSERT_TRUE(ce::registry::ImportRegText(
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n\"Seconds\"=dword:00000001\n",
+        error))
+        << error;
+    // The connection stays open; the copy is taken as a backup would take it.
+    std::error_code ec;
+    const auto walSize = fs::file_size(ce::registry::DatabasePath() + "-wal", ec);
+    EXPECT_TRUE(ec || walSize == 0) << walSize;
+    const std::string copy = device.Root() + "/copy";
+    fs::create_directories(copy);
+    fs::copy_file(ce::registry::DatabasePath(), copy + "/registry.db");
+    ce::InitDevice(copy);
+    ItemSettings settings = {};
+    EXPECT_EQ(ReadSettings(settings, false), SettingsDone);
+    EXPECT_EQ(settings.Seconds, 1);
+}
+
+// ---- Read-only files -----------------------------------------------------------------
+
+// Runs check in a child process that cannot write registry.db (as root: the user nobody,
+// whom permissions bind); the child's exit code is 0 when every check held.
+int WithoutWriteAccess(const ScratchDevice& device, bool folderWritable, int (*check)()) {
+    ce::registry::CloseConnection();
+    const fs::perms readAndEnter = fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(device.Root(), folderWritable ? fs::perms::all : readAndEnter);
+    fs::permissions(ce::registry::DatabasePath(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    pid_t pid = fork();
+    if (pid == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+        _exit(check());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::permissions(device.Root(), fs::perms::owner_all);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class ReadOnlyRegistry : public testing::TestWithParam<bool> {};
+
+// A read-only registry.db, in a folder that may be written (its journal can be made beside
+// it) or not (a read-only medium).
+TEST_P(ReadOnlyRegistry, IsReadAndRefusesWrites) {
+    ScratchDevice device;
+    InstallSettings();
+    EXPECT_EQ(WithoutWriteAccess(
+                  device, GetParam(),
+                  [] {
+                      ItemSettings s = {};
+                      if (ReadSettings(s, false) != SettingsDone) return 1;
+                      if (s.Seconds != 1) return 2;
+                      HKEY key;
+                      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key)) return 3;
+                      const BYTE zero[4] = {};
+                      if (RegSetValueExW(key, TEXT("Seconds"), 0, REG_DWORD, zero, 4) !=
+                          ERROR_ACCESS_DENIED)
+                          return 4;
+                      std::string text, error;
+                      if (!ce::registry::ExportRegText(text, error)) return 5;
+                      if (text.find("\"Seconds\"=dword:00000001") == std::string::npos) return 6;
+                      if (ce::registry::ImportRegText("Windows Registry Editor Version 5.00\n\n"
+                                                      "[HKEY_LOCAL_MACHINE\\X]\n\"A\"=dword:1\n",
+                                                      error) ||
+                          error.empty())
+                          return 7;
+                      return 0;
+                  }),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyRegistry, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "InAWritableFolder"
+                                                           : "InAReadOnlyFolder");
+                         });
+
+// ---- Files that are not a registry ---------------------------------------------------
+
+struct BadFileCase {
+    const char* label;
+    void (*make)(const std::string& path);
+    const char* said;  // part of the error
+};
+
+void Garbage(const std::string& path) {
+    std::string bytes(8192, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 131 + 7);
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+// A registry of several pages (one large value), cut in half.
+void Truncated(const std::string& path) {
+    SetValue(kPath, TEXT("Large"), REG_BINARY, std::string(20000, 'x'));
+    ce::registry::CloseConnection();
+    ASSERT_EQ(truncate(path.c_str(), off_t(fs::file_size(path) / 2)), 0);
+}
+
+void Folder(const std::string& path) {
+    fs::create_directories(path);
+}
+
+void Fifo(const std::string& path) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+
+const BadFileCase kBadFiles[] = {
+    {"Garbage", Garbage, "damaged or not a database"},
+    {"CutInHalf", Truncated, "damaged or not a database"},
+    {"Folder", Folder, "not a regular file"},
+    {"Fifo", Fifo, "not a regular file"},
+};
+
+class BadRegistryFile : public testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadRegistryFile, IsRefusedWithAClearError) {
+    const BadFileCase& c = GetParam();
+    ScratchDevice device;
+    InstallSettings();
+    const std::string path = ce::registry::DatabasePath();
+    if (c.make != Truncated) {
+        ce::registry::CloseConnection();
+        fs::remove(path);
+    }
+    c.make(path);
+    std::string error;
+    EXPECT_FALSE(ce::registry::CheckOpen(error));
+    EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    HKEY key = nullptr;
+    LONG r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key);
+    EXPECT_EQ(r, ERROR_CANTOPEN);
+    ItemSettings settings = {};
+    EXPECT_EQ(ReadSettings(settings, false), SettingsFailed);
+    std::string text;
+    EXPECT_FALSE(ce::registry::ExportRegText(text, error));
+    EXPECT_FALSE(ce::registry::ImportRegText("Windows Registry Editor Version 5.00\n", error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadRegistryFile, testing::ValuesIn(kBadFiles),
+                         [](const testing::TestParamInfo<BadFileCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// ---- Large values --------------------------------------------------------------------
+
+TEST(LargeValue, ASizeQueryOrASmallBufferFetchesNoneOfIt) {
+    ScratchDevice device;
+    const std::string large(16 << 20, 'c');
+    SetValue(kPath, TEXT("Clock"), REG_SZ, large);
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_SUCCESS);
+    BYTE buffer[520];
+    DWORD size = sizeof buffer, type = 0;
+    sqlite3_int64 before = sqlite3_memory_used();
+    ASSERT_GT(before, 0) << "SQLite keeps no memory statistics here";
+    sqlite3_memory_highwater(1);
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("Clock"), nullptr, &type, buffer, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, large.size());
+    size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("Clock"), nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, large.size());
+    // What SQLite held at its peak: its page cache and statements, not the 16 MB.
+    EXPECT_LT(sqlite3_memory_highwater(0) - before, sqlite3_int64(4 << 20));
+    // A buffer that takes it gets it whole.
+    std::string whole(large.size(), '\0');
+    size = DWORD(whole.size());
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("Clock"), nullptr, &type,
+                               reinterpret_cast<BYTE*>(whole.data()), &size),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(whole == large);
+    RegCloseKey(key);
+}
+
+// ---- Deep trees ----------------------------------------------------------------------
+
+// A chain of keys "k" under HKEY_CURRENT_USER, made through the store (as an older registry
+// or another tool could hold it): past what the calls and the import allow.
+int64_t MakeChain(size_t depth) {
+    sqlite3* db = ce::registry::Connection();
+    ce::registry::Transaction t(db);
+    int64_t id = ce::registry::RootId(db, 1);
+    for (size_t i = 0; i < depth; ++i)
+        if (ce::registry::CreateChild(db, id, u"k", id, nullptr) != ce::registry::Status::Ok)
+            return 0;
+    return t.Commit() ? id : 0;
+}
+
+struct WalkResult {
+    bool exported = false;
+    size_t keyLines = 0;
+    bool deleted = false;
+};
+
+void* WalkAndDelete(void* arg) {
+    auto* result = static_cast<WalkResult*>(arg);
+    std::string text, error;
+    result->exported = ce::registry::ExportRegText(text, error);
+    for (size_t at = text.find("\n[HKEY_CURRENT_USER"); at != std::string::npos;
+         at = text.find("\n[HKEY_CURRENT_USER", at + 1))
+        ++result->keyLines;
+    sqlite3* db = ce::registry::Connection();
+    int64_t top = 0;
+    result->deleted = ce::registry::FindChild(db, ce::registry::RootId(db, 1), u"k", top) ==
+                          ce::registry::Status::Ok &&
+                      ce::registry::DeleteKeyTree(db, top) == ce::registry::Status::Ok;
+    return nullptr;
+}
+
+TEST(DeepTree, IsExportedAndDeletedOnASmallStack) {
+    ScratchDevice device;
+    constexpr size_t kDepth = 5000;
+    ASSERT_NE(MakeChain(kDepth), 0);
+    // 256 KiB of stack: a walk that recursed once a level would run out of it long before
+    // 5000 levels.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 << 10);
+    WalkResult result;
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attr, WalkAndDelete, &result), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(result.exported);
+    EXPECT_EQ(result.keyLines, kDepth);
+    EXPECT_TRUE(result.deleted);
+    HKEY key;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, TEXT("k"), 0, 0, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(DeepTree, CreateStopsAtTheBound) {
+    ScratchDevice device;
+    std::u16string path;
+    for (size_t i = 0; i < ce::registry::MaxKeyDepth; ++i) path += i ? u"\\k" : u"k";
+    HKEY key;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    HKEY deeper;
+    EXPECT_EQ(RegCreateKeyExW(key, TEXT("one-more"), 0, nullptr, 0, 0, nullptr, &deeper, nullptr),
+              ERROR_INVALID_PARAMETER);
+    RegCloseKey(key);
+}
+
+// ---- Enumeration ---------------------------------------------------------------------
+
+TEST(Enumerate, KeysInNameOrderValuesInTheOrderMade) {
+    ScratchDevice device;
+    for (const WCHAR* sub : {TEXT("Items\\beta"), TEXT("Items\\Alpha"), TEXT("Items\\gamma")})
+        SetValue(sub, TEXT("DLL"), REG_SZ, Utf16Bytes(u"x"));
+    SetValue(TEXT("Items"), TEXT("Zed"), REG_DWORD, std::string("\x02\0\0\0", 4));
+    SetValue(TEXT("Items"), TEXT("Abc"), REG_BINARY, std::string("\x01\x02\x03", 3));
+    HKEY items;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, TEXT("Items"), 0, 0, &items), ERROR_SUCCESS);
+
+    std::vector<std::u16string> keys;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[32];
+        DWORD length = 32;
+        LONG r = RegEnumKeyExW(items, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (r == ERROR_NO_MORE_ITEMS) break;
+        ASSERT_EQ(r, ERROR_SUCCESS);
+        ASSERT_EQ(length, std::u16string(name).size());
+        keys.push_back(name);
+    }
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"Alpha", u"beta", u"gamma"}));
+    WCHAR small[5];
+    DWORD length = 5;  // "Alpha" and its terminator need 6
+    EXPECT_EQ(RegEnumKeyExW(items, 0, small, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
+
+    WCHAR name[32];
+    DWORD nameLength = 32, type = 0, size = 0;
+    BYTE data[8];
+    ASSERT_EQ(RegEnumValueW(items, 0, name, &nameLength, nullptr, &type, nullptr, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Zed");
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(size, 4u);
+    nameLength = 32;
+    size = 2;
+    EXPECT_EQ(RegEnumValueW(items, 1, name, &nameLength, nullptr, &type, data, &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, 3u);
+    nameLength = 32;
+    size = sizeof data;
+    ASSERT_EQ(RegEnumValueW(items, 1, name, &nameLength, nullptr, &type, data, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Abc");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "\x01\x02\x03");
+    nameLength = 32;
+    EXPECT_EQ(RegEnumValueW(items, 2, name, &nameLength, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    RegCloseKey(items);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Windows in units of two pixels (a program in the emulation of the 96-dpi screen): the
+// stylus reaches them in their units, their damage and their pixels reach the screen
+// doubled, and the calls that report their geometry answer in units.
+#include "LayerFixture.h"
+
+using namespace kb::test;
+using ce::user::InputEvent;
+
+namespace {
+
+class Emulation : public LayerTest {
+protected:
+    HWND top = nullptr, child = nullptr;
+    void SetUp() override {
+        LayerTest::SetUp();
+        // The unit is decided from the module that makes a window; here it is set on the
+        // record, before the child is made, so that the child takes it from its parent.
+        top = TopLevel(5, 10, 100, 100);
+        ce::user::FindWindowRecord(top)->unit = 2;
+        child = Child(top, 10, 10, 20, 20);
+        Pump();
+        ce::user::TakeScreenDamage();
+        Log().clear();
+    }
+};
+
+TEST_F(Emulation, ChildrenTakeTheUnitAndGeometryIsInUnits) {
+    EXPECT_EQ(ce::user::FindWindowRecord(child)->unit, 2);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(child, &r));
+    EXPECT_EQ(r, (RECT{15, 20, 35, 40}));
+    ASSERT_TRUE(GetClientRect(top, &r));
+    EXPECT_EQ(r, (RECT{0, 0, 100, 100}));
+    POINT p{1, 1};
+    ASSERT_TRUE(ClientToScreen(child, &p));
+    EXPECT_EQ(p.x, 16);
+    EXPECT_EQ(p.y, 21);
+    POINT pixel = ce::user::ScreenPixelOf(ce::user::FindWindowRecord(child), POINT{1, 1});
+    EXPECT_EQ(pixel.x, 32);
+    EXPECT_EQ(pixel.y, 42);
+    EXPECT_EQ(ce::user::VisibleScreenRect(ce::user::FindWindowRecord(child)),
+              (RECT{30, 40, 70, 80}));
+}
+
+struct PixelCase {
+    const char* name;
+    POINT pixel;
+    int target;  // 0 the top window, 1 the child, -1 none
+    int x, y;    // client units
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PixelCase kPixelCases[] = {
+    {"TopLeftPixelOfTheWindow", {10, 20}, 0, 0, 0},  {"BothPixelsOfAUnitGiveIt", {11, 21}, 0, 0, 0},
+    {"LeftOfTheWindow", {9, 20}, -1, 0, 0},          {"ChildFirstPixel", {30, 40}, 1, 0, 0},
+    {"ChildLastPixel", {69, 79}, 1, 19, 19},         {"JustRightOfTheChild", {70, 40}, 0, 30, 10},
+    {"LastPixelOfTheWindow", {209, 219}, 0, 99, 99}, {"JustBelowTheWindow", {100, 220}, -1, 0, 0},
+};
+
+class EmulatedStylus : public Emulation, public ::testing::WithParamInterface<PixelCase> {};
+
+TEST_P(EmulatedStylus, ArrivesInTheWindowsUnits) {
+    const PixelCase& c = GetParam();
+    ce::user::PostInput({InputEvent::Kind::StylusDown, c.pixel, 0});
+    ce::user::PostInput({InputEvent::Kind::StylusUp, c.pixel, 0});
+    Pump();
+    std::vector<Received> downs;
+    for (const Received& r : Log())
+        if (r.message == WM_LBUTTONDOWN) downs.push_back(r);
+    if (c.target < 0) {
+        EXPECT_TRUE(downs.empty());
+        return;
+    }
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].window, c.target == 0 ? top : child);
+    EXPECT_EQ(LOWORD(downs[0].lParam), c.x);
+    EXPECT_EQ(HIWORD(downs[0].lParam), c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pixels, EmulatedStylus, ::testing::ValuesIn(kPixelCases),
+                         [](const testing::TestParamInfo<PixelCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The stylus held by a window of units keeps arriving in its units, outside it as well.
+TEST_F(Emulation, CapturedStylusArrivesInUnits) {
+    SetCapture(child);
+    ce::user::PostInput({InputEvent::Kind::StylusMove, POINT{20, 30}, 0});
+    Pump();
+    ReleaseCapture();
+    ASSERT_EQ(MessagesTo(child), std::vector<UINT>{WM_MOUSEMOVE});
+    EXPECT_EQ(short(LOWORD(Log()[0].lParam)), -5);
+    EXPECT_EQ(short(HIWORD(Log()[0].lParam)), -5);
+}
+
+TEST_F(Emulation, DamageAndPixelsReachTheScreenDoubled) {
+    RECT unitRect{1, 2, 3, 4};
+    InvalidateRect(top, &unitRect, FALSE);
+    PAINTSTRUCT ps;
+    BeginPaint(top, &ps);
+    EndPaint(top, &ps);
+    EXPECT_EQ(ce::user::TakeScreenDamage(), (RECT{12, 24, 16, 28}));
+
+    ce::user::Window* w = ce::user::FindWindowRecord(top);
+    w->surface.scanline(0)[0] = 0xFF0000;
+    w->surface.scanline(0)[1] = 0x00FF00;
+    w->surface.scanline(1)[0] = 0x0000FF;
+    w->surface.scanline(1)[1] = 0x123456;
+    ce::gfx::Surface screen(240, 320, false);
+    ce::user::CopyToScreen(w, RECT{10, 20, 14, 24}, screen);
+    const uint32_t want[4][4] = {{0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00},
+                                 {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00},
+                                 {0x0000FF, 0x0000FF, 0x123456, 0x123456},
+                                 {0x0000FF, 0x0000FF, 0x123456, 0x123456}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(screen.at(10 + x, 20 + y) & 0xFFFFFF, want[y][x] & 0xFFFFFF)
+                << "screen pixel (" << 10 + x << ", " << 20 + y << ")";
+    EXPECT_EQ(screen.at(14, 20), 0u) << "nothing outside the area";
+}
+
+}  // namespace

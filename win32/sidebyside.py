@@ -1,0 +1,527 @@
+#!/usr/bin/env python3
+"""The side-by-side check: the same scenes on todayhost (our layer) and on the Win32 build
+under Wine (TodayHost.exe), at 240 and 480 wide, compared.
+
+    win32/sidebyside.py --todayhost BUILD/host/todayhost --win32 BUILD/win32 [--work DIR]
+                        [--only NAME] [--keep]
+
+For each scene both sides start from the same device (todayhost install, then the scene's
+registry values and Days.txt) and run the same script. Compared:
+- the event lines, exactly (`stats` lines left out: paint counts follow real time on Wine);
+- the pixels of the item window, exactly, except text: a pixel that differs is text when
+  either side has one of the shot's text colours there (fonts differ, as expected), and
+  the editor's controls (the platform draws them) are left out;
+- the bytes of Days.txt and the values of the settings key after the run.
+Exit status 0 when every scene agrees, 1 otherwise; each difference is printed.
+
+Wine runs in a prefix made once under the Win32 build folder, without a display of its own:
+each width has an Xvfb screen of the device's size. The start time of each run is given to
+the shell stand-in in KB_CLOCK (its GetLocalTime runs on from there). One wineserver serves
+the whole check and is stopped at the end.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+S_TEXT_BLACK = 0x000000
+S_TEXT_WHITE = 0xFFFFFF
+HIGHLIGHT = 0x316AC5
+
+# The settings the scenes start from (the install's own values, written out so that the
+# text colours of the comparison are known).
+BASE_SETTINGS = {
+    "ColorToday": "255 000 000",
+    "ColorWend": "200 000 000",
+    "ColorHol": "000 128 000",
+    "ColorUser": "000 000 255",
+}
+
+
+def colour(text):
+    r, g, b = (int(p) for p in text.split())
+    return (r << 16) | (g << 8) | b
+
+
+def text_colours(settings, selected):
+    """The colours the item draws text in: the grid's foreground (black, or white while
+    selected), the year box (always the host's text colour) and the three day colours."""
+    cs = {S_TEXT_BLACK, colour(settings["ColorToday"]), colour(settings["ColorWend"]),
+          colour(settings["ColorHol"])}
+    if selected:
+        cs.add(S_TEXT_WHITE)
+    return cs
+
+
+# ---- Scenes -----------------------------------------------------------------------------
+# Script coordinates are given for the 240-wide screen and scaled for 480. `shot NAME`
+# takes the item's picture; `shot NAME editor` says that the editor is open then.
+
+MARKS_KINDS = "08.03.0000 Women's day\n20.03.2024 Dentist\n"
+
+SCENES = [
+    dict(name="kinds", days=MARKS_KINDS, script="""
+wait 500ms
+shot plain
+pixel 1 1
+tap 200 70
+wait 500ms
+shot selected
+pixel 1 1
+key right
+wait 500ms
+shot next-month
+key left
+key left
+wait 500ms
+shot previous-month
+key action
+wait 500ms
+shot back
+quit
+"""),
+    dict(name="seconds", reg={"Seconds": 1}, days=MARKS_KINDS, script="""
+wait 500ms
+shot seconds
+quit
+"""),
+    dict(name="today-yearly", days="15.03.0000 Birthday\n", script="""
+wait 500ms
+shot today-yearly
+tap 200 70
+wait 500ms
+shot today-yearly-selected
+quit
+"""),
+    dict(name="reminder", days="15.03.2024 Call Anna\n20.03.2024 Dentist\n", script="""
+wait 500ms
+shot today-dated
+quit
+"""),
+    dict(name="editor", days=MARKS_KINDS, script="""
+wait 500ms
+hold 170 50 2
+wait 500ms
+shot editor editor
+type Lunch
+command 161
+wait 9s
+shot saved
+quit
+"""),
+    dict(name="editor-delete", days=MARKS_KINDS, script="""
+wait 500ms
+hold 170 50 2
+wait 500ms
+command 163
+wait 9s
+shot deleted
+quit
+"""),
+    dict(name="calendar-and-clock", days=MARKS_KINDS, script="""
+wait 500ms
+hold 170 50 1
+tap 50 40
+tap 117 15
+hold 140 40 2
+wait 500ms
+quit
+"""),
+    dict(name="refused", days=MARKS_KINDS, script="""
+wait 500ms
+hold 125 25 2
+hold 155 25 2
+wait 500ms
+shot refused
+quit
+"""),
+    dict(name="view-only", view_only=True, days=MARKS_KINDS + "15.03.0000 Birthday\n", script="""
+wait 500ms
+shot view-only
+tap 200 70
+hold 170 50 2
+wait 500ms
+shot view-only-selected
+quit
+"""),
+    dict(name="options", program=True, script="""
+wait 500ms
+tap 12 81
+tap 12 99
+command 407
+wait 500ms
+quit
+"""),
+]
+
+
+def scale_script(script, s):
+    out = []
+    for line in script.strip().splitlines():
+        words = line.split()
+        if words and words[0] in ("tap", "hold", "pixel"):
+            for i in (1, 2):
+                words[i] = str(int(words[i]) * s)
+            line = " ".join(words)
+        out.append(line)
+    return out
+
+
+# ---- Images -----------------------------------------------------------------------------
+
+def read_rgb(path, top, height):
+    """Rows top..top+height of an image, as lists of 0xRRGGBB (via ImageMagick)."""
+    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
+                         stdout=subprocess.PIPE).stdout
+    # P6 header: magic, width, height, maxval, each followed by whitespace.
+    fields, i = [], 0
+    while len(fields) < 4:
+        while out[i:i + 1].isspace():
+            i += 1
+        j = i
+        while not out[j:j + 1].isspace():
+            j += 1
+        fields.append(out[i:j])
+        i = j
+    i += 1
+    w, h = int(fields[1]), int(fields[2])
+    rows = []
+    for y in range(top, min(top + height, h)):
+        base = i + y * w * 3
+        rows.append([(out[base + 3 * x] << 16) | (out[base + 3 * x + 1] << 8) | out[base + 3 * x + 2]
+                     for x in range(w)])
+    return rows
+
+
+def compare_pixels(ours, theirs, text, skip_rows):
+    """The differences that are not text, as (x, y, ours, theirs); and how many were text."""
+    wrong, masked = [], 0
+    for y, (a, b) in enumerate(zip(ours, theirs)):
+        if y in skip_rows:
+            continue
+        for x, (pa, pb) in enumerate(zip(a, b)):
+            if pa == pb:
+                continue
+            if pa in text or pb in text:
+                masked += 1
+            else:
+                wrong.append((x, y, pa, pb))
+    if len(ours) != len(theirs) or (ours and len(ours[0]) != len(theirs[0])):
+        wrong.append((-1, -1, len(ours), len(theirs)))
+    return wrong, masked
+
+
+# ---- The two sides ------------------------------------------------------------------------
+
+def reg_lines(settings):
+    lines = ["Windows Registry Editor Version 5.00", "", "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]"]
+    for k, v in settings.items():
+        if isinstance(v, int):
+            lines.append('"%s"=dword:%08x' % (k, v))
+        else:
+            lines.append('"%s"="%s"' % (k, v.replace("\\", "\\\\").replace('"', '\\"')))
+    return "\n".join(lines) + "\n"
+
+
+def normalise_values(text):
+    """The value lines of the settings key from a .reg text, continued hex lines joined, sorted."""
+    lines, inside, pending = [], False, ""
+    for raw in text.splitlines():
+        line = pending + raw.strip() if pending else raw
+        pending = ""
+        if line.endswith("\\") and "=hex" in line:
+            pending = line[:-1]
+            continue
+        if line.startswith("["):
+            inside = line.lower() == "[hkey_local_machine\\software\\ostravel\\korbintal]"
+            continue
+        if inside and line.startswith('"'):
+            lines.append(line)
+    return sorted(lines)
+
+
+class Wine:
+    def __init__(self, build, work):
+        self.build = build
+        self.prefix = os.path.join(build, "prefix")
+        self.env = dict(os.environ)
+        self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d")
+        self.env.pop("DISPLAY", None)
+        self.displays = {}
+        self.work = work
+
+    def start_server(self):
+        """One wineserver for the whole run."""
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    def ensure_prefix(self):
+        if not os.path.exists(os.path.join(self.prefix, "system.reg")):
+            subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=300)
+            self.stop_server()
+        # The prefix is never updated behind the test's back.
+        with open(os.path.join(self.prefix, ".update-timestamp"), "w") as f:
+            f.write("disable\n")
+
+    def display(self, width, height):
+        key = (width, height)
+        if key not in self.displays:
+            r, w = os.pipe()
+            proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0",
+                                     "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+                                    pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+            os.close(w)
+            number = b""
+            with os.fdopen(r, "rb") as f:
+                while not number.endswith(b"\n"):
+                    c = f.read(1)
+                    if not c:
+                        break
+                    number += c
+            self.displays[key] = (proc, ":" + number.decode().strip())
+        return self.displays[key][1]
+
+    def stop_server(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+
+    def close(self):
+        self.stop_server()
+        for proc, _ in self.displays.values():
+            proc.terminate()
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+
+    def run(self, args, clock=None, display=None, events=None, timeout=120):
+        env = dict(self.env)
+        if display:
+            env["DISPLAY"] = display
+        if events:
+            env["KB_EVENT_LOG"] = "Z:" + events.replace("/", "\\")
+        if clock:
+            env["KB_CLOCK"] = clock
+        cmd = ["wine", os.path.join(self.build, "TodayHost.exe")] + args
+        # Files, not pipes: the processes Wine starts for a display (its desktop) keep the
+        # first program's output handles open for as long as the server runs.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            try:
+                r = subprocess.run(cmd, env=env, stdout=out, stderr=err, timeout=timeout)
+                code = r.returncode
+            except subprocess.TimeoutExpired:
+                # Whatever hangs goes with the server; the next scene starts a new one.
+                self.stop_server()
+                self.start_server()
+                code = 124
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(cmd, code, out.read(), err.read())
+
+
+def install(todayhost, root, width, view_only):
+    args = [todayhost, "install", "--root", root, "--width", str(width)]
+    if view_only:
+        args.append("--view-only")
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+
+
+def win32_device(ours_root, root, build, view_only):
+    """The Win32 device: our install's files, the Win32 modules in place of ours, and the
+    start logger at every path the item starts but the real programs."""
+    folder = os.path.join(root, "Program Files", "Korbintal")
+    os.makedirs(folder)
+    os.makedirs(os.path.join(root, "Windows"))
+    src = os.path.join(ours_root, "Program Files", "Korbintal")
+    for name in os.listdir(src):
+        if name.endswith(".bmp") or name == "Days.txt":
+            shutil.copy(os.path.join(src, name), folder)
+    shutil.copy(os.path.join(build, "view-only" if view_only else "full", "Korbintal.dll"), folder)
+    shutil.copy(os.path.join(build, "handheld.dll"), folder)
+    logger = os.path.join(build, "StartLogger.exe")
+    for path in ("Windows/clock.exe", "Windows/poutlook.exe"):
+        shutil.copy(logger, os.path.join(root, path))
+
+
+def run_scene(scene, width, args, wine, work):
+    s = 2 if width >= 480 else 1
+    height = 640 if width >= 480 else 320
+    clock = "2024-03-15 09:00:00"
+    tag = "%s-%d" % (scene["name"], width)
+    base = os.path.join(work, tag)
+    ours_root = os.path.join(base, "ours")
+    win_root = os.path.join(base, "win32")
+    os.makedirs(base)
+    view_only = scene.get("view_only", False)
+    install(args.todayhost, ours_root, width, view_only)
+    settings = dict(BASE_SETTINGS)
+    settings.update(scene.get("reg", {}))
+    reg = os.path.join(base, "scene.reg")
+    with open(reg, "w") as f:
+        f.write(reg_lines(settings))
+    subprocess.run([args.todayhost, "reg", "import", reg, "--root", ours_root], check=True)
+    if "days" in scene:
+        with open(os.path.join(ours_root, "Program Files", "Korbintal", "Days.txt"), "wb") as f:
+            f.write(scene["days"].encode())
+    full_reg = os.path.join(base, "device.reg")
+    subprocess.run([args.todayhost, "reg", "export", full_reg, "--root", ours_root], check=True)
+    win32_device(ours_root, win_root, args.win32, view_only)
+    program = scene.get("program", False)
+    if program:
+        # The real options program, and the start logger nowhere.
+        shutil.copy(os.path.join(args.win32, "Options.exe"),
+                    os.path.join(win_root, "Program Files", "Korbintal"))
+    else:
+        shutil.copy(os.path.join(args.win32, "StartLogger.exe"),
+                    os.path.join(win_root, "Program Files", "Korbintal", "Options.exe"))
+
+    # A program without the high-resolution resource works in 240-wide units at 480 too.
+    lines = scale_script(scene["script"], 1 if program else s)
+    shots = []
+    ours_script, win_script = [], []
+    for line in lines:
+        words = line.split()
+        if words and words[0] == "shot":
+            name = words[1]
+            kind = words[2] if len(words) > 2 else ""
+            shots.append((name, kind))
+            ours_script.append("shot " + os.path.join(base, "ours-%s.png" % name))
+            win_script.append("shot " + os.path.join(base, "win32-%s.bmp" % name))
+        else:
+            ours_script.append(line)
+            win_script.append(line)
+    with open(os.path.join(base, "ours.txt"), "w") as f:
+        f.write("\n".join(ours_script) + "\n")
+    with open(os.path.join(base, "win32.txt"), "w") as f:
+        f.write("\n".join(win_script) + "\n")
+
+    # Our side.
+    if program:
+        cmd = [args.todayhost, "start", "\\Program Files\\Korbintal\\Options.exe", "--root",
+               ours_root, "--headless", "--script", os.path.join(base, "ours.txt")]
+    else:
+        cmd = [args.todayhost, "run", "--root", ours_root, "--headless", "--clock", clock,
+               "--script", os.path.join(base, "ours.txt")]
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    ours_events = r.stdout.decode().splitlines()
+    if r.returncode != 0:
+        return ["todayhost ended with %d: %s" % (r.returncode, r.stderr.decode().strip())]
+
+    # The Win32 side, with the same registry values to start from.
+    link = os.path.join(wine.prefix, "dosdevices", "k:")
+    if os.path.islink(link) or os.path.exists(link):
+        os.remove(link)
+    os.symlink(win_root, link)
+    display = wine.display(width, height)
+    events = os.path.join(base, "win32-events.txt")
+    values = os.path.join(base, "win32-values.txt")
+    if program:
+        host_args = ["start", "\\Program Files\\Korbintal\\Options.exe"]
+    else:
+        host_args = ["run"]
+    host_args += ["--drive", "K:", "--script", os.path.join(base, "win32.txt"), "--import",
+                  full_reg, "--values", "Software\\Ostravel\\Korbintal", values]
+    r = wine.run(host_args, clock=clock, display=display, events=events)
+    if r.returncode != 0:
+        return ["TodayHost ended with %d: %s" % (r.returncode, r.stderr.decode(errors="replace").strip())]
+    win_events = open(events, encoding="utf-8").read().splitlines() if os.path.exists(events) else []
+
+    faults = []
+    keep = lambda ls: [l for l in ls if not l.startswith("stats ")]
+    if keep(ours_events) != keep(win_events):
+        faults.append("event lines differ:\n  ours:  %s\n  win32: %s" %
+                      ("\n         ".join(keep(ours_events)), "\n         ".join(keep(win_events))))
+
+    top, rows = 22 * s, 78 * s
+    for name, kind in shots:
+        a = read_rgb(os.path.join(base, "ours-%s.png" % name), top, rows)
+        b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), top, rows)
+        skip = set(range(25 * s, 70 * s)) if kind == "editor" else set()
+        # The item is selected when it is filled with the highlight (its corner shows it).
+        selected = bool(a) and (a[0][0] == HIGHLIGHT or b[0][0] == HIGHLIGHT)
+        wrong, masked = compare_pixels(a, b, text_colours(settings, selected), skip)
+        if wrong:
+            first = wrong[0]
+            faults.append("shot %s: %d pixels differ outside text (%d text pixels differ); first "
+                          "at (%d, %d) ours %06X win32 %06X" % ((name, len(wrong), masked) + first))
+        elif args.verbose:
+            print("  shot %s: equal outside text (%d text pixels differ)" % (name, masked))
+
+    days_ours = os.path.join(ours_root, "Program Files", "Korbintal", "Days.txt")
+    days_win = os.path.join(win_root, "Program Files", "Korbintal", "Days.txt")
+    a = open(days_ours, "rb").read() if os.path.exists(days_ours) else None
+    b = open(days_win, "rb").read() if os.path.exists(days_win) else None
+    if a != b:
+        faults.append("Days.txt differs:\n  ours:  %r\n  win32: %r" % (a, b))
+
+    r = subprocess.run([args.todayhost, "reg", "export", "-", "--root", ours_root],
+                       stdout=subprocess.PIPE, check=True)
+    ours_values = normalise_values(r.stdout.decode())
+    win_values = sorted(open(values, encoding="utf-8").read().splitlines())
+    if ours_values != win_values:
+        faults.append("settings differ:\n  ours:  %s\n  win32: %s" % (ours_values, win_values))
+    return faults
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--todayhost", required=True)
+    p.add_argument("--win32", required=True, help="the Win32 build folder (win32/build.sh)")
+    p.add_argument("--work")
+    p.add_argument("--only")
+    p.add_argument("--keep", action="store_true")
+    p.add_argument("--verbose", "-v", action="store_true")
+    args = p.parse_args()
+    args.todayhost = os.path.abspath(args.todayhost)
+    args.win32 = os.path.abspath(args.win32)
+    for tool in ("wine", "wineserver", "Xvfb", "convert"):
+        if not shutil.which(tool):
+            print("side by side: %s is missing (scripts/setup.sh installs it)" % tool)
+            return 1
+    work = args.work or tempfile.mkdtemp(prefix="sidebyside-")
+    if os.path.exists(work) and args.work:
+        shutil.rmtree(work)
+    os.makedirs(work, exist_ok=True)
+    wine = Wine(args.win32, work)
+    failed = 0
+    total = 0
+    try:
+        wine.ensure_prefix()
+        # Wine's desktop keeps the screen size of the first display it was started on:
+        # each width has a server of its own.
+        for width in (240, 480):
+            wine.stop_server()
+            wine.start_server()
+            for scene in SCENES:
+                if args.only and not scene["name"].startswith(args.only):
+                    continue
+                total += 1
+                faults = run_scene(scene, width, args, wine, work)
+                label = "%s at %d" % (scene["name"], width)
+                if faults:
+                    failed += 1
+                    print("DIFF %s" % label)
+                    for f in faults:
+                        print("  " + f.replace("\n", "\n  "))
+                else:
+                    print("same %s" % label)
+                sys.stdout.flush()
+    finally:
+        wine.close()
+        if not args.keep and not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+    print("side by side: %d of %d scenes the same" % (total - failed, total))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
