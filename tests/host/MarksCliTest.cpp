@@ -265,7 +265,7 @@ const std::string kGood =
 
 const RefusedFile kRefusedFiles[] = {
     {"NotICalendar", "01.05.2027 Party\n", "line 1: not iCalendar"},
-    {"Truncated", kGood, "line 9: the file ends before its END:VCALENDAR"},
+    {"Truncated", kGood, "line 9: the file ends inside the VCALENDAR begun at line 1"},
     // A good event first: nothing of the file is added when a later line is bad.
     {"BrokenFold",
      kGood + "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Folded\r\nwithout a space\r\n"
