@@ -30,8 +30,13 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// A text in quotes for the report; a summary far longer than any mark is shortened.
 std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    const size_t most = 600;
+    if (text.size() <= most) return "\"" + text + "\"";
+    size_t n = most;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return "\"" + text.substr(0, n) + "...\"";
 }
 
 // The install folder as the item finds it: the settings key's Installation value.
