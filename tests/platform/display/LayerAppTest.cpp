@@ -166,9 +166,11 @@ std::vector<std::string> RunInXvfb(LayerApp& t, const std::string& appArgs,
                 "for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
                 "kill $app 2>/dev/null\n"
                 "wait $app\n");
+    // Each test process looks for a free display from a number of its own: runs side by side
+    // that all start at xvfb-run's default race for the same one.
     std::string command = "cd '" + t.dir + "' && CE_DEVICE_ROOT='" + t.dir +
-                          "' timeout 60 xvfb-run -a bash x.sh '" + LAYERAPP_PATH +
-                          "' > /dev/null 2>&1";
+                          "' timeout 60 xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) +
+                          " bash x.sh '" + LAYERAPP_PATH + "' > /dev/null 2>&1";
     std::system(command.c_str());
     // The program's one-second timer runs in real time here, so its lines depend on how
     // long the window took to come up; the input lines are what these runs check.
