@@ -106,6 +106,15 @@ def main():
             if "steady_pct" in idle:
                 rows.append(("  the idle loop alone (after 2 s)", "%.3f %% of a core" % idle["steady_pct"],
                              "", "", "< %g %%" % limit, idle["steady_pct"] < limit))
+    # The real window under Xvfb beside `xclock -digital -update 1`, both measured over the
+    # same time of one run: the host may cost what the clock costs (seconds hidden), or four
+    # times that while it repaints four times a second (seconds shown).
+    for arg, label, limit in ((0, "seconds hidden", 1.0), (1, "seconds shown", 4.0)):
+        window = find(host, "BM_WindowBesideXclock/%d" % arg)
+        if window and "ratio" in window:
+            rows.append(("window under Xvfb beside xclock, " + label,
+                         "%.1f ms CPU" % window["host_ms"], "xclock %.1f ms" % window["xclock_ms"],
+                         "%.2f×" % window["ratio"], "≤ %g×" % limit, window["ratio"] <= limit))
     start = find(host, "BM_StartupToFirstPaint")
     if start:
         rows.append(("start-up to first paint", fmt_time(ns(start)), "", "", "< 150 ms",

@@ -179,33 +179,38 @@ bool WriteLine(HANDLE file, const MarkedDay& mark) {
 }
 
 // How many names a write tries for its new file before it gives up.
-const int NewFileNames = 64;
+const int NewFileNames = 16;
 
-// Creates the new file beside path under a name that no one else holds: Days.txt.new, or
-// Days.txt.1.new, Days.txt.2.new and on while that name exists (another process's write in
-// progress, or one that was cut off). The file is created by this call or not at all, so two
-// writes never share one. temp receives the name.
+// Creates the new file beside path under a name that belongs to this process alone:
+// Days.txt.<process id>.new, so that two processes saving at once never share one. The
+// file is made by this call (CREATE_NEW), never opened through what is there: a file of the
+// same name can only be left over from an earlier process that had the same id and was
+// cut off, and is deleted first; a link is deleted as a link. Should the name stay taken
+// (a folder), Days.txt.<id>.1.new and on are tried. temp receives the name.
 HANDLE CreateNewFile(const WCHAR* path, WCHAR* temp) {
+    const DWORD process = GetCurrentProcessId();
     for (int i = 0; i < NewFileNames; ++i) {
-        WCHAR suffix[16];
+        WCHAR suffix[32];
         if (i == 0)
-            lstrcpyW(suffix, TEXT(".new"));
+            wsprintfW(suffix, TEXT(".%u.new"), process);
         else
-            wsprintfW(suffix, TEXT(".%d.new"), i);
+            wsprintfW(suffix, TEXT(".%u.%d.new"), process, i);
         if (lstrlenW(path) + lstrlenW(suffix) >= MAX_PATH) return INVALID_HANDLE_VALUE;
         lstrcpyW(temp, path);
         lstrcatW(temp, suffix);
-        HANDLE file =
-            CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (file != INVALID_HANDLE_VALUE) return file;
-        // Only a name that is taken is worth passing by; any other failure (a read-only
-        // folder, full storage) comes again under the next name.
-        DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
-            error != ERROR_ACCESS_DENIED)
-            return INVALID_HANDLE_VALUE;
-        if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(temp) == INVALID_FILE_ATTRIBUTES)
-            return INVALID_HANDLE_VALUE;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            HANDLE file =
+                CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+            if (file != INVALID_HANDLE_VALUE) return file;
+            // Any failure but a taken name (a read-only folder, full storage) comes again
+            // under every other name.
+            DWORD error = GetLastError();
+            bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                         (error == ERROR_ACCESS_DENIED &&
+                          GetFileAttributesW(temp) != INVALID_FILE_ATTRIBUTES);
+            if (!taken) return INVALID_HANDLE_VALUE;
+            if (attempt == 0 && !DeleteFileW(temp)) break;
+        }
     }
     return INVALID_HANDLE_VALUE;
 }

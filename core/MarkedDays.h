@@ -12,9 +12,9 @@
 // buffer keeps its first 259 characters. Lines after the 80th record are not read into the
 // table but remembered as bytes and written back unchanged after the table's records.
 //
-// Writing never loses the old file: the new content goes into a new file beside it, made
-// for this write alone (Days.txt.new, or Days.txt.1.new and on while another write holds
-// that name), and is renamed over Days.txt only when it was written whole. A character that the
+// Writing never loses the old file: the new content goes into a new file beside it that
+// belongs to the writing process alone (Days.txt.<process id>.new, made with CREATE_NEW),
+// and is renamed over Days.txt only when it was written whole. A character that the
 // code page cannot hold is written as '?'.
 //
 // The table owns the remembered rest of the file (heap bytes): empty it with

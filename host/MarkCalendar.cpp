@@ -151,6 +151,7 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
     std::vector<std::pair<int, std::string>> refused;  // the lines libical refused
     int refusedInEntry = 0;
     bool sawContent = false;
+    std::vector<std::pair<std::string, int>> open;  // kind and line of each open BEGIN
     for (;;) {
         char* raw = icalparser_get_line(parser.get(), FeedLine);
         // libical has begun reading the line after this one, unless the input has ended.
@@ -172,6 +173,26 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
                                   "not iCalendar: the file does not begin with "
                                   "BEGIN:VCALENDAR");
                 return false;
+            }
+        }
+        // The entries opened and not yet closed, so that an END names what it fails to close.
+        const std::string name = raw ? PropertyName(line.c_str()) : "";
+        if (name == "BEGIN" || name == "END") {
+            std::string kind = PropertyName(line.c_str() + std::min(line.size(), name.size() + 1));
+            while (!kind.empty() && (kind.back() == ' ' || kind.back() == '\t')) kind.pop_back();
+            if (name == "BEGIN") {
+                open.emplace_back(kind, begin);
+            } else if (open.empty() || open.back().first != kind) {
+                free(raw);
+                error = LineError(
+                    begin,
+                    "END:" + kind +
+                        (open.empty() ? " without its BEGIN"
+                                      : " where the " + open.back().first + " begun at line " +
+                                            std::to_string(open.back().second) + " is not ended"));
+                return false;
+            } else {
+                open.pop_back();
             }
         }
         icalcomponent* done = icalparser_add_line(parser.get(), raw);
@@ -237,6 +258,11 @@ bool ParseLines(const std::string& bytes, ParsedFile& file, std::string& error) 
             error = LineError(at, why + ": " + Quote(line));
             return false;
         }
+    }
+    if (!open.empty()) {
+        error = LineError(lastEnd, "the file ends inside the " + open.back().first +
+                                       " begun at line " + std::to_string(open.back().second));
+        return false;
     }
     if (depth > 0 || file.calendars.empty()) {
         error = LineError(lastEnd,

@@ -1,7 +1,7 @@
 // MarkCalendar - the device's marks as iCalendar text and back, with libical doing all of
 // the format: parsing (line unfolding, values, time zones), recurrence expansion and writing.
 //
-//   std::string text = host::CalendarFromMarks(marks, now);             // export
+//   std::string text = host::CalendarFromMarks(marks, nowUtc, leftOut);  // export
 //   host::CalendarReading r = host::ReadCalendar(bytes, today);          // import
 //   if (!r.ok) error(r.error);  // "line 14: ..."
 //
@@ -10,15 +10,20 @@
 //   own local date; a start in UTC counts on the device's local date (the system time zone).
 // - a yearly rule on one fixed day and month (no end, no exceptions): one yearly mark.
 // - any other rule, RDATEs, or a yearly rule with exceptions: one dated mark per occurrence
-//   from today to the last day of next year. Rules more frequent than daily are skipped.
+//   from today to the last day of next year. Rules more frequent than daily, and series
+//   of more than 1,000 rules and dates (libical's expansion takes square time in them),
+//   are skipped.
 // - a cancelled event (or a calendar sent to cancel) is skipped; a cancelled occurrence
 //   (RECURRENCE-ID) takes that date out of its series; a moved occurrence becomes a dated mark.
-// - an event without a start date, and entries that are not events (to-dos, journals), are
-//   skipped. Every skip is reported with the line of the entry's BEGIN and the reason.
+// - an event without a start date, a single event after the year 3000 (libical writes no
+//   later date), and entries that are not events (to-dos, journals), are skipped. Every skip is
+//   reported with the line of the entry's BEGIN and the reason.
 //
 // Bad input is refused as a whole, with the line: not iCalendar, truncated, a line libical
 // cannot parse (a broken fold among them), bytes that are not UTF-8, an unknown time zone,
-// a file over MaxCalendarBytes, events that give more than MaxCalendarMarks marks.
+// a start that is no date, a file over MaxCalendarBytes, events that give more than
+// MaxCalendarMarks marks, more than 100 refused lines in one entry. A property with an empty
+// value ("DESCRIPTION:") is not refused: it is taken as absent.
 #pragma once
 
 #include <string>

@@ -22,13 +22,21 @@
 namespace host {
 namespace {
 
+const char kUnread[] =
+    "Days.txt cannot be read whole (it may be larger than the store reads, 128 MiB)";
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "todayhost: %s\n", message.c_str());
     return 1;
 }
 
+// A text in quotes for the report; a summary far longer than any mark is shortened.
 std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    const size_t most = 600;
+    if (text.size() <= most) return "\"" + text + "\"";
+    size_t n = most;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return "\"" + text.substr(0, n) + "...\"";
 }
 
 // The install folder as the item finds it: the settings key's Installation value.
@@ -171,6 +179,7 @@ int ExportMarks(const Options& o) {
     Table table = NewTable();
     if (DaysFileExists(folder)) {
         ReadMarkedDays(*table, folder.c_str());
+        if (table->unread) return Fail(kUnread);
         auto add = [&](const MarkedDay& r) {
             marks.push_back(
                 CalendarMark{CivilDate{r.year, r.month + 1, r.day}, ce::Utf8FromWide(r.text)});
@@ -214,6 +223,7 @@ int ImportMarks(const Options& o) {
     Table table = NewTable();
     // A dry run leaves even a missing Days.txt missing (the store's read would create it).
     if (!o.dryRun || DaysFileExists(folder)) ReadMarkedDays(*table, folder.c_str());
+    if (table->unread) return Fail(std::string(kUnread) + "; it is unchanged");
     PurgeMarkedDays(*table, now);
 
     std::set<MarkKey> there;

@@ -49,8 +49,8 @@ bool OpenDevice(const host::Options& o, std::string& error) {
             error =
                 "no device at " + o.root + " (run `todayhost install --root " + o.root + "` first)";
         else
-            error =
-                why + " (`todayhost install --root " + o.root + " --width W` lays it out again)";
+            error = why + " (`todayhost install --root " + o.root +
+                    " --width W` lays it out again, with --codepage 1251 for a CP1251 device)";
         return false;
     }
     ce::Device().root = Absolute(o.root);

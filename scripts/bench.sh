@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints one table per program, each figure beside its reference
-# (a plain image copy for the paints, `sleep` for the idle host), then the targets table
-# (bench/summary.py): figure, reference, ratio, target, met.
-#   scripts/bench.sh            all, with the idle runs of 60 s each (about 4 minutes)
+# (a plain image copy for the paints, `sleep` for the idle host, `xclock -digital -update 1`
+# for the host in a real window under Xvfb), then the targets table (bench/summary.py):
+# figure, reference, ratio, target, met.
+#   scripts/bench.sh            all, with the idle runs of 60 s each (about 7 minutes)
 #   scripts/bench.sh --quick    the idle runs shortened to 10 s
 # Also reachable as `./run bench`. The raw results stay in build/bench/results/*.json.
 # The exit status is 0 when every target is met.
@@ -28,7 +29,8 @@ for width in 240 480; do
   KB_BENCH_WIDTH=$width run "paint$width" "$bin/bench_paint"
 done
 echo
-echo "== whole process: idle CPU and memory (reference: sleep), start-up to first paint =="
+echo "== whole process: idle CPU and memory (reference: sleep), start-up to first paint,"
+echo "   the real window under Xvfb beside xclock =="
 run host "$bin/bench_host"
 echo
 echo "== targets =="

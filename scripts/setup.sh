@@ -10,7 +10,7 @@ shift
 
 packages=(cmake g++ make pkg-config libsqlite3-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick clang libclang-rt-14-dev mingw-w64 python3 libical-dev tzdata
+  xvfb x11-apps xdotool imagemagick clang libclang-rt-14-dev mingw-w64 python3 libical-dev tzdata
   wine wine64)
 missing=()
 for p in "${packages[@]}"; do

@@ -114,6 +114,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                            LPSTARTUPINFOW lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation);
 BOOL WINAPI CloseHandle(HANDLE hObject);
+DWORD WINAPI GetCurrentProcessId(void);
 
 // Modules and resources.
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -63,6 +64,14 @@ SYSTEMTIME Today(int year, int month1, int day) {
 
 const WCHAR kInstallation[] = TEXT("\\Program Files\\Korbintal");
 const char kDaysFile[] = "Program Files/Korbintal/Days.txt";
+
+// The names of this process's new file: Days.txt.<id>.new, then Days.txt.<id>.<k>.new.
+std::string NewFileName(int k) {
+    std::string name = std::string(kDaysFile) + "." + std::to_string(getpid());
+    if (k > 0) name += "." + std::to_string(k);
+    return name + ".new";
+}
+
 
 // A device with an install folder, and one table.
 class MarksOnDevice : public testing::Test {
@@ -326,7 +335,7 @@ TEST_F(MarksOnDevice, EmptyTableGivesAnEmptyFile) {
     ClearMarkDate(*table_, 0);
     Write(Today(2025, 1, 1));
     EXPECT_EQ(FileBytes(), "");
-    EXPECT_FALSE(device_.Exists(std::string(kDaysFile) + ".new"));
+    EXPECT_FALSE(device_.Exists(NewFileName(0)));
 }
 
 TEST_F(MarksOnDevice, PurgeComparesFieldByField) {
@@ -399,11 +408,8 @@ protected:
 };
 
 TEST_F(FailedWrite, EveryNameForTheNewFileTaken) {
-    // Folders stand in for the new files of writes that are in progress or were cut off.
-    std::filesystem::create_directories(device_.Path(std::string(kDaysFile) + ".new"));
-    for (int i = 1; i < 64; ++i)
-        std::filesystem::create_directories(
-            device_.Path(std::string(kDaysFile) + "." + std::to_string(i) + ".new"));
+    // Folders cannot be deleted to make room, so every name of this process stays taken.
+    for (int k = 0; k < 16; ++k) std::filesystem::create_directories(device_.Path(NewFileName(k)));
     static int repaints;
     repaints = 0;
     EXPECT_FALSE(WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), [] { ++repaints; }));
@@ -412,26 +418,38 @@ TEST_F(FailedWrite, EveryNameForTheNewFileTaken) {
     EXPECT_EQ(MarkedDayCount(*table_), 3);
 }
 
-// The new file is made for this write alone: a name that exists is passed by and what is
-// there is left as it was, whether a folder, another write's file, or a link that leads
-// out of the device.
-TEST_F(MarksOnDevice, TakenNamesForTheNewFileArePassedByAndLeftAlone) {
+// The new file is made for this write, never opened through what has its name: a file left
+// by an earlier process of the same id is replaced, a link is removed as a link (what it
+// points to, outside the device, is left as it was), and a folder is passed by.
+TEST_F(MarksOnDevice, WhatHasTheNewFilesNameIsNeverWrittenThrough) {
     ReadFrom("01.01.2030 first\n");
-    const std::string days = kDaysFile;
-    std::filesystem::create_directories(device_.Path(days + ".new"));
-    device_.WriteFile(days + ".1.new", "another write's half\n");
     const std::string outside = device_.Root() + "-outside.txt";
     { std::ofstream(outside) << "outside\n"; }
-    std::filesystem::create_symlink(outside, device_.Path(days + ".2.new"));
-    AppendMark(*table_, 2031, 0, 2, u"second");
-    EXPECT_TRUE(WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), nullptr));
-    EXPECT_EQ(FileBytes(), "01.01.2030 first\n02.01.2031 second\n");
-    EXPECT_TRUE(std::filesystem::is_directory(device_.Path(days + ".new")));
-    EXPECT_EQ(device_.ReadFile(days + ".1.new"), "another write's half\n");
-    EXPECT_TRUE(std::filesystem::is_symlink(device_.Path(days + ".2.new")));
+    struct Left {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Left> cases = {
+        {"a cut-off write's file", [&] { device_.WriteFile(NewFileName(0), "half a wri"); }},
+        {"a link out of the device",
+         [&] { std::filesystem::create_symlink(outside, device_.Path(NewFileName(0))); }},
+        {"a folder", [&] { std::filesystem::create_directories(device_.Path(NewFileName(0))); }},
+    };
+    int year = 2031;
+    for (const Left& left : cases) {
+        left.make();
+        AppendMark(*table_, year, 0, 2, u"added");
+        EXPECT_TRUE(WriteMarkedDays(*table_, kInstallation, Today(2025, 1, 1), nullptr))
+            << left.name;
+        EXPECT_NE(FileBytes().find("02.01." + std::to_string(year) + " added\n"), std::string::npos)
+            << left.name;
+        EXPECT_FALSE(std::filesystem::is_symlink(device_.Path(kDaysFile))) << left.name;
+        ++year;
+    }
     std::ifstream in(outside);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside\n");
-    EXPECT_FALSE(device_.Exists(days + ".3.new"));
+    EXPECT_TRUE(std::filesystem::is_directory(device_.Path(NewFileName(0))));
+    EXPECT_FALSE(device_.Exists(NewFileName(1)));
     std::filesystem::remove(outside);
 }
 
@@ -459,8 +477,10 @@ TEST_F(MarksOnDevice, TwoProcessesSavingAtOnceBothSucceed) {
     }
     const std::string bytes = FileBytes();
     EXPECT_TRUE(bytes == lines[0] || bytes == lines[1]) << bytes;
-    EXPECT_FALSE(device_.Exists(std::string(kDaysFile) + ".new"));
-    EXPECT_FALSE(device_.Exists(std::string(kDaysFile) + ".1.new"));
+    // No new file is left behind.
+    for (const auto& entry :
+         std::filesystem::directory_iterator(device_.Path("Program Files/Korbintal")))
+        EXPECT_EQ(entry.path().filename(), "Days.txt");
 }
 
 // A Days.txt past the bound is not read, and so never written over: the sizes are made
@@ -506,7 +526,7 @@ TEST_F(FailedWrite, StorageFullPartWay) {
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_EQ(FileBytes(), kOld);
-    EXPECT_FALSE(device_.Exists(std::string(kDaysFile) + ".new"));
+    EXPECT_FALSE(device_.Exists(NewFileName(0)));
     // Once there is room, the same table is written whole.
     Write(Today(2025, 1, 1));
     EXPECT_EQ(FileBytes(), std::string(kOld) + "01.01.2040 " + std::string(200, 'n') + "\n");

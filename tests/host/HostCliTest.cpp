@@ -157,6 +157,15 @@ TEST(HostCli, ANumberOutOfRangeFailsItsLine) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+TEST(HostCli, WriteFileToAFifoFailsAtOnce) {
+    HostDevice device;
+    ASSERT_EQ(mkfifo((device.root() + "/fifo").c_str(), 0600), 0);
+    // A blocking open would wait for a reader forever.
+    kb::test::HostRun r = device.Run("write-file \"\\\\fifo\" \"x\"\nquit\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("script line 1: write-file"), std::string::npos) << r.err;
+}
+
 TEST(HostCli, WriteFileWithANulInItsPathWritesNothing) {
     HostDevice device;
     kb::test::HostRun r = device.Run("write-file \"\\\\a.txt\\u0000.bak\" \"x\"\nquit\n");

@@ -1,6 +1,7 @@
 // `todayhost marks export|import` from outside: round trips through Days.txt on devices of
 // both code pages, the report of an import, the 80 records the item reads, and refused
 // files that leave Days.txt as it was.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -264,7 +265,7 @@ const std::string kGood =
 
 const RefusedFile kRefusedFiles[] = {
     {"NotICalendar", "01.05.2027 Party\n", "line 1: not iCalendar"},
-    {"Truncated", kGood, "line 9: the file ends before its END:VCALENDAR"},
+    {"Truncated", kGood, "line 9: the file ends inside the VCALENDAR begun at line 1"},
     // A good event first: nothing of the file is added when a later line is bad.
     {"BrokenFold",
      kGood + "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Folded\r\nwithout a space\r\n"
@@ -279,6 +280,26 @@ const RefusedFile kRefusedFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(HostMarks, MarksRefused, testing::ValuesIn(kRefusedFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostMarks, ADaysTxtTheStoreDoesNotReadIsNeitherExportedEmptyNorReplaced) {
+    MarksDevice device;
+    // Past the store's bound: a sparse file of 129 MiB.
+    device.SetDays("01.01.0000 New Year\n");
+    ASSERT_EQ(truncate(device.DaysPath().c_str(), 129L * 1024 * 1024), 0);
+    kb::test::HostRun exported =
+        kb::test::Run({"marks", "export", "-", "--root", device.root(), "--clock", kClock});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_TRUE(exported.out.empty());
+    EXPECT_NE(exported.err.find("Days.txt cannot be read whole"), std::string::npos)
+        << exported.err;
+    kb::test::HostRun imported = device.Import(Fixture("holidays.ics"));
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_NE(imported.err.find("Days.txt cannot be read whole"), std::string::npos)
+        << imported.err;
+    struct stat st;
+    ASSERT_EQ(stat(device.DaysPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 129L * 1024 * 1024);
+}
 
 TEST(HostMarks, AHundredMegabyteFileIsRefusedUnread) {
     MarksDevice device;

@@ -137,7 +137,8 @@ TEST_F(BadInputItem, DaysFileOverTheBoundIsLeftWholeAndTheItemRunsOn) {
 }
 
 // Links planted in the install folder lead nowhere: the editor's save neither writes
-// through a Days.txt.new that points out of the device nor turns Days.txt into a link.
+// through a Days.txt.new that points out of the device (the name the save once used) nor
+// turns Days.txt into a link.
 TEST_F(BadInputItem, LinkAsTheNewDaysFileIsPassedBy) {
     TempDir outside("outside");
     const std::string target = outside.path() + "/victim.txt";

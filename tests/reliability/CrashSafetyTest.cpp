@@ -55,12 +55,13 @@ size_t CountContaining(const std::string& text, const std::string& needle) {
 
 constexpr int kCycles = 30;
 constexpr int kReminders = 3;
+constexpr int kAnchors = 70;
 
 // Yearly marks that every state keeps: about 14 KB, so that a write of the file takes several
 // system calls (a torn write is then visible as a short file).
 std::string AnchorLines() {
     std::string lines;
-    for (int k = 1; k <= 70; ++k) {
+    for (int k = 1; k <= kAnchors; ++k) {
         char head[32];
         std::snprintf(head, sizeof head, "%02d.%02d.0000 ", (k % 28) + 1, (k % 12) + 1);
         std::string text = "Праздник " + std::to_string(k) + " ";
@@ -94,7 +95,8 @@ std::string ItemScript() {
     std::ostringstream s;
     s << "# 08:00 comes: the three reminders fire and leave the file\n"
       << "wait 15s\n";
-    for (int k = 0; k < kReminders; ++k) s << "dismiss " << k << "\n";
+    // A reminder's notification id is its mark's place in the file, after the anchors.
+    for (int k = 0; k < kReminders; ++k) s << "dismiss " << kAnchors + k << "\n";
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         s << "hold " << tomorrow.x << " " << tomorrow.y << " 2\n"
           << "type " << MarkText(cycle) << "\n"

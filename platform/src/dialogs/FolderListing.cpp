@@ -7,6 +7,7 @@
 
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
+#include "windows.h"
 
 namespace ce::dialogs {
 
@@ -39,8 +40,9 @@ bool ListFolder(const std::u16string& folder, const FileFilter* filter,
     entries.clear();
     std::string linuxPath;
     if (!ce::MapDevicePath(folder.c_str(), linuxPath)) return false;
+    // A folder reached through a link out of the device root is not a device folder.
+    if (!IsDeviceFolder(folder)) return false;
     std::error_code ec;
-    if (!std::filesystem::is_directory(linuxPath, ec)) return false;
     std::vector<FolderEntry> folders, files;
     for (std::filesystem::directory_iterator it(linuxPath, ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -64,10 +66,8 @@ bool ListFolder(const std::u16string& folder, const FileFilter* filter,
 }
 
 bool IsDeviceFolder(const std::u16string& path) {
-    std::string linuxPath;
-    if (!ce::MapDevicePath(path.c_str(), linuxPath)) return false;
-    std::error_code ec;
-    return std::filesystem::is_directory(linuxPath, ec);
+    // Looked up beneath the device root, as every file call does.
+    return GetFileAttributesW(reinterpret_cast<LPCWSTR>(path.c_str())) == FILE_ATTRIBUTE_DIRECTORY;
 }
 
 std::u16string FolderOfPath(const std::u16string& path) {

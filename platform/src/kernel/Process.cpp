@@ -235,3 +235,7 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
     delete h;
     return TRUE;
 }
+
+DWORD WINAPI GetCurrentProcessId(void) {
+    return DWORD(getpid());
+}

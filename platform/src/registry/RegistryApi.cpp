@@ -144,9 +144,7 @@ LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGS
     sqlite3* db;
     int64_t id;
     if (LONG r = Resolve(hKey, db, id)) return r;
-    std::vector<std::u16string> parts = SplitPath(lpSubKey);
-    ReadSnapshot snapshot(db);
-    for (const std::u16string& part : parts) {
+    for (const std::u16string& part : SplitPath(lpSubKey)) {
         Status st = FindChild(db, id, part, id);
         if (st != Status::Ok) return ReadError(st);
     }

@@ -73,4 +73,16 @@ TEST_F(FolderListing, FoldersOutsideTheDeviceOrMissingAreNotListed) {
     EXPECT_FALSE(ce::dialogs::IsDeviceFolder(u"\\Windows\\z.exe"));
 }
 
+TEST_F(FolderListing, AFolderLinkedOutOfTheDeviceIsNotListed) {
+    const fs::path outside = root_.string() + "-outside";
+    fs::create_directories(outside / "private");
+    std::ofstream(outside / "secret.exe") << "x";
+    fs::create_directory_symlink(outside, root_ / "Windows" / "Out");
+    std::vector<ce::dialogs::FolderEntry> entries;
+    EXPECT_FALSE(ce::dialogs::ListFolder(u"\\Windows\\Out", nullptr, entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(ce::dialogs::IsDeviceFolder(u"\\Windows\\Out"));
+    fs::remove_all(outside);
+}
+
 }  // namespace

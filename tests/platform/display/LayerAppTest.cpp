@@ -166,9 +166,11 @@ std::vector<std::string> RunInXvfb(LayerApp& t, const std::string& appArgs,
                 "for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
                 "kill $app 2>/dev/null\n"
                 "wait $app\n");
+    // Each test process looks for a free display from a number of its own: runs side by side
+    // that all start at xvfb-run's default race for the same one.
     std::string command = "cd '" + t.dir + "' && CE_DEVICE_ROOT='" + t.dir +
-                          "' timeout 60 xvfb-run -a bash x.sh '" + LAYERAPP_PATH +
-                          "' > /dev/null 2>&1";
+                          "' timeout 60 xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) +
+                          " bash x.sh '" + LAYERAPP_PATH + "' > /dev/null 2>&1";
     std::system(command.c_str());
     // The program's one-second timer runs in real time here, so its lines depend on how
     // long the window took to come up; the input lines are what these runs check.
@@ -221,6 +223,30 @@ TEST_F(LayerApp, SdlWindowShowsTheSamePictureAsAHeadlessShot) {
     ASSERT_TRUE(ce::gfx::ReadPng(dir + "/h.png", shot));
     ASSERT_TRUE(ce::gfx::ReadPng(dir + "/x.png", window)) << "no capture of the window";
     // The window shows the screen zoomed twice, each pixel as a 2 x 2 block.
+    ASSERT_EQ(window.width, 2 * shot.width);
+    ASSERT_EQ(window.height, 2 * shot.height);
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x)
+            ASSERT_EQ(window.at(x, y), shot.at(x / 2, y / 2))
+                << "first difference at " << x << "," << y;
+}
+
+// After the first picture only what changed is sent to the window: a tap that ticks the
+// check box repaints a small part, and the window then shows the headless shot of the same
+// steps, pixel for pixel, zoomed twice.
+TEST_F(LayerApp, SdlWindowShowsWhatARepaintChanged) {
+    if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (std::system("command -v import > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "import (ImageMagick) is missing";
+    RunResult headless = Run("tap 85 135\nshot h.png\n", "--no-timer --script s.txt");
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    RunInXvfb(*this, "--no-timer --quit-on-tap",
+              "xdotool mousemove --window \"$w\" 172 272 click 1; sleep 0.5;"
+              " import -window \"$w\" -depth 8 PNG24:x.png;"
+              " xdotool mousemove --window \"$w\" 300 500 click 1");
+    ce::gfx::Surface shot, window;
+    ASSERT_TRUE(ce::gfx::ReadPng(dir + "/h.png", shot));
+    ASSERT_TRUE(ce::gfx::ReadPng(dir + "/x.png", window)) << "no capture of the window";
     ASSERT_EQ(window.width, 2 * shot.width);
     ASSERT_EQ(window.height, 2 * shot.height);
     for (int y = 0; y < window.height; ++y)

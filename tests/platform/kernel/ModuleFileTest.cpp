@@ -105,4 +105,22 @@ TEST(ModuleFile, DescriptorIsReadFromTheFile) {
     close(fd);
 }
 
+// Hand-made images of a few hundred bytes (the module_file fuzz seeds): the check follows
+// the ELF tables, not anything our own toolchain happens to lay out.
+TEST(ModuleFile, HandMadeImages) {
+    struct Case {
+        const char* file;
+        bool module;
+    };
+    for (const Case& c : {Case{"minimal_module.so", true}, Case{"wrong_magic.so", false},
+                          Case{"header_only.so", false}}) {
+        const std::string path = std::string(KB_MODULE_SEEDS) + "/" + c.file;
+        int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << path;
+        std::string why;
+        EXPECT_EQ(ce::kernel::IsDeviceModuleFile(fd, why), c.module) << c.file << ": " << why;
+        close(fd);
+    }
+}
+
 }  // namespace
