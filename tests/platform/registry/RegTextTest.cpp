@@ -7,6 +7,7 @@
 
 #include "Settings.h"
 #include "ScratchDevice.h"
+#include "ValueBytes.h"
 #include "registry/RegText.h"
 #include "winreg.h"
 
@@ -16,20 +17,6 @@ using namespace kb::test;
 
 using ce::registry::ExportRegText;
 using ce::registry::ImportRegText;
-
-std::string Utf16Bytes(const std::u16string& s) {
-    return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
-}
-
-void SetValue(const WCHAR* path, const WCHAR* name, DWORD type, const std::string& bytes) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                             DWORD(bytes.size())),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
 
 // The value's type and bytes, or false when it does not exist.
 bool GetValue(const WCHAR* path, const WCHAR* name, DWORD& type, std::string& bytes) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ScratchDevice.h"
+#include "ValueBytes.h"
 #include "Settings.h"
 #include "registry/RegText.h"
 #include "registry/RegistryStore.h"
@@ -21,24 +22,12 @@
 
 namespace fs = std::filesystem;
 using kb::test::ScratchDevice;
+using kb::test::SetValue;
+using kb::test::Utf16Bytes;
 
 namespace {
 
 const WCHAR kPath[] = TEXT("Software\\Ostravel\\Korbintal");
-
-std::string Utf16Bytes(const std::u16string& s) {
-    return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
-}
-
-void SetValue(const WCHAR* path, const WCHAR* name, DWORD type, const std::string& bytes) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                             DWORD(bytes.size())),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
 
 // The settings the installer writes, with a clock path of the user's own.
 void InstallSettings() {
