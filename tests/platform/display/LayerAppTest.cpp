@@ -210,19 +210,17 @@ TEST_F(LayerApp, SdlWindowTakesKeysAndAHeldStylus) {
         << ReadFile(dir + "/err.txt");
 }
 
-TEST_F(LayerApp, SdlWindowShowsTheSamePictureAsAHeadlessShot) {
-    if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
-    if (std::system("command -v import > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "import (ImageMagick) is missing";
-    RunResult headless = Run("shot h.png\n", "--no-timer --script s.txt");
+// Runs the same steps headless (a script ending in "shot h.png") and in the SDL window
+// (xdotool steps that capture the window into x.png), and checks that the window shows the
+// headless shot zoomed twice, each pixel as a 2 x 2 block.
+void ExpectWindowShowsTheShot(LayerApp& t, const std::string& script, const std::string& steps) {
+    RunResult headless = t.Run(script, "--no-timer --script s.txt");
     ASSERT_EQ(headless.exitCode, 0) << headless.err;
-    RunInXvfb(*this, "--no-timer --quit-on-tap",
-              "sleep 0.5; import -window \"$w\" -depth 8 PNG24:x.png;"
-              " xdotool mousemove --window \"$w\" 300 500 click 1");
+    RunInXvfb(t, "--no-timer --quit-on-tap",
+              steps + " xdotool mousemove --window \"$w\" 300 500 click 1");
     ce::gfx::Surface shot, window;
-    ASSERT_TRUE(ce::gfx::ReadPng(dir + "/h.png", shot));
-    ASSERT_TRUE(ce::gfx::ReadPng(dir + "/x.png", window)) << "no capture of the window";
-    // The window shows the screen zoomed twice, each pixel as a 2 x 2 block.
+    ASSERT_TRUE(ce::gfx::ReadPng(t.dir + "/h.png", shot));
+    ASSERT_TRUE(ce::gfx::ReadPng(t.dir + "/x.png", window)) << "no capture of the window";
     ASSERT_EQ(window.width, 2 * shot.width);
     ASSERT_EQ(window.height, 2 * shot.height);
     for (int y = 0; y < window.height; ++y)
@@ -231,28 +229,26 @@ TEST_F(LayerApp, SdlWindowShowsTheSamePictureAsAHeadlessShot) {
                 << "first difference at " << x << "," << y;
 }
 
+bool ImportMissing() {
+    return std::system("command -v import > /dev/null 2>&1") != 0;
+}
+
+TEST_F(LayerApp, SdlWindowShowsTheSamePictureAsAHeadlessShot) {
+    if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    if (ImportMissing()) GTEST_SKIP() << "import (ImageMagick) is missing";
+    ExpectWindowShowsTheShot(*this, "shot h.png\n",
+                             "sleep 0.5; import -window \"$w\" -depth 8 PNG24:x.png;");
+}
+
 // After the first picture only what changed is sent to the window: a tap that ticks the
 // check box repaints a small part, and the window then shows the headless shot of the same
-// steps, pixel for pixel, zoomed twice.
+// steps.
 TEST_F(LayerApp, SdlWindowShowsWhatARepaintChanged) {
     if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
-    if (std::system("command -v import > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "import (ImageMagick) is missing";
-    RunResult headless = Run("tap 85 135\nshot h.png\n", "--no-timer --script s.txt");
-    ASSERT_EQ(headless.exitCode, 0) << headless.err;
-    RunInXvfb(*this, "--no-timer --quit-on-tap",
-              "xdotool mousemove --window \"$w\" 172 272 click 1; sleep 0.5;"
-              " import -window \"$w\" -depth 8 PNG24:x.png;"
-              " xdotool mousemove --window \"$w\" 300 500 click 1");
-    ce::gfx::Surface shot, window;
-    ASSERT_TRUE(ce::gfx::ReadPng(dir + "/h.png", shot));
-    ASSERT_TRUE(ce::gfx::ReadPng(dir + "/x.png", window)) << "no capture of the window";
-    ASSERT_EQ(window.width, 2 * shot.width);
-    ASSERT_EQ(window.height, 2 * shot.height);
-    for (int y = 0; y < window.height; ++y)
-        for (int x = 0; x < window.width; ++x)
-            ASSERT_EQ(window.at(x, y), shot.at(x / 2, y / 2))
-                << "first difference at " << x << "," << y;
+    if (ImportMissing()) GTEST_SKIP() << "import (ImageMagick) is missing";
+    ExpectWindowShowsTheShot(*this, "tap 85 135\nshot h.png\n",
+                             "xdotool mousemove --window \"$w\" 172 272 click 1; sleep 0.5;"
+                             " import -window \"$w\" -depth 8 PNG24:x.png;");
 }
 
 }  // namespace
