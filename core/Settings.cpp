@@ -96,8 +96,8 @@ COLORREF PackColor(const ColorTriple& triple) {
            ((DWORD(triple.Blue) & 0xFF) << 16);
 }
 
-ColorTriple UnpackColor(COLORREF colour) {
-    ColorTriple t = {int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)};
+ColorTriple UnpackColor(COLORREF color) {
+    ColorTriple t = {int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)};
     return t;
 }
 

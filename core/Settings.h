@@ -42,7 +42,7 @@ int DigitValue(WCHAR c);
 // at or past the end of text counts as a non-digit (-1). Nothing else is examined.
 ColorTriple ParseColorText(const WCHAR* text);
 COLORREF PackColor(const ColorTriple& triple);
-ColorTriple UnpackColor(COLORREF colour);
+ColorTriple UnpackColor(COLORREF color);
 // "%03d %03d %03d" of each component's low 8 bits; out holds at least 12 characters.
 void FormatColorText(const ColorTriple& triple, WCHAR* out);
 

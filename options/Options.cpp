@@ -19,8 +19,8 @@
 
 struct OptionsState {
     ItemSettings settings;
-    COLORREF colours[4];         // today, weekend, holiday, user days
-    COLORREF customColours[16];  // the colour dialog's, kept for the run, never saved
+    COLORREF colors[4];         // today, weekend, holiday, user days
+    COLORREF customColors[16];  // the colour dialog's, kept for the run, never saved
     BOOL titleToggle;
     HINSTANCE instance;
     HWND window;
@@ -37,10 +37,10 @@ struct OptionsState {
 static OptionsState g_state;
 
 static const WCHAR kClassName[] = TEXT("KBOptions");
-static const COLORREF kBackgroundColour = RGB(221, 221, 221);
-static const COLORREF kButtonColour = RGB(145, 180, 255);
-static const COLORREF kTitleColour = RGB(153, 153, 153);
-static const COLORREF kLabelColour = RGB(0, 0, 0);
+static const COLORREF kBackgroundColor = RGB(221, 221, 221);
+static const COLORREF kButtonColor = RGB(145, 180, 255);
+static const COLORREF kTitleColor = RGB(153, 153, 153);
+static const COLORREF kLabelColor = RGB(0, 0, 0);
 
 static const OptionsTexts& Texts() {
     return TextsForLanguage(g_state.settings.English);
@@ -57,9 +57,9 @@ static ColorTriple* TripleOf(int index) {
 
 // ---- Painting -----------------------------------------------------------------------------
 
-static void DrawLabel(HDC dc, LPCWSTR text, int x, int y, const RECT& client, COLORREF colour) {
+static void DrawLabel(HDC dc, LPCWSTR text, int x, int y, const RECT& client, COLORREF color) {
     RECT rect = {x, y, client.right, client.bottom};
-    SetTextColor(dc, colour);
+    SetTextColor(dc, color);
     DrawTextW(dc, text, -1, &rect, DT_SINGLELINE);
 }
 
@@ -74,22 +74,22 @@ static void DrawContent(HDC dc, const RECT& client) {
         HBRUSH brush = CreateSolidBrush(STATUS_BAND_COLOUR);
         FillRect(dc, &band, brush);
         DeleteObject(brush);
-        DrawLabel(dc, g_state.status, 5, 10, client, kLabelColour);
+        DrawLabel(dc, g_state.status, 5, 10, client, kLabelColor);
     } else {
         RECT titleLine = {5, 10, w - 5, client.bottom};
-        SetTextColor(dc, kTitleColour);
+        SetTextColor(dc, kTitleColor);
         DrawTextW(dc, TitleLineText(g_state.titleToggle), -1, &titleLine, DT_SINGLELINE);
         DrawTextW(dc, Texts().credit, -1, &titleLine, DT_SINGLELINE | DT_RIGHT);
     }
 
-    DrawLabel(dc, Texts().clockLabel, 5, 35, client, kLabelColour);
-    DrawLabel(dc, Texts().secondsLabel, 27, 74, client, kLabelColour);
-    DrawLabel(dc, Texts().userDaysLabel, 27, 92, client, kLabelColour);
+    DrawLabel(dc, Texts().clockLabel, 5, 35, client, kLabelColor);
+    DrawLabel(dc, Texts().secondsLabel, 27, 74, client, kLabelColor);
+    DrawLabel(dc, Texts().userDaysLabel, 27, 92, client, kLabelColor);
 
     static const int kSwatchTops[4] = {122, 157, 192, 227};
     for (int i = 0; i < 4; ++i) {
         RECT swatch = {w - 75, kSwatchTops[i], w - 5, kSwatchTops[i] + 25};
-        HBRUSH brush = CreateSolidBrush(g_state.colours[i]);
+        HBRUSH brush = CreateSolidBrush(g_state.colors[i]);
         FillRect(dc, &swatch, brush);
         DeleteObject(brush);
     }
@@ -122,13 +122,13 @@ static LRESULT OnCreate(HWND window) {
     RECT client;
     GetClientRect(window, &client);
     const int w = client.right;
-    g_state.backgroundBrush = CreateSolidBrush(kBackgroundColour);
-    g_state.buttonBrush = CreateSolidBrush(kButtonColour);
+    g_state.backgroundBrush = CreateSolidBrush(kBackgroundColor);
+    g_state.buttonBrush = CreateSolidBrush(kButtonColor);
 
-    for (int i = 0; i < 4; ++i) g_state.colours[i] = PackColor(*TripleOf(i));
+    for (int i = 0; i < 4; ++i) g_state.colors[i] = PackColor(*TripleOf(i));
 
     const DWORD checkStyle = WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX;
-    const DWORD colourStyle = WS_CHILD | WS_VISIBLE | BS_LEFT;
+    const DWORD colorStyle = WS_CHILD | WS_VISIBLE | BS_LEFT;
     g_state.pathBox =
         CreateControl(TEXT("edit"), g_state.settings.Clock,
                       WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 5, 52, 130, 17, 0);
@@ -140,8 +140,8 @@ static LRESULT OnCreate(HWND window) {
     if (g_state.settings.UserDays) SendMessageW(g_state.userDaysBox, BM_SETCHECK, BST_CHECKED, 0);
     static const int kButtonTops[4] = {122, 157, 192, 227};
     for (int i = 0; i < 4; ++i)
-        CreateControl(TEXT("button"), texts.colorButtons[i], colourStyle, 5, kButtonTops[i], 125,
-                      25, CMD_COLOR_TODAY + i);
+        CreateControl(TEXT("button"), texts.colorButtons[i], colorStyle, 5, kButtonTops[i], 125, 25,
+                      CMD_COLOR_TODAY + i);
     return 0;
 }
 
@@ -186,16 +186,16 @@ static void PickApplication(HWND window) {
     if (GetOpenFileNameW(&ofn)) SetWindowTextW(g_state.pathBox, g_state.settings.Clock);
 }
 
-static void PickColour(HWND window, int index) {
+static void PickColor(HWND window, int index) {
     CHOOSECOLOR cc = {};
     cc.lStructSize = sizeof(cc);
     cc.hwndOwner = window;
     cc.hInstance = (HWND)g_state.instance;
-    cc.rgbResult = g_state.colours[index];
-    cc.lpCustColors = g_state.customColours;
+    cc.rgbResult = g_state.colors[index];
+    cc.lpCustColors = g_state.customColors;
     cc.Flags = CC_RGBINIT | CC_FULLOPEN;
     if (ChooseColor(&cc)) {
-        g_state.colours[index] = cc.rgbResult;
+        g_state.colors[index] = cc.rgbResult;
         *TripleOf(index) = UnpackColor(cc.rgbResult);
     }
 }
@@ -219,11 +219,11 @@ static void Save(void) {
 }
 
 static LRESULT OnCommand(HWND window, WPARAM wParam) {
-    int colour = ColorIndexOfCommand(wParam);
+    int color = ColorIndexOfCommand(wParam);
     if (wParam == CMD_PICK_APPLICATION) {
         PickApplication(window);
-    } else if (colour >= 0) {
-        PickColour(window, colour);
+    } else if (color >= 0) {
+        PickColor(window, color);
     } else if (wParam == CMD_CANCEL) {
         PostQuitMessage(0);
     } else if (wParam == CMD_SAVE) {

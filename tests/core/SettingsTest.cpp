@@ -208,7 +208,7 @@ TEST_F(SettingsStore, WritesTheStoredForms) {
     EXPECT_EQ(back.ColorUser, (ColorTriple{0, 0, 255}));
 }
 
-TEST_F(SettingsStore, EmptyClockIsZeroBytesAndTheColoursAfterItStillRead) {
+TEST_F(SettingsStore, EmptyClockIsZeroBytesAndTheColorsAfterItStillRead) {
     settings_.ColorUser = {1, 2, 3};
     WriteSettings(settings_);
     DWORD type;

@@ -31,8 +31,8 @@ void ResetRegistry() {
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("Software\\Ostravel\\Korbintal"), 0, nullptr, 0, 0,
                         nullptr, &key, &disposition) != ERROR_SUCCESS)
         kb::test::Fail("cannot create the baseline key");
-    const WCHAR colour[] = TEXT("255 000 000");
-    RegSetValueExW(key, TEXT("ColorToday"), 0, REG_SZ, reinterpret_cast<const BYTE*>(colour), 22);
+    const WCHAR color[] = TEXT("255 000 000");
+    RegSetValueExW(key, TEXT("ColorToday"), 0, REG_SZ, reinterpret_cast<const BYTE*>(color), 22);
     RegCloseKey(key);
 }
 

@@ -33,7 +33,7 @@ const WCHAR* const kNames[9] = {TEXT("Installation"), TEXT("Clock"),      TEXT("
 
 const WCHAR kSentinelText[] = TEXT("sentinel");
 const int kSentinelNumber = 12345;
-const ColorTriple kSentinelColour = {7, 8, 9};
+const ColorTriple kSentinelColor = {7, 8, 9};
 
 // The text a query of at most 520 bytes returns: UTF-16 units up to the first NUL, at most
 // 259 of them. Only asked for values of even size.
@@ -81,8 +81,8 @@ void CheckNumber(int field, const Value& v) {
     }
 }
 
-void CheckColour(const ColorTriple& field, const Value& v) {
-    ColorTriple expected = kSentinelColour;
+void CheckColor(const ColorTriple& field, const Value& v) {
+    ColorTriple expected = kSentinelColor;
     if (v.present && v.bytes.size() <= SettingsTextQueryBytes) {
         if (v.bytes.size() % 2 != 0) return;
         expected = ParseColorText(TextOf(v).data());
@@ -137,17 +137,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(settings.Clock, kSentinelText, sizeof kSentinelText);
     settings.Seconds = settings.UserDays = settings.English = kSentinelNumber;
     settings.ColorToday = settings.ColorWend = settings.ColorHol = settings.ColorUser =
-        kSentinelColour;
+        kSentinelColor;
     ReadSettings(settings, true);
 
     CheckText(settings.Installation, values[0]);
     CheckText(settings.Clock, values[1]);
     CheckNumber(settings.Seconds, values[2]);
     CheckNumber(settings.UserDays, values[3]);
-    CheckColour(settings.ColorToday, values[4]);
-    CheckColour(settings.ColorWend, values[5]);
-    CheckColour(settings.ColorHol, values[6]);
-    CheckColour(settings.ColorUser, values[7]);
+    CheckColor(settings.ColorToday, values[4]);
+    CheckColor(settings.ColorWend, values[5]);
+    CheckColor(settings.ColorHol, values[6]);
+    CheckColor(settings.ColorUser, values[7]);
     CheckNumber(settings.English, values[8]);
     return 0;
 }

@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Def, DefRefuses, testing::ValuesIn(kDefFaults),
 // grey or the black key colour, and the figure really drawn (its pixels not all black).
 class DigitSet : public testing::TestWithParam<int> {};
 
-TEST_P(DigitSet, FitsItsScreenAndUsesOnlyThreeColours) {
+TEST_P(DigitSet, FitsItsScreenAndUsesOnlyThreeColors) {
     const int scale = GetParam();
     std::string font = kb::digits::FindDigitFont();
     ASSERT_FALSE(font.empty()) << "no font through fontconfig";

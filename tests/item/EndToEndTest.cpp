@@ -265,7 +265,7 @@ class HostTest : public testing::TestWithParam<BuildCase> {};
 
 // A tap that falls elsewhere hands the selection to the host; the item then paints on the
 // highlight with the highlighted text colour, while the year stays in the text colour.
-TEST_P(HostTest, SelectionColours) {
+TEST_P(HostTest, SelectionColors) {
     Device device({.viewOnly = GetParam().viewOnly});
     Script script;
     script.Line("wait 100ms").Line("tap 60 70").Line("wait 500ms");
@@ -644,9 +644,9 @@ TEST(Reload, ChangedDaysFile) {
 
 // A user changes the today colour in the options program (a tap on the options corner):
 // the full build shows it from its next reload, the view-only build only after a restart.
-class ColourChangeTest : public testing::TestWithParam<BuildCase> {};
+class ColorChangeTest : public testing::TestWithParam<BuildCase> {};
 
-TEST_P(ColourChangeTest, TodayColourFromTheOptionsProgram) {
+TEST_P(ColorChangeTest, TodayColorFromTheOptionsProgram) {
     const bool viewOnly = GetParam().viewOnly;
     Device device({.viewOnly = viewOnly});
     std::string options = device.root() + ".options.txt";
@@ -680,7 +680,7 @@ TEST_P(ColourChangeTest, TodayColourFromTheOptionsProgram) {
     EXPECT_TRUE(Any(script.Colors(run, restarted), bluish));
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, ColourChangeTest, testing::ValuesIn(kBuilds), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, ColorChangeTest, testing::ValuesIn(kBuilds), BuildName);
 
 // ---- Objects over time
 // ----------------------------------------------------------------------------

@@ -154,7 +154,7 @@ uint32_t Pixel(char c) {
     return c == 'K' ? 0x000000 : c == 'W' ? 0xFFFFFF : 0x010101;
 }
 
-TEST_P(MaskedBlitPixels, KeyColourShowsTheTargetAndTheImageIsKept) {
+TEST_P(MaskedBlitPixels, KeyColorShowsTheTargetAndTheImageIsKept) {
     const PixelCase& c = GetParam();
     const int tw = 5, th = 4;
     Canvas target(tw, th);

@@ -48,7 +48,7 @@ TEST(TitleToggleBounds, RepaintsTheSameRectangle) {
     EXPECT_EQ(r.bottom, 25);
 }
 
-TEST(ColourCommands, MapToTheFourColoursAndNothingElse) {
+TEST(ColorCommands, MapToTheFourColorsAndNothingElse) {
     struct Case {
         WPARAM wParam;
         int index;

@@ -122,20 +122,20 @@ TEST(Emulated480, TapsReachTheControlsAndTheSoftKeys) {
 
 // ---- Save: the colours ---------------------------------------------------------------------
 
-struct ColourCase {
+struct ColorCase {
     const char* name;
     int command;
     const char* value;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) {
+void PrintTo(const ColorCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SaveColour : public testing::TestWithParam<ColourCase> {};
+class SaveColor : public testing::TestWithParam<ColorCase> {};
 
-TEST_P(SaveColour, WritesTheChosenColourAsItsThreeDigitText) {
-    const ColourCase& c = GetParam();
+TEST_P(SaveColor, WritesTheChosenColorAsItsThreeDigitText) {
+    const ColorCase& c = GetParam();
     OptionsDevice device;
     const char* names[] = {"ColorToday", "ColorWend", "ColorHol", "ColorUser"};
     device.SetValues({"\"ColorToday\"=\"001 002 003\"", "\"ColorWend\"=\"004 005 006\"",
@@ -159,14 +159,14 @@ TEST_P(SaveColour, WritesTheChosenColourAsItsThreeDigitText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveColour,
-                         testing::ValuesIn(std::vector<ColourCase>{
+INSTANTIATE_TEST_SUITE_P(Cases, SaveColor,
+                         testing::ValuesIn(std::vector<ColorCase>{
                              {"Today", 402, "ColorToday"},
                              {"Weekend", 403, "ColorWend"},
                              {"Holiday", 404, "ColorHol"},
                              {"UserDays", 405, "ColorUser"},
                          }),
-                         [](const testing::TestParamInfo<ColourCase>& info) {
+                         [](const testing::TestParamInfo<ColorCase>& info) {
                              return std::string(info.param.name);
                          });
 
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<UntouchedCase>& info) { return std::string(info.param.name); });
 
-TEST(CancelledDialog, KeepsTheColourAndThePath) {
+TEST(CancelledDialog, KeepsTheColorAndThePath) {
     OptionsDevice device;
     device.SetValues({"\"ColorWend\"=\"200 000 000\"", "\"Clock\"=\"\\\\Windows\\\\clock.exe\""});
     kb::test::HostRun r = device.StartOptions(
@@ -441,7 +441,7 @@ TEST_P(Layout, PlacesTheSetButtonAndTheSwatchesFromTheRightEdge) {
     const int tops[] = {122, 157, 192, 227};
     struct Probe {
         int x, y;
-        std::string colour;  // "" for anything but the background
+        std::string color;  // "" for anything but the background
     };
     std::vector<Probe> probes;
     const std::string back = "DDDDDD";
@@ -473,10 +473,10 @@ TEST_P(Layout, PlacesTheSetButtonAndTheSwatchesFromTheRightEdge) {
         const std::string prefix = "pixel " + std::to_string(p.x) + " " + std::to_string(p.y) + " ";
         ASSERT_EQ(pixels[i].rfind(prefix, 0), 0u) << pixels[i];
         const std::string got = pixels[i].substr(prefix.size());
-        if (p.colour.empty()) {
+        if (p.color.empty()) {
             EXPECT_NE(got, back) << "at (" << p.x << ", " << p.y << ")";
         } else {
-            EXPECT_EQ(got, p.colour) << "at (" << p.x << ", " << p.y << ")";
+            EXPECT_EQ(got, p.color) << "at (" << p.x << ", " << p.y << ")";
         }
     }
 }

@@ -11,7 +11,7 @@ namespace {
 
 using namespace kb::test;
 
-int CountColour(const ce::gfx::Surface& image, uint32_t rgb) {
+int CountColor(const ce::gfx::Surface& image, uint32_t rgb) {
     int n = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
@@ -19,7 +19,7 @@ int CountColour(const ce::gfx::Surface& image, uint32_t rgb) {
     return n;
 }
 
-TEST(OptionsWithItem, SavedTodayColourShowsAfterTheNextReload) {
+TEST(OptionsWithItem, SavedTodayColorShowsAfterTheNextReload) {
     OptionsDevice device;
     device.SetValues({"\"ColorToday\"=\"255 000 255\""});
     const std::string before = device.root() + "/before.png", after = device.root() + "/after.png";
@@ -38,10 +38,10 @@ TEST(OptionsWithItem, SavedTodayColourShowsAfterTheNextReload) {
     ce::gfx::Surface first, second;
     ASSERT_TRUE(ce::gfx::ReadPng(before, first));
     ASSERT_TRUE(ce::gfx::ReadPng(after, second));
-    EXPECT_GT(CountColour(first, 0xFF00FF), 0) << "today in the old colour";
-    EXPECT_EQ(CountColour(first, 0x0AC81E), 0);
-    EXPECT_GT(CountColour(second, 0x0AC81E), 0) << "today in the new colour";
-    EXPECT_EQ(CountColour(second, 0xFF00FF), 0);
+    EXPECT_GT(CountColor(first, 0xFF00FF), 0) << "today in the old colour";
+    EXPECT_EQ(CountColor(first, 0x0AC81E), 0);
+    EXPECT_GT(CountColor(second, 0x0AC81E), 0) << "today in the new colour";
+    EXPECT_EQ(CountColor(second, 0xFF00FF), 0);
 }
 
 }  // namespace

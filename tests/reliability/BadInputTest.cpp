@@ -316,7 +316,7 @@ bool Same(const WCHAR* field, const std::u16string& text) {
 
 const std::u16string kPreviousClock = u"previous";
 constexpr int kPreviousNumber = 777;
-constexpr ColorTriple kPreviousColour = {1, 2, 3};
+constexpr ColorTriple kPreviousColor = {1, 2, 3};
 bool Is(const ColorTriple& c, int r, int g, int b) {
     return c.Red == r && c.Green == g && c.Blue == b;
 }
@@ -401,10 +401,10 @@ TEST_P(BadSettingsValue, IsReadByTheRules) {
                                   &key, &disposition),
                   ERROR_SUCCESS);
         // Every value present and sound first, then the case's changes.
-        const std::u16string colour = u"010 020 030";
+        const std::u16string color = u"010 020 030";
         for (const WCHAR* name : {TEXT("Clock"), TEXT("ColorToday"), TEXT("ColorWend"),
                                   TEXT("ColorHol"), TEXT("ColorUser")}) {
-            const std::u16string text = name[1] == u'l' ? u"\\Windows\\clock.exe" : colour;
+            const std::u16string text = name[1] == u'l' ? u"\\Windows\\clock.exe" : color;
             RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
                            DWORD(text.size() * 2));
         }
@@ -424,7 +424,7 @@ TEST_P(BadSettingsValue, IsReadByTheRules) {
     std::memcpy(settings.Clock, kPreviousClock.c_str(), (kPreviousClock.size() + 1) * 2);
     settings.Seconds = settings.UserDays = settings.English = kPreviousNumber;
     settings.ColorToday = settings.ColorWend = settings.ColorHol = settings.ColorUser =
-        kPreviousColour;
+        kPreviousColor;
     ReadSettings(settings, true);
     c.check(settings);
 }

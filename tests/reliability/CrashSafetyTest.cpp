@@ -232,10 +232,10 @@ std::string OptionsScript(const SettingsSet& set) {
 }
 
 std::string RegOf(const SettingsSet& set) {
-    const std::string colour = "\"" + ColorText(set) + "\"";
+    const std::string color = "\"" + ColorText(set) + "\"";
     return kb::test::RegText(
-        kKey, {"\"Clock\"=" + RegQuoted(set.clock), "\"ColorToday\"=" + colour,
-               "\"ColorWend\"=" + colour, "\"ColorHol\"=" + colour, "\"ColorUser\"=" + colour});
+        kKey, {"\"Clock\"=" + RegQuoted(set.clock), "\"ColorToday\"=" + color,
+               "\"ColorWend\"=" + color, "\"ColorHol\"=" + color, "\"ColorUser\"=" + color});
 }
 
 TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {
@@ -275,10 +275,10 @@ TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {
     ASSERT_EQ(RegValue(after, kKey, "Clock"), RegQuoted(kSets[0].clock)) << after;
     const long runMicros = long(whole.seconds * 1e6);
 
-    std::set<std::string> clocks, colours;
+    std::set<std::string> clocks, colors;
     for (const auto& set : kSets) {
         clocks.insert(RegQuoted(set.clock));
-        colours.insert("\"" + ColorText(set) + "\"");
+        colors.insert("\"" + ColorText(set) + "\"");
     }
     const std::set<std::string> flags = {"dword:00000000", "dword:00000001"};
 
@@ -297,7 +297,7 @@ TEST_F(CrashSafety, RegistryValuesAreOldOrNewAfterEveryKill) {
         EXPECT_EQ(RegValue(reg, kKey, "English"), english) << "kill " << kill;
         EXPECT_TRUE(clocks.count(RegValue(reg, kKey, "Clock"))) << "kill " << kill << ":\n" << reg;
         for (const char* name : {"ColorToday", "ColorWend", "ColorHol", "ColorUser"})
-            EXPECT_TRUE(colours.count(RegValue(reg, kKey, name)))
+            EXPECT_TRUE(colors.count(RegValue(reg, kKey, name)))
                 << "kill " << kill << " " << name << ":\n"
                 << reg;
         for (const char* name : {"Seconds", "UserDays"})

@@ -23,18 +23,18 @@ namespace {
 using namespace kb::test;
 
 constexpr const char* kInstalledToday = "FF0000";  // 255 000 000, the installer's value
-struct Colour {
+struct Color {
     int red, green, blue;
 };
-const Colour kSaved[2] = {{10, 20, 30}, {200, 150, 101}};
+const Color kSaved[2] = {{10, 20, 30}, {200, 150, 101}};
 
-std::string Hex(const Colour& c) {
+std::string Hex(const Color& c) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X%02X%02X", c.red, c.green, c.blue);
     return text;
 }
 
-std::string OptionsScript(const Colour& c) {
+std::string OptionsScript(const Color& c) {
     std::ostringstream s;
     s << "answer color " << c.red << " " << c.green << " " << c.blue
       << "\ncommand 402\ncommand 407\n";
@@ -56,7 +56,7 @@ std::string ItemScript(int probes) {
 }
 
 struct Probe {
-    std::set<std::string> colours;  // every colour seen in the marker
+    std::set<std::string> colors;  // every colour seen in the marker
 };
 
 // Splits the item's log into probes (each ends with its stats line).
@@ -68,15 +68,15 @@ std::vector<Probe> Probes(const std::string& log) {
             continue;
         }
         if (line.rfind("pixel ", 0) != 0) continue;
-        std::string colour = line.substr(line.rfind(' ') + 1);
-        for (char& ch : colour) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        probes.back().colours.insert(colour);
+        std::string color = line.substr(line.rfind(' ') + 1);
+        for (char& ch : color) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        probes.back().colors.insert(color);
     }
     probes.pop_back();
     return probes;
 }
 
-TEST(TwoProcesses, ItemNeverSeesATornColourWhileOptionsSaves) {
+TEST(TwoProcesses, ItemNeverSeesATornColorWhileOptionsSaves) {
     TempDir dir("two");
     const std::string root = dir.path();
     std::string error;
@@ -130,15 +130,15 @@ TEST(TwoProcesses, ItemNeverSeesATornColourWhileOptionsSaves) {
     int sawSaved = 0, changes = 0;
     std::string last;
     for (size_t p = 0; p < seen.size(); ++p) {
-        std::set<std::string> colours = seen[p].colours;
-        colours.erase("000000");
-        ASSERT_EQ(colours.size(), 1u)
-            << "probe " << p << " shows " << colours.size() << " colours on the marker";
-        ASSERT_TRUE(legal.count(*colours.begin()))
-            << "probe " << p << ": today colour " << *colours.begin() << " was never saved";
-        sawSaved += *colours.begin() != kInstalledToday;
-        changes += !last.empty() && last != *colours.begin();
-        last = *colours.begin();
+        std::set<std::string> colors = seen[p].colors;
+        colors.erase("000000");
+        ASSERT_EQ(colors.size(), 1u)
+            << "probe " << p << " shows " << colors.size() << " colours on the marker";
+        ASSERT_TRUE(legal.count(*colors.begin()))
+            << "probe " << p << ": today colour " << *colors.begin() << " was never saved";
+        sawSaved += *colors.begin() != kInstalledToday;
+        changes += !last.empty() && last != *colors.begin();
+        last = *colors.begin();
     }
     EXPECT_GT(sawSaved, 0) << "the item never showed a colour that the options program saved";
     std::printf(

@@ -21,20 +21,20 @@ uint32_t PatternFor(const DcObject& dc) {
 // copied aside when source and destination are the same surface.
 const uint32_t* PrepareSourceRow(const DcObject& dst, const DcObject& src, const uint32_t* in,
                                  int n, bool sameSurface, std::vector<uint32_t>& scratch) {
-    const bool monoToColour = src.target->monochrome && !dst.target->monochrome;
-    const bool colourToMono = !src.target->monochrome && dst.target->monochrome;
-    if (!monoToColour && !colourToMono && !sameSurface) return in;
+    const bool monoToColor = src.target->monochrome && !dst.target->monochrome;
+    const bool colorToMono = !src.target->monochrome && dst.target->monochrome;
+    if (!monoToColor && !colorToMono && !sameSurface) return in;
     if (scratch.size() < size_t(n)) scratch.resize(size_t(n));
     uint32_t* out = scratch.data();
-    if (monoToColour) {
+    if (monoToColor) {
         // 1 becomes the destination's background colour, 0 its text colour.
         const uint32_t one = gfx::PixelFromColorref(dst.bkColor);
         const uint32_t zero = gfx::PixelFromColorref(dst.textColor);
-        gfx::MonoToColourRow(out, in, n, one, zero);
-    } else if (colourToMono) {
+        gfx::MonoToColorRow(out, in, n, one, zero);
+    } else if (colorToMono) {
         // The source's background colour becomes 1, every other colour 0.
         const uint32_t bk = gfx::PixelFromColorref(src.bkColor);
-        gfx::ColourToMonoRow(out, in, n, bk);
+        gfx::ColorToMonoRow(out, in, n, bk);
     } else {
         std::copy(in, in + n, out);
     }

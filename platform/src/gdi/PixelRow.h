@@ -35,7 +35,7 @@ inline void FillRow(uint32_t* row, int n, uint32_t value) {
 }
 
 // out[i] = in[i] != 0 ? one : zero (monochrome words to colour).
-inline void MonoToColourRow(uint32_t* out, const uint32_t* in, int n, uint32_t one, uint32_t zero) {
+inline void MonoToColorRow(uint32_t* out, const uint32_t* in, int n, uint32_t one, uint32_t zero) {
     const Quad o = QuadOf(one), z = QuadOf(zero), none = QuadOf(0);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -46,7 +46,7 @@ inline void MonoToColourRow(uint32_t* out, const uint32_t* in, int n, uint32_t o
 }
 
 // out[i] = in[i] == background ? 1 : 0 (colour words to monochrome).
-inline void ColourToMonoRow(uint32_t* out, const uint32_t* in, int n, uint32_t background) {
+inline void ColorToMonoRow(uint32_t* out, const uint32_t* in, int n, uint32_t background) {
     const Quad bk = QuadOf(background), one = QuadOf(1);
     int i = 0;
     for (; i + 4 <= n; i += 4) StoreQuad(out + i, Quad(LoadQuad(in + i) == bk) & one);

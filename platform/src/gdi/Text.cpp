@@ -82,7 +82,7 @@ int Width(FontInstance& font, const Char* c, size_t n) {
 // Draws glyphs with the pen starting at (x, top of the line) in surface coordinates, only
 // inside clip; dx, when given, are the advances to use.
 void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* c, size_t n, long x,
-             long top, uint32_t colour, const INT* dx) {
+             long top, uint32_t color, const INT* dx) {
     const long baseline = top + font.ascent;
     for (size_t i = 0; i < n; ++i) {
         const char32_t cp = c[i].cp;
@@ -98,14 +98,14 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
                 const uint8_t* bits = g.bits.data() + size_t(y - gy) * size_t(g.width);
                 uint32_t* row = s.scanline(int(y));
                 for (long xx = x0; xx < x1; ++xx)
-                    row[xx] = bits[xx - gx] ? colour : row[xx];  // a select, not a branch
+                    row[xx] = bits[xx - gx] ? color : row[xx];  // a select, not a branch
             }
             if (c[i].underline) {
                 const long uy = baseline + 1;
                 if (uy >= clip.top && uy < clip.bottom) {
                     const long u0 = std::max<long>(x, clip.left),
                                u1 = std::min<long>(x + advance, clip.right);
-                    if (u0 < u1) FillSpan(s, int(uy), int(u0), int(u1), colour);
+                    if (u0 < u1) FillSpan(s, int(uy), int(u0), int(u1), color);
                 }
             }
         }
@@ -214,7 +214,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
                        LONG(rc.right + dc->origin.x), LONG(rc.bottom + dc->origin.y)};
         clip = Intersect(clip, box);
     }
-    const uint32_t colour = PixelFor(s, dc->textColor);
+    const uint32_t color = PixelFor(s, dc->textColor);
     const uint32_t background = PixelFor(s, dc->bkColor);
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
@@ -230,7 +230,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
                 clip, RECT{LONG(x), LONG(lineTop), LONG(x + l.width), LONG(lineTop + lineHeight)});
             if (cell.left < cell.right) FillDeviceRect(s, cell, background);
         }
-        DrawRun(s, clip, font, text.data() + l.begin, l.end - l.begin, x, lineTop, colour, nullptr);
+        DrawRun(s, clip, font, text.data() + l.begin, l.end - l.begin, x, lineTop, color, nullptr);
     }
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return int(top - rc.top) + total;
     return total;

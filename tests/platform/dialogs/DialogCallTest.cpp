@@ -47,7 +47,7 @@ void PrintTo(const ColorCase& c, std::ostream* os) {
 
 class ColorDialogCall : public testing::TestWithParam<ColorCase> {};
 
-TEST_P(ColorDialogCall, ReturnsTheAnsweredColourAndKeepsTheCustomOnes) {
+TEST_P(ColorDialogCall, ReturnsTheAnsweredColorAndKeepsTheCustomOnes) {
     const ColorCase& c = GetParam();
     ce::dialogs::ClearAnswers();
     ce::dialogs::QueueAnswer(c.answer);

@@ -252,7 +252,7 @@ protected:
     std::string savedRoot_;
 };
 
-TEST_F(ShellLoad, GivesAColourBitmapOfTheFile) {
+TEST_F(ShellLoad, GivesAColorBitmapOfTheFile) {
     Write("Two.bmp", Rgb24(2).Bytes());
     const int objects = ce::gdi::LiveObjectCount();
     HBITMAP b = SHLoadDIBitmap(TEXT("\\Program Files\\Two.bmp"));

@@ -37,13 +37,13 @@ TEST(CompatibleBitmap, FollowsTheContextsImage) {
     HDC fresh = CreateCompatibleDC(nullptr);
     ce::gfx::Surface screen(4, 4, false);
     HDC window = ce::gdi::CreateWindowDC(&screen, POINT{0, 0}, RECT{0, 0, 4, 4});
-    HDC colourDc = CreateCompatibleDC(window);
-    HBITMAP colour = CreateCompatibleBitmap(window, 3, 2);
-    HGDIOBJ old = SelectObject(colourDc, colour);
+    HDC colorDc = CreateCompatibleDC(window);
+    HBITMAP color = CreateCompatibleBitmap(window, 3, 2);
+    HGDIOBJ old = SelectObject(colorDc, color);
     struct {
         HDC dc;
         WORD bits;
-    } cases[] = {{fresh, 1}, {window, 32}, {colourDc, 32}};
+    } cases[] = {{fresh, 1}, {window, 32}, {colorDc, 32}};
     for (const auto& c : cases) {
         HBITMAP b = CreateCompatibleBitmap(c.dc, 5, 3);
         BITMAP bm{};
@@ -53,9 +53,9 @@ TEST(CompatibleBitmap, FollowsTheContextsImage) {
         EXPECT_EQ(bm.bmHeight, 3);
         DeleteObject(b);
     }
-    SelectObject(colourDc, old);
-    DeleteObject(colour);
-    DeleteDC(colourDc);
+    SelectObject(colorDc, old);
+    DeleteObject(color);
+    DeleteDC(colorDc);
     DeleteDC(fresh);
     ce::gdi::ReleaseWindowDC(window);
 }
@@ -115,8 +115,8 @@ TEST(CreateBitmap, TakesInitialBits) {
     HBITMAP m = CreateBitmap(3, 2, 1, 1, mono);
     const ce::gfx::Surface& ms = *ce::gdi::SurfaceOfBitmap(m);
     EXPECT_EQ(ms.pixels, (std::vector<uint32_t>{1, 0, 1, 0, 1, 0}));
-    const uint8_t colour[] = {0x01, 0x02, 0x03, 0xFF, 0x10, 0x20, 0x30, 0x00};
-    HBITMAP c = CreateBitmap(2, 1, 1, 32, colour);
+    const uint8_t color[] = {0x01, 0x02, 0x03, 0xFF, 0x10, 0x20, 0x30, 0x00};
+    HBITMAP c = CreateBitmap(2, 1, 1, 32, color);
     const ce::gfx::Surface& cs = *ce::gdi::SurfaceOfBitmap(c);
     EXPECT_EQ(cs.pixels, (std::vector<uint32_t>{0x030201, 0x302010}));
     DeleteObject(m);
@@ -176,10 +176,10 @@ TEST(StockObjects, AreNeitherCountedNorDeleted) {
     EXPECT_EQ(ce::gdi::LiveObjectCount(), objects);
 }
 
-TEST(StockObjects, StockBrushColours) {
+TEST(StockObjects, StockBrushColors) {
     struct {
         int id;
-        COLORREF colour;
+        COLORREF color;
         UINT style;
     } cases[] = {{WHITE_BRUSH, 0xFFFFFF, 0}, {LTGRAY_BRUSH, 0xC0C0C0, 0},
                  {GRAY_BRUSH, 0x808080, 0},  {DKGRAY_BRUSH, 0x404040, 0},
@@ -189,7 +189,7 @@ TEST(StockObjects, StockBrushColours) {
         ASSERT_EQ(GetObjectW(GetStockObject(c.id), sizeof lb, &lb), int(sizeof lb));
         EXPECT_EQ(lb.lbStyle, c.style) << c.id;
         if (c.style == 0) {
-            EXPECT_EQ(lb.lbColor, c.colour) << c.id;
+            EXPECT_EQ(lb.lbColor, c.color) << c.id;
         }
     }
 }

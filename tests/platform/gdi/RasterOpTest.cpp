@@ -39,7 +39,7 @@ TEST(RasterOp, EveryCodeOnMonochromeImagesFollowsItsTruthTable) {
 }
 
 // On colour images the table applies to every bit of the red, green and blue bytes.
-TEST(RasterOp, EveryCodeOnColourImagesWorksBitByBit) {
+TEST(RasterOp, EveryCodeOnColorImagesWorksBitByBit) {
     const uint32_t s[4] = {0x000000, 0xFFFFFF, 0x12AB34, 0xC0FFEE};
     const uint32_t d[4] = {0xFFFFFF, 0x0F0F0F, 0x9933CC, 0x000000};
     const COLORREF brush = RGB(0x96, 0x3C, 0x5A);

@@ -66,16 +66,16 @@ TEST(FillRect, HollowBrushDrawsNothingAndMonochromeTakesTheNearerOfBlackAndWhite
     EXPECT_EQ(Map(canvas), "..\n");
     Canvas mono(3, 1, true);
     struct {
-        COLORREF colour;
+        COLORREF color;
         uint32_t bit;
     } cases[] = {{RGB(255, 255, 255), 1},
                  {RGB(200, 200, 200), 1},
                  {RGB(100, 100, 100), 0},
                  {RGB(0, 0, 0), 0}};
     for (const auto& c : cases) {
-        HBRUSH b = CreateSolidBrush(c.colour);
+        HBRUSH b = CreateSolidBrush(c.color);
         FillRect(mono.dc, &r, b);
-        EXPECT_EQ(mono.at(0, 0), c.bit) << std::hex << c.colour;
+        EXPECT_EQ(mono.at(0, 0), c.bit) << std::hex << c.color;
         DeleteObject(b);
     }
 }

@@ -16,12 +16,12 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 using Ink = std::set<std::pair<int, int>>;
 
-Ink InkOf(const Canvas& c, uint32_t colour) {
+Ink InkOf(const Canvas& c, uint32_t color) {
     Ink ink;
     const ce::gfx::Surface& s = c.surface();
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-            if (s.at(x, y) == colour) ink.insert({x, y});
+            if (s.at(x, y) == color) ink.insert({x, y});
     return ink;
 }
 

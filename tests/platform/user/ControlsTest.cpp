@@ -150,7 +150,7 @@ HBRUSH buttonBrush = nullptr;
 HWND askedFor = nullptr;
 bool askedWithDc = false;
 
-LRESULT CALLBACK ColouringParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ColoringParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CTLCOLORBTN) {
         askedFor = reinterpret_cast<HWND>(lParam);
         askedWithDc = wParam != 0;
@@ -161,7 +161,7 @@ LRESULT CALLBACK ColouringParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 }
 
 TEST_F(Controls, ButtonsPaintWithTheBrushTheirParentGives) {
-    RegisterTestClass(TEXT("Colouring"), ColouringParent);
+    RegisterTestClass(TEXT("Colouring"), ColoringParent);
     buttonBrush = CreateSolidBrush(RGB(145, 180, 255));
     HWND top = TopLevel(0, 0, 240, 320, WS_VISIBLE, TEXT("Colouring"));
     HWND button = Child(top, 5, 122, 125, 25, 402, WS_CHILD | WS_VISIBLE | BS_LEFT, TEXT("button"),
