@@ -72,7 +72,6 @@ std::string NewFileName(int k) {
     return name + ".new";
 }
 
-
 // A device with an install folder, and one table.
 class MarksOnDevice : public testing::Test {
 protected:

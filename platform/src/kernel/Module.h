@@ -4,9 +4,9 @@
 // file beneath the device root, checks from its bytes that it is a module of ours
 // (ModuleFile.h) before dlopen runs any of it, dlopens the path while it names that same
 // file, checks its
-// descriptor (ModuleDescriptor.h) and then calls a DLL's entry with reason 1; FreeLibrary calls it with reason 0 before
-// dlclose. A module loaded twice is opened once and counted. An EXE module is loaded the
-// same way (its entry is not called on load) and started with RunProgram.
+// descriptor (ModuleDescriptor.h) and then calls a DLL's entry with reason 1; FreeLibrary calls it
+// with reason 0 before dlclose. A module loaded twice is opened once and counted. An EXE module is
+// loaded the same way (its entry is not called on load) and started with RunProgram.
 #pragma once
 
 #include <string>
