@@ -1,5 +1,6 @@
 // Shapes - FillRect, Rectangle, Ellipse and single pixels.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -99,6 +100,137 @@ private:
 
     long w_, h_;
     std::vector<long> columnTop_;  // the outline's row in each column of the left half
+};
+
+// A pen wider than one pixel draws the closed path through the thin curve's pixels, taken in
+// order around the ellipse, as a line of that width with round ends and joins: a round dot on
+// every point of the path (the filled pw x pw ellipse, reaching pw / 2 up and left of the
+// point) and, across each step from one point to the next, a band as wide as the pen. A band
+// is a polygon with its corners on the pixel grid, filled where a pixel's top left corner
+// lies inside it (left and top edges included). Across a straight step it reaches pw / 2 up
+// or left and the rest down or right; across a diagonal step it is t = ceil(pw / sqrt 2)
+// diagonal pixels wide, the larger half towards growing x. The figure is therefore not
+// symmetric left to right, and for an even pen not top to bottom either.
+class WideOutline {
+public:
+    WideOutline(const ThinEllipse& curve, long w, long h, long pw) : w_(w), h_(h) {
+        // The path's top right quarter, from the top of the curve to its right end: in this
+        // quarter the curve falls to the right, so sorting its pixels orders them along it, and
+        // neighbours are at most one pixel apart each way (every row and column holds one).
+        for (long y = 0; 2 * y <= h - 1; ++y) {
+            const ThinEllipse::Runs r = curve.LeftOf(y);
+            for (int i = 0; i < r.count; ++i)
+                for (long x = w - r.x[i][1]; x < w - r.x[i][0]; ++x)
+                    if (2 * x >= w - 1) quarter_.push_back({int32_t(x), int32_t(y)});
+        }
+        std::sort(quarter_.begin(), quarter_.end());
+        const long lo = -(pw / 2);
+        const ThinEllipse round(pw, pw);
+        dot_.top = lo;
+        for (long r = 0; r < pw; ++r) {
+            const long in = round.LeftOf(r).x[0][0];
+            dot_.rows.emplace_back(lo + in, lo + pw - in);
+        }
+        const long t = ISqrt(int64_t(pw) * pw / 2) + 1;  // ceil(pw / sqrt 2): never exact
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                if (dx == 0 && dy == 0) continue;
+                const long across = dx != 0 && dy != 0 ? t : pw;
+                const long nx = -dy, ny = dx;  // across the step
+                const bool grows = nx > 0 || (nx == 0 && ny > 0);
+                const long a = grows ? across - across / 2 : across / 2, b = across - a;
+                const Point corners[4] = {{a * nx, a * ny},
+                                          {dx + a * nx, dy + a * ny},
+                                          {dx - b * nx, dy - b * ny},
+                                          {-b * nx, -b * ny}};
+                band_[dx + 1][dy + 1] = FillConvex(corners);
+            }
+    }
+
+    // A run of pen pixels in box coordinates: row y, columns [x0, x1).
+    struct Run {
+        long y, x0, x1;
+        bool operator<(const Run& o) const { return y != o.y ? y < o.y : x0 < o.x0; }
+    };
+
+    // The pen's runs inside the rectangle [x0, x1) x [y0, y1), sorted by row and start; they
+    // may overlap.
+    void Runs(long x0, long y0, long x1, long y1, std::vector<Run>& out) const {
+        out.clear();
+        const long n = long(quarter_.size()), count = 4 * n;
+        if (n == 0) return;
+        Point p = At(0);
+        for (long i = 0; i < count; ++i) {
+            const Point q = At((i + 1) % count);
+            Stamp(dot_, p, x0, y0, x1, y1, out);
+            if (q.x != p.x || q.y != p.y)
+                Stamp(band_[q.x - p.x + 1][q.y - p.y + 1], p, x0, y0, x1, y1, out);
+            p = q;
+        }
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    struct Point {
+        long x, y;
+    };
+    // Rows of pixels relative to a point: row top + i covers columns rows[i].
+    struct Shape {
+        long top = 0;
+        std::vector<std::pair<long, long>> rows;
+    };
+
+    static long CeilDiv(long n, long d) {  // d > 0
+        return n >= 0 ? (n + d - 1) / d : -((-n) / d);
+    }
+
+    // The pixels of a convex polygon whose top left corners lie inside it, left and top
+    // edges included, right and bottom edges excluded.
+    static Shape FillConvex(const Point (&v)[4]) {
+        Shape shape;
+        long top = v[0].y, bottom = v[0].y;
+        for (const Point& c : v) top = std::min(top, c.y), bottom = std::max(bottom, c.y);
+        shape.top = top;
+        for (long y = top; y < bottom; ++y) {
+            long left = LONG_MAX, right = LONG_MIN;
+            for (int i = 0; i < 4; ++i) {
+                Point a = v[i], b = v[(i + 1) % 4];
+                if (a.y == b.y) continue;
+                if (a.y > b.y) std::swap(a, b);
+                if (y < a.y || y >= b.y) continue;
+                const long x = a.x + CeilDiv((y - a.y) * (b.x - a.x), b.y - a.y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+            shape.rows.emplace_back(left, std::max(left, right));
+        }
+        return shape;
+    }
+
+    // The i-th point of the closed path: the top right quarter, then its mirror images
+    // below it, to the lower left and to the upper left, each taken along the curve.
+    Point At(long i) const {
+        const long n = long(quarter_.size());
+        const long part = i / n, j = i % n;
+        const auto& q = quarter_[size_t(part % 2 == 0 ? j : n - 1 - j)];
+        const long x = part < 2 ? q.first : w_ - 1 - q.first;
+        const long y = part == 1 || part == 2 ? h_ - 1 - q.second : q.second;
+        return {x, y};
+    }
+
+    static void Stamp(const Shape& shape, Point p, long x0, long y0, long x1, long y1,
+                      std::vector<Run>& out) {
+        const long top = p.y + shape.top, rows = long(shape.rows.size());
+        for (long r = std::max<long>(0, y0 - top); r < std::min(rows, y1 - top); ++r) {
+            const long a = std::max(x0, p.x + shape.rows[size_t(r)].first);
+            const long b = std::min(x1, p.x + shape.rows[size_t(r)].second);
+            if (a < b) out.push_back({top + r, a, b});
+        }
+    }
+
+    long w_, h_;
+    std::vector<std::pair<int32_t, int32_t>> quarter_;  // (x, y), sorted
+    Shape dot_;
+    Shape band_[3][3];  // by step (dx + 1, dy + 1)
 };
 
 void Span(gfx::Surface& s, const RECT& clip, long y, long x0, long x1, uint32_t v) {
@@ -212,6 +344,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     const uint32_t penValue = outline ? PixelFor(s, pen->color) : 0;
     const uint32_t brushValue = fill ? PixelFor(s, brush->color) : 0;
     const long pw = outline ? PenWidth(*pen) : 0;
+    if (pw > kMaxEllipseSide) return FALSE;
     const long ox = box.l + dc->origin.x, oy = box.t + dc->origin.y;
     const RECT clip = ClipOf(*dc);
     const long y0 = std::max<long>(0, clip.top - oy), y1 = std::min<long>(h, clip.bottom - oy);
@@ -248,51 +381,35 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         }
         return TRUE;
     }
-    // A wide pen is centred on the thin curve: each of the curve's pixels spreads over a
-    // pw x pw square, from -(pw / 2) to pw - 1 - pw / 2 about it. The brush fills what lies
-    // inside the curve and outside the stroke.
+    // A wide pen: its runs in each row, merged, and the brush on the rest of the inside.
     const ThinEllipse curve(w, h);
-    const long lo = -(pw / 2), hi = lo + pw;
-    std::vector<std::pair<long, long>> stroke;
-    const long yEnd = std::min(h + hi - 1, clip.bottom - oy);
-    for (long y = std::max(lo, clip.top - oy); y < yEnd; ++y) {
-        stroke.clear();
-        for (long sy = std::max<long>(0, y - hi + 1); sy <= std::min(h - 1, y - lo); ++sy) {
-            const ThinEllipse::Runs r = curve.LeftOf(sy);
-            for (int i = 0; i < r.count; ++i) {
-                stroke.emplace_back(r.x[i][0] + lo, r.x[i][1] + hi - 1);
-                stroke.emplace_back(w - r.x[i][1] + lo, w - r.x[i][0] + hi - 1);
-            }
-        }
-        std::sort(stroke.begin(), stroke.end());
-        size_t n = 0;  // merged in place
-        for (const auto& run : stroke) {
-            if (n > 0 && run.first <= stroke[n - 1].second)
-                stroke[n - 1].second = std::max(stroke[n - 1].second, run.second);
+    const WideOutline stroke(curve, w, h, pw);
+    const long cx0 = clip.left - ox, cx1 = clip.right - ox;
+    const long cy0 = clip.top - oy, cy1 = clip.bottom - oy;
+    std::vector<WideOutline::Run> runs;
+    stroke.Runs(cx0, cy0, cx1, cy1, runs);
+    std::vector<std::pair<long, long>> row;
+    size_t next = 0;
+    for (long y = std::max(cy0, -pw), yEnd = std::min(cy1, h + pw); y < yEnd; ++y) {
+        row.clear();
+        for (; next < runs.size() && runs[next].y == y; ++next) {
+            if (!row.empty() && runs[next].x0 <= row.back().second)
+                row.back().second = std::max(row.back().second, runs[next].x1);
             else
-                stroke[n++] = run;
+                row.emplace_back(runs[next].x0, runs[next].x1);
         }
-        stroke.resize(n);
         if (fill && y >= 0 && y < h) {
-            const ThinEllipse::Runs r = curve.LeftOf(y);
-            const long inner = r.x[r.count - 1][1];
-            std::pair<long, long> inside[3] = {{inner, w - inner}, {0, 0}, {0, 0}};
-            if (r.count == 2) {
-                inside[1] = {r.x[0][1], r.x[1][0]};
-                inside[2] = {w - r.x[1][0], w - r.x[0][1]};
+            const long outer = curve.LeftOf(y).x[0][0];
+            long x = outer;
+            for (const auto& run : row) {
+                if (run.second <= x) continue;
+                if (run.first >= w - outer) break;
+                Span(s, clip, oy + y, ox + x, ox + run.first, brushValue);
+                x = run.second;
             }
-            for (const auto& in : inside) {
-                long x = in.first;
-                for (const auto& run : stroke) {
-                    if (run.second <= x) continue;
-                    if (run.first >= in.second) break;
-                    Span(s, clip, oy + y, ox + x, ox + std::min(run.first, in.second), brushValue);
-                    x = std::max(x, run.second);
-                }
-                Span(s, clip, oy + y, ox + x, ox + in.second, brushValue);
-            }
+            Span(s, clip, oy + y, ox + x, ox + w - outer, brushValue);
         }
-        for (const auto& run : stroke)
+        for (const auto& run : row)
             Span(s, clip, oy + y, ox + run.first, ox + run.second, penValue);
     }
     return TRUE;

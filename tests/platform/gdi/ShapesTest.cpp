@@ -179,8 +179,9 @@ class EllipseShapes : public testing::TestWithParam<EllipseCase> {};
 
 // Every ellipse stays inside its box, touches all four sides of it, and a hollow brush
 // leaves the inside as it was. A pen wider than one pixel is centred on the curve, so the
-// box grows by the pen's reach: pw / 2 up and left, pw - 1 - pw / 2 down and right. An odd
-// pen keeps the figure symmetric about both axes.
+// box grows by the pen's reach: pw / 2 up and left, pw - 1 - pw / 2 down and right. A
+// one-pixel pen keeps the figure symmetric about both axes; a wider odd pen only top to
+// bottom (its diagonal steps lean towards growing x).
 TEST_P(EllipseShapes, StaysInItsBoxAndIsSymmetric) {
     const EllipseCase& c = GetParam();
     const int m = 2 + c.penWidth;
@@ -202,8 +203,10 @@ TEST_P(EllipseShapes, StaysInItsBoxAndIsSymmetric) {
                 EXPECT_EQ(p, kWhite) << "outside the box at " << x << "," << y;
                 continue;
             }
-            if (c.penWidth % 2 == 1) {
+            if (c.penWidth == 1) {
                 EXPECT_EQ(p, s.at(x0 + x1 - 1 - x, y)) << "mirror x at " << x << "," << y;
+            }
+            if (c.penWidth % 2 == 1) {
                 EXPECT_EQ(p, s.at(x, y0 + y1 - 1 - y)) << "mirror y at " << x << "," << y;
             }
             if (c.hollow) {
@@ -235,6 +238,114 @@ const EllipseCase kEllipses[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Gdi, EllipseShapes, testing::ValuesIn(kEllipses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct WidePenCase {
+    const char* name;
+    int w, h, penWidth;
+    bool hollow;
+    const char* expected;  // the map of the box drawn at (penWidth, penWidth)
+};
+
+void PrintTo(const WidePenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EllipseWidePens : public testing::TestWithParam<WidePenCase> {};
+
+// A pen wider than one pixel strokes the thin curve's path as a wide line with round joins;
+// the brush fills the thin curve's inside where the pen leaves it. The maps are pictures
+// drawn by Win32 with the same calls. The same ellipse moved up and left past the image's
+// corner shows the same pixels, cut at the edges.
+TEST_P(EllipseWidePens, MatchesTheWin32Picture) {
+    const WidePenCase& c = GetParam();
+    const std::string expected = c.expected;
+    const int cw = int(expected.find('\n'));
+    const int ch = int(expected.size()) / (cw + 1);
+    HPEN pen = CreatePen(PS_SOLID, c.penWidth, RGB(0, 0, 255));
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    const int dx = c.w / 2 + c.penWidth, dy = c.h / 2 + c.penWidth;
+    std::string cut;
+    for (int y = 0; y < ch; ++y) {
+        for (int x = 0; x < cw; ++x)
+            cut +=
+                x + dx < cw && y + dy < ch ? expected[size_t((y + dy) * (cw + 1) + x + dx)] : '.';
+        cut += '\n';
+    }
+    for (const int shift : {0, 1}) {
+        Canvas canvas(cw, ch);
+        HGDIOBJ op = SelectObject(canvas.dc, pen);
+        HGDIOBJ ob = SelectObject(canvas.dc, c.hollow ? GetStockObject(NULL_BRUSH) : brush);
+        const int x0 = c.penWidth - shift * dx, y0 = c.penWidth - shift * dy;
+        EXPECT_TRUE(Ellipse(canvas.dc, x0, y0, x0 + c.w, y0 + c.h));
+        EXPECT_EQ(Map(canvas), shift ? cut : expected) << (shift ? "cut at the corner" : "whole");
+        SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
+    }
+    DeleteObject(pen), DeleteObject(brush);
+}
+
+const WidePenCase kWidePens[] = {
+    {"ItemMarkPen2", 14, 11, 2, false,
+     "..................\n"
+     ".....BBBBBBB......\n"
+     "...BBBBBBBBBBB....\n"
+     "..BBBBBRRRBBBBB...\n"
+     "..BBBRRRRRRRBBB...\n"
+     ".BBBRRRRRRRRRBBB..\n"
+     ".BBBRRRRRRRRRBBB..\n"
+     ".BBRRRRRRRRRRRBB..\n"
+     ".BBBRRRRRRRRRBBB..\n"
+     ".BBBRRRRRRRRRBBB..\n"
+     "..BBBBRRRRRBBBB...\n"
+     "..BBBBBBBBBBBBB...\n"
+     "....BBBBBBBBB.....\n"
+     "..................\n"
+     "..................\n"},
+    {"ItemMarkPen3Hollow", 14, 11, 3, true,
+     "....................\n"
+     "....................\n"
+     ".......BBBBBBBB.....\n"
+     ".....BBBBBBBBBBBB...\n"
+     "...BBBBBBBBBBBBB....\n"
+     "...BBBBBB....BBBBB..\n"
+     "..BBBBB.......BBB...\n"
+     "..BBB.........BBBB..\n"
+     "..BBBB.........BBB..\n"
+     "..BBB.........BBBB..\n"
+     "..BBBBB.......BBB...\n"
+     "...BBBBBB....BBBBB..\n"
+     "...BBBBBBBBBBBBB....\n"
+     ".....BBBBBBBBBBBB...\n"
+     ".......BBBBBBBB.....\n"
+     "....................\n"
+     "....................\n"},
+    {"Tiny3x3Pen3", 3, 3, 3, false,
+     ".........\n"
+     ".........\n"
+     "....BBB..\n"
+     "..BBBB...\n"
+     "..BBBBB..\n"
+     "..BBBB...\n"
+     "....BBB..\n"
+     ".........\n"
+     ".........\n"},
+    {"EvenPen4", 6, 5, 4, false,
+     "..............\n"
+     "..............\n"
+     "....BBBBB.....\n"
+     "...BBBBBBBB...\n"
+     "..BBBBBBBBB...\n"
+     "..BBBBBBBBB...\n"
+     "..BBBBBBBBB...\n"
+     "..BBBBBBBBB...\n"
+     "...BBBBBBB....\n"
+     "....BBBBBBB...\n"
+     "..............\n"
+     "..............\n"
+     "..............\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gdi, EllipseWidePens, testing::ValuesIn(kWidePens),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without a pen the brush fills the whole shape: the pixels the pen would have drawn too.
