@@ -32,20 +32,49 @@ Wide Abs(Wide v) {
 
 // The thin curve of an ellipse in a box of w x h pixels passes through the centres of the
 // outermost pixels: centre ((w - 1) / 2, (h - 1) / 2), radii A = (w - 1) / 2, B = (h - 1) / 2.
-// Every row and every column takes the pixel of its first half where
+// A row or a column takes the pixel of its first half where
 // F(x, y) = B²(x - cx)² + A²(y - cy)² - A²B² is nearest to zero, and the mirror of that pixel
-// (a tie goes to the pixel nearer the centre). Computed in doubled coordinates
-// (X = 2x - (w - 1), Y = 2y - (h - 1)), so the result is exact and symmetric.
+// (a tie goes to the pixel nearer the centre in a row, farther from it in a column). Computed
+// in doubled coordinates (X = 2x - (w - 1), Y = 2y - (h - 1)), so the result is exact and
+// symmetric about both axes.
+//
+// Not every row and column takes part. Seen in the upper left quarter, the steep side is
+// drawn by rows and the flat top by columns: rows are taken from the middle upwards while
+// each row's pixel lies at most one column nearer the centre than the previous row's; the
+// columns from the centre out to (not including) the last row's column then draw the top.
+// Above row 0 the top row is left to the columns. In a narrow box the rows reach the
+// centre column before the top: they stop there (after that row when the centre column is
+// the middle of an odd width, before a row whose pixel would lie outside the curve when it
+// is the left one of the two middle columns of an even width), and the rows above stay
+// empty, as Win32 draws them. Boxes two pixels wide or less take every row and column.
 class ThinEllipse {
 public:
     ThinEllipse(long w, long h) : w_(w), h_(h) {
-        columnTop_.resize(size_t((w + 1) / 2));
-        for (long x = 0; x < long(columnTop_.size()); ++x)
-            columnTop_[size_t(x)] = Nearest(h_, 2 * x - (w_ - 1), h_ - 1, w_ - 1);
+        const long half = (w + 1) / 2;
+        columnTop_.resize(size_t(half));
+        for (long x = 0; x < half; ++x)
+            columnTop_[size_t(x)] = Nearest(h_, 2 * x - (w_ - 1), h_ - 1, w_ - 1, w_ > 2);
+        if (w <= 2) return;
+        long previous = -1;  // the column of the previous row's pixel
+        firstRow_ = 1;
+        for (long y = (h - 1) / 2; y > 0; --y) {
+            const long x = RowX(y);
+            if (x > previous + 1) {  // the curve turned flat: the columns draw the rest
+                firstRow_ = y + 1;
+                break;
+            }
+            previous = x;
+            if (x == half - 1 && (w % 2 == 1 || Value(x, y) > 0)) {  // the centre reached
+                firstRow_ = w % 2 == 1 ? y : y + 1;
+                break;
+            }
+        }
+        firstColumn_ = previous + 1;
     }
 
     // The outline pixels of row y in the left half, as at most two runs [x0, x1) in
-    // ascending order; the right half holds their mirror images (x -> w - 1 - x).
+    // ascending order; the right half holds their mirror images (x -> w - 1 - x). A row the
+    // curve does not reach has none.
     struct Runs {
         long x[2][2];
         int count = 0;
@@ -53,15 +82,20 @@ public:
 
     Runs LeftOf(long y) const {
         const long top = y <= (h_ - 1) / 2 ? y : h_ - 1 - y;
-        const long rowX = Nearest(w_, 2 * top - (h_ - 1), w_ - 1, h_ - 1);
         // The columns whose outline pixel lies in this row: columnTop_ falls towards the
         // middle, so they are one run.
-        const auto first = std::partition_point(columnTop_.begin(), columnTop_.end(),
-                                                [top](long v) { return v > top; });
+        const auto begin = columnTop_.begin() + firstColumn_;
+        const auto first =
+            std::partition_point(begin, columnTop_.end(), [top](long v) { return v > top; });
         const auto last =
             std::partition_point(first, columnTop_.end(), [top](long v) { return v == top; });
         const long c0 = long(first - columnTop_.begin()), c1 = long(last - columnTop_.begin());
         Runs runs;
+        if (top < firstRow_) {
+            if (c0 < c1) runs = {{{c0, c1}, {0, 0}}, 1};
+            return runs;
+        }
+        const long rowX = RowX(top);
         if (c0 == c1 || (rowX >= c0 - 1 && rowX <= c1)) {
             runs.x[0][0] = c0 == c1 ? rowX : std::min(c0, rowX);
             runs.x[0][1] = c0 == c1 ? rowX + 1 : std::max(c1, rowX + 1);
@@ -78,10 +112,18 @@ public:
     }
 
 private:
+    long RowX(long y) const { return Nearest(w_, 2 * y - (h_ - 1), w_ - 1, h_ - 1, false); }
+
+    Wide Value(long x, long y) const {
+        const Wide A = w_ - 1, B = h_ - 1, X = 2 * x - A, Y = 2 * y - B;
+        return B * B * X * X + A * A * Y * Y - A * A * B * B;
+    }
+
     // Along a line of n pixels whose other doubled coordinate is `other`, the pixel of the
     // line's first half nearest the curve; `along` and `across` are the doubled radii
-    // along and across the line.
-    static long Nearest(long n, long other, long along, long across) {
+    // along and across the line. A tie goes to the pixel nearer the line's end when
+    // `outward`, else to the one nearer its middle.
+    static long Nearest(long n, long other, long along, long across, bool outward) {
         const long last = (n - 1) / 2;
         if (along == 0 || across == 0) return last;
         const Wide A2 = Wide(along) * along, B2 = Wide(across) * across;
@@ -93,13 +135,17 @@ private:
         // The crossing lies at doubled position -sqrt(inside / B2); search around it.
         const long guess = long(((n - 1) - (inside > 0 ? ISqrt(int64_t(inside / B2)) : 0)) / 2);
         long best = std::clamp<long>(guess - 2, 0, last);
-        for (long i = best; i <= std::min(last, guess + 2); ++i)
-            if (Abs(F(i)) <= Abs(F(best))) best = i;
+        for (long i = best + 1; i <= std::min(last, guess + 2); ++i) {
+            const Wide d = Abs(F(i)), e = Abs(F(best));
+            if (d < e || (d == e && !outward)) best = i;
+        }
         return best;
     }
 
     long w_, h_;
     std::vector<long> columnTop_;  // the outline's row in each column of the left half
+    long firstRow_ = 0;            // the rows above it (and their mirrors) take no pixel
+    long firstColumn_ = 0;         // the columns left of it take no pixel
 };
 
 // A pen wider than one pixel draws the closed path through the thin curve's pixels, taken in
@@ -361,6 +407,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         const ThinEllipse curve(w, h);
         for (long y = y0; y < y1; ++y) {
             const ThinEllipse::Runs r = curve.LeftOf(y);
+            if (r.count == 0) continue;
             const long outer = r.x[0][0], inner = r.x[r.count - 1][1];
             if (!outline) {
                 Span(s, clip, oy + y, ox + outer, ox + w - outer, brushValue);
@@ -398,8 +445,10 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
             else
                 row.emplace_back(runs[next].x0, runs[next].x1);
         }
-        if (fill && y >= 0 && y < h) {
-            const long outer = curve.LeftOf(y).x[0][0];
+        const ThinEllipse::Runs inside =
+            fill && y >= 0 && y < h ? curve.LeftOf(y) : ThinEllipse::Runs{};
+        if (inside.count > 0) {
+            const long outer = inside.x[0][0];
             long x = outer;
             for (const auto& run : row) {
                 if (run.second <= x) continue;

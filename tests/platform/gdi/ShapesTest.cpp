@@ -240,25 +240,26 @@ const EllipseCase kEllipses[] = {
 INSTANTIATE_TEST_SUITE_P(Gdi, EllipseShapes, testing::ValuesIn(kEllipses),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct WidePenCase {
+struct PictureCase {
     const char* name;
     int w, h, penWidth;
     bool hollow;
     const char* expected;  // the map of the box drawn at (penWidth, penWidth)
 };
 
-void PrintTo(const WidePenCase& c, std::ostream* os) {
+void PrintTo(const PictureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EllipseWidePens : public testing::TestWithParam<WidePenCase> {};
+class EllipsePictures : public testing::TestWithParam<PictureCase> {};
 
-// A pen wider than one pixel strokes the thin curve's path as a wide line with round joins;
-// the brush fills the thin curve's inside where the pen leaves it. The maps are pictures
-// drawn by Win32 with the same calls. The same ellipse moved up and left past the image's
-// corner shows the same pixels, cut at the edges.
-TEST_P(EllipseWidePens, MatchesTheWin32Picture) {
-    const WidePenCase& c = GetParam();
+// The maps are pictures drawn by Win32 with the same calls. A one-pixel curve leaves a
+// column to the rows where they reach it first, and in a narrow box it stops short of the
+// tips. A pen wider than one pixel strokes the thin curve's path as a wide line with round
+// joins; the brush fills the thin curve's inside where the pen leaves it. The same ellipse
+// moved up and left past the image's corner shows the same pixels, cut at the edges.
+TEST_P(EllipsePictures, MatchesTheWin32Picture) {
+    const PictureCase& c = GetParam();
     const std::string expected = c.expected;
     const int cw = int(expected.find('\n'));
     const int ch = int(expected.size()) / (cw + 1);
@@ -284,7 +285,58 @@ TEST_P(EllipseWidePens, MatchesTheWin32Picture) {
     DeleteObject(pen), DeleteObject(brush);
 }
 
-const WidePenCase kWidePens[] = {
+const PictureCase kPictures[] = {
+    {"NarrowTipsStopShort", 3, 12, 1, false,
+     ".....\n"
+     ".....\n"
+     "..B..\n"
+     ".BRB.\n"
+     ".BRB.\n"
+     ".BRB.\n"
+     ".BRB.\n"
+     ".BRB.\n"
+     ".BRB.\n"
+     ".BRB.\n"
+     ".BRB.\n"
+     "..B..\n"
+     ".....\n"
+     ".....\n"},
+    {"EvenNarrowTopRowEmpty", 4, 9, 1, true,
+     "......\n"
+     "......\n"
+     "..BB..\n"
+     ".B..B.\n"
+     ".B..B.\n"
+     ".B..B.\n"
+     ".B..B.\n"
+     ".B..B.\n"
+     "..BB..\n"
+     "......\n"
+     "......\n"},
+    {"RowsTakeTheCornerColumn", 11, 8, 1, false,
+     ".............\n"
+     "....BBBBB....\n"
+     "...BRRRRRB...\n"
+     "..BRRRRRRRB..\n"
+     ".BRRRRRRRRRB.\n"
+     ".BRRRRRRRRRB.\n"
+     "..BRRRRRRRB..\n"
+     "...BRRRRRB...\n"
+     "....BBBBB....\n"
+     ".............\n"},
+    {"ColumnTieGoesOutward", 19, 10, 1, true,
+     ".....................\n"
+     "......BBBBBBBBB......\n"
+     "....BB.........BB....\n"
+     "...B.............B...\n"
+     "..B...............B..\n"
+     ".B.................B.\n"
+     ".B.................B.\n"
+     "..B...............B..\n"
+     "...B.............B...\n"
+     "....BB.........BB....\n"
+     "......BBBBBBBBB......\n"
+     ".....................\n"},
     {"ItemMarkPen2", 14, 11, 2, false,
      "..................\n"
      ".....BBBBBBB......\n"
@@ -345,7 +397,7 @@ const WidePenCase kWidePens[] = {
      "..............\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gdi, EllipseWidePens, testing::ValuesIn(kWidePens),
+INSTANTIATE_TEST_SUITE_P(Gdi, EllipsePictures, testing::ValuesIn(kPictures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without a pen the brush fills the whole shape: the pixels the pen would have drawn too.
