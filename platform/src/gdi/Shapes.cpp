@@ -159,10 +159,13 @@ private:
 // symmetric left to right, and for an even pen not top to bottom either.
 class WideOutline {
 public:
-    WideOutline(const ThinEllipse& curve, long w, long h, long pw) : w_(w), h_(h) {
+    // The pen's pixels inside [x0, x1) x [y0, y1) in box coordinates.
+    WideOutline(const ThinEllipse& curve, long w, long h, long pw, long x0, long y0, long x1,
+                long y1)
+        : w_(w), h_(h), x0_(x0), y0_(y0), x1_(x1), y1_(std::max(y0, y1)) {
         // The path's top right quarter, from the top of the curve to its right end: in this
-        // quarter the curve falls to the right, so sorting its pixels orders them along it, and
-        // neighbours are at most one pixel apart each way (every row and column holds one).
+        // quarter the curve falls to the right, so sorting its pixels orders them along it,
+        // and neighbours are at most one pixel apart each way.
         for (long y = 0; 2 * y <= h - 1; ++y) {
             const ThinEllipse::Runs r = curve.LeftOf(y);
             for (int i = 0; i < r.count; ++i)
@@ -170,11 +173,14 @@ public:
                     if (2 * x >= w - 1) quarter_.push_back({int32_t(x), int32_t(y)});
         }
         std::sort(quarter_.begin(), quarter_.end());
+        // Only the rows of a shape that can land in [y0, y1) from a point of the box are kept,
+        // so a pen far wider than the image costs no more than the image.
+        const long keepTop = y0 - (h - 1), keepBottom = y1_;
         const long lo = -(pw / 2);
         const ThinEllipse round(pw, pw);
-        dot_.top = lo;
-        for (long r = 0; r < pw; ++r) {
-            const long in = round.LeftOf(r).x[0][0];
+        dot_.top = std::max(lo, keepTop);
+        for (long r = dot_.top; r < std::min(lo + pw, keepBottom); ++r) {
+            const long in = round.LeftOf(r - lo).x[0][0];
             dot_.rows.emplace_back(lo + in, lo + pw - in);
         }
         const long t = ISqrt(int64_t(pw) * pw / 2) + 1;  // ceil(pw / sqrt 2): never exact
@@ -189,32 +195,24 @@ public:
                                           {dx + a * nx, dy + a * ny},
                                           {dx - b * nx, dy - b * ny},
                                           {-b * nx, -b * ny}};
-                band_[dx + 1][dy + 1] = FillConvex(corners);
+                band_[dx + 1][dy + 1] = FillConvex(corners, keepTop, keepBottom);
             }
-    }
-
-    // A run of pen pixels in box coordinates: row y, columns [x0, x1).
-    struct Run {
-        long y, x0, x1;
-        bool operator<(const Run& o) const { return y != o.y ? y < o.y : x0 < o.x0; }
-    };
-
-    // The pen's runs inside the rectangle [x0, x1) x [y0, y1), sorted by row and start; they
-    // may overlap.
-    void Runs(long x0, long y0, long x1, long y1, std::vector<Run>& out) const {
-        out.clear();
+        rows_.resize(size_t(y1_ - y0));
+        merged_.assign(size_t(y1_ - y0), 0);
         const long n = long(quarter_.size()), count = 4 * n;
         if (n == 0) return;
         Point p = At(0);
         for (long i = 0; i < count; ++i) {
             const Point q = At((i + 1) % count);
-            Stamp(dot_, p, x0, y0, x1, y1, out);
-            if (q.x != p.x || q.y != p.y)
-                Stamp(band_[q.x - p.x + 1][q.y - p.y + 1], p, x0, y0, x1, y1, out);
+            Stamp(dot_, p);
+            if (q.x != p.x || q.y != p.y) Stamp(band_[q.x - p.x + 1][q.y - p.y + 1], p);
             p = q;
         }
-        std::sort(out.begin(), out.end());
+        for (long y = y0; y < y1_; ++y) Merge(y);
     }
+
+    // The pen's runs [x0, x1) in row y (within [y0, y1)), ascending and apart.
+    const std::vector<std::pair<long, long>>& Row(long y) const { return rows_[size_t(y - y0_)]; }
 
 private:
     struct Point {
@@ -231,13 +229,13 @@ private:
     }
 
     // The pixels of a convex polygon whose top left corners lie inside it, left and top
-    // edges included, right and bottom edges excluded.
-    static Shape FillConvex(const Point (&v)[4]) {
+    // edges included, right and bottom edges excluded; only its rows in [keepTop, keepBottom).
+    static Shape FillConvex(const Point (&v)[4], long keepTop, long keepBottom) {
         Shape shape;
         long top = v[0].y, bottom = v[0].y;
         for (const Point& c : v) top = std::min(top, c.y), bottom = std::max(bottom, c.y);
-        shape.top = top;
-        for (long y = top; y < bottom; ++y) {
+        shape.top = std::max(top, keepTop);
+        for (long y = shape.top; y < std::min(bottom, keepBottom); ++y) {
             long left = LONG_MAX, right = LONG_MIN;
             for (int i = 0; i < 4; ++i) {
                 Point a = v[i], b = v[(i + 1) % 4];
@@ -263,20 +261,40 @@ private:
         return {x, y};
     }
 
-    static void Stamp(const Shape& shape, Point p, long x0, long y0, long x1, long y1,
-                      std::vector<Run>& out) {
-        const long top = p.y + shape.top, rows = long(shape.rows.size());
-        for (long r = std::max<long>(0, y0 - top); r < std::min(rows, y1 - top); ++r) {
-            const long a = std::max(x0, p.x + shape.rows[size_t(r)].first);
-            const long b = std::min(x1, p.x + shape.rows[size_t(r)].second);
-            if (a < b) out.push_back({top + r, a, b});
+    void Stamp(const Shape& shape, Point p) {
+        const long top = p.y + shape.top, count = long(shape.rows.size());
+        for (long r = std::max<long>(0, y0_ - top); r < std::min(count, y1_ - top); ++r) {
+            const long a = std::max(x0_, p.x + shape.rows[size_t(r)].first);
+            const long b = std::min(x1_, p.x + shape.rows[size_t(r)].second);
+            if (a >= b) continue;
+            auto& row = rows_[size_t(top + r - y0_)];
+            row.emplace_back(a, b);
+            // Many stamps cover the same pixels: merge now and then, so a row holds only
+            // about as many runs as the pen draws in it.
+            if (row.size() >= 2 * merged_[size_t(top + r - y0_)] + 32) Merge(top + r);
         }
     }
 
-    long w_, h_;
+    void Merge(long y) {
+        auto& row = rows_[size_t(y - y0_)];
+        std::sort(row.begin(), row.end());
+        size_t n = 0;
+        for (const auto& run : row) {
+            if (n > 0 && run.first <= row[n - 1].second)
+                row[n - 1].second = std::max(row[n - 1].second, run.second);
+            else
+                row[n++] = run;
+        }
+        row.resize(n);
+        merged_[size_t(y - y0_)] = n;
+    }
+
+    long w_, h_, x0_, y0_, x1_, y1_;
     std::vector<std::pair<int32_t, int32_t>> quarter_;  // (x, y), sorted
     Shape dot_;
-    Shape band_[3][3];  // by step (dx + 1, dy + 1)
+    Shape band_[3][3];                                      // by step (dx + 1, dy + 1)
+    std::vector<std::vector<std::pair<long, long>>> rows_;  // the runs of rows y0 .. y1 - 1
+    std::vector<size_t> merged_;                            // each row's size when last merged
 };
 
 void Span(gfx::Surface& s, const RECT& clip, long y, long x0, long x1, uint32_t v) {
@@ -428,23 +446,13 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         }
         return TRUE;
     }
-    // A wide pen: its runs in each row, merged, and the brush on the rest of the inside.
+    // A wide pen: its runs in each row, and the brush on the rest of the inside.
     const ThinEllipse curve(w, h);
-    const WideOutline stroke(curve, w, h, pw);
     const long cx0 = clip.left - ox, cx1 = clip.right - ox;
-    const long cy0 = clip.top - oy, cy1 = clip.bottom - oy;
-    std::vector<WideOutline::Run> runs;
-    stroke.Runs(cx0, cy0, cx1, cy1, runs);
-    std::vector<std::pair<long, long>> row;
-    size_t next = 0;
-    for (long y = std::max(cy0, -pw), yEnd = std::min(cy1, h + pw); y < yEnd; ++y) {
-        row.clear();
-        for (; next < runs.size() && runs[next].y == y; ++next) {
-            if (!row.empty() && runs[next].x0 <= row.back().second)
-                row.back().second = std::max(row.back().second, runs[next].x1);
-            else
-                row.emplace_back(runs[next].x0, runs[next].x1);
-        }
+    const long yBegin = std::max(clip.top - oy, -pw), yEnd = std::min(clip.bottom - oy, h + pw);
+    const WideOutline stroke(curve, w, h, pw, cx0, yBegin, cx1, yEnd);
+    for (long y = yBegin; y < yEnd; ++y) {
+        const std::vector<std::pair<long, long>>& row = stroke.Row(y);
         const ThinEllipse::Runs inside =
             fill && y >= 0 && y < h ? curve.LeftOf(y) : ThinEllipse::Runs{};
         if (inside.count > 0) {

@@ -437,6 +437,27 @@ TEST(Ellipse, EmptyBoxDrawsNothingAndClipsAtTheImageEdge) {
     DeleteObject(red);
 }
 
+// Huge boxes and pens draw only what falls on the image: a pen far wider than the image
+// covers all of it, and the wide curve of a box far larger than the image crosses it as a
+// band as wide as the pen.
+TEST(Ellipse, HugeWidePensAndBoxesDrawWhatFallsOnTheImage) {
+    Canvas canvas(6, 4);
+    HPEN huge = CreatePen(PS_SOLID, 200000, RGB(0, 0, 255));
+    HGDIOBJ op = SelectObject(canvas.dc, huge);
+    HGDIOBJ ob = SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+    EXPECT_TRUE(Ellipse(canvas.dc, 1, 1, 15, 12));
+    EXPECT_EQ(Map(canvas), "BBBBBB\nBBBBBB\nBBBBBB\nBBBBBB\n");
+    // The top of a 400001-pixel circle through row 2: a pen of 3 covers rows 1 to 3.
+    Canvas band(6, 6);
+    HPEN three = CreatePen(PS_SOLID, 3, RGB(0, 0, 255));
+    SelectObject(band.dc, three), SelectObject(band.dc, GetStockObject(NULL_BRUSH));
+    EXPECT_TRUE(Ellipse(band.dc, -200000 + 3, 2, 200001 + 3, 400003));
+    EXPECT_EQ(Map(band), "......\nBBBBBB\nBBBBBB\nBBBBBB\n......\n......\n");
+    SelectObject(canvas.dc, op), SelectObject(canvas.dc, ob);
+    SelectObject(band.dc, op), SelectObject(band.dc, ob);
+    DeleteObject(huge), DeleteObject(three);
+}
+
 // The marks the item draws, at both scales, as golden images.
 TEST(Ellipse, GoldenItemMarks) {
     Canvas canvas(60, 30, false, RGB(0xEE, 0xEE, 0xDD));
