@@ -26,10 +26,6 @@ int64_t ISqrt(int64_t v) {
     return r;
 }
 
-Wide Abs(Wide v) {
-    return v < 0 ? -v : v;
-}
-
 // The thin curve of an ellipse in a box of w x h pixels passes through the centres of the
 // outermost pixels: centre ((w - 1) / 2, (h - 1) / 2), radii A = (w - 1) / 2, B = (h - 1) / 2.
 // A row or a column takes the pixel of its first half where
@@ -49,8 +45,9 @@ Wide Abs(Wide v) {
 // empty, as Win32 draws them. Boxes two pixels wide or less take every row and column.
 class ThinEllipse {
 public:
-    ThinEllipse(long w, long h) : w_(w), h_(h) {
-        const long half = (w + 1) / 2;
+    ThinEllipse(long w, long h) : w_(w), h_(h), half_((w + 1) / 2) {
+        const long half = half_;
+        columnTop_.reserve(size_t(half + (h + 1) / 2));  // the rows' pixels follow the columns'
         columnTop_.resize(size_t(half));
         for (long x = 0; x < half; ++x)
             columnTop_[size_t(x)] = Nearest(h_, 2 * x - (w_ - 1), h_ - 1, w_ - 1, w_ > 2);
@@ -64,8 +61,15 @@ public:
                 break;
             }
             previous = x;
-            if (x == half - 1 && (w % 2 == 1 || Value(x, y) > 0)) {  // the centre reached
-                firstRow_ = w % 2 == 1 ? y : y + 1;
+            // The centre reached: an even width's rows stop before a pixel outside the curve,
+            // an odd width's after the row that reached it.
+            if (x == half - 1 && w % 2 == 0 && Value(x, y) > 0) {
+                firstRow_ = y + 1;
+                break;
+            }
+            columnTop_.push_back(x);
+            if (x == half - 1 && w % 2 == 1) {
+                firstRow_ = y;
                 break;
             }
         }
@@ -84,18 +88,16 @@ public:
         const long top = y <= (h_ - 1) / 2 ? y : h_ - 1 - y;
         // The columns whose outline pixel lies in this row: columnTop_ falls towards the
         // middle, so they are one run.
-        const auto begin = columnTop_.begin() + firstColumn_;
-        const auto first =
-            std::partition_point(begin, columnTop_.end(), [top](long v) { return v > top; });
-        const auto last =
-            std::partition_point(first, columnTop_.end(), [top](long v) { return v == top; });
+        const auto begin = columnTop_.begin() + firstColumn_, end = columnTop_.begin() + half_;
+        const auto first = std::partition_point(begin, end, [top](long v) { return v > top; });
+        const auto last = std::partition_point(first, end, [top](long v) { return v == top; });
         const long c0 = long(first - columnTop_.begin()), c1 = long(last - columnTop_.begin());
         Runs runs;
         if (top < firstRow_) {
             if (c0 < c1) runs = {{{c0, c1}, {0, 0}}, 1};
             return runs;
         }
-        const long rowX = RowX(top);
+        const long rowX = w_ <= 2 ? 0 : columnTop_[size_t(half_ + (h_ - 1) / 2 - top)];
         if (c0 == c1 || (rowX >= c0 - 1 && rowX <= c1)) {
             runs.x[0][0] = c0 == c1 ? rowX : std::min(c0, rowX);
             runs.x[0][1] = c0 == c1 ? rowX + 1 : std::max(c1, rowX + 1);
@@ -124,28 +126,44 @@ private:
     // along and across the line. A tie goes to the pixel nearer the line's end when
     // `outward`, else to the one nearer its middle.
     static long Nearest(long n, long other, long along, long across, bool outward) {
+        if (along == 0 || across == 0) return (n - 1) / 2;
+        // Products of four doubled sides up to 2^15 fit in 64 bits.
+        if (along < (1L << 15) && across < (1L << 15))
+            return NearestIn<int64_t>(n, other, along, across, outward);
+        return NearestIn<Wide>(n, other, along, across, outward);
+    }
+
+    template <typename T>
+    static long NearestIn(long n, long other, long along, long across, bool outward) {
         const long last = (n - 1) / 2;
-        if (along == 0 || across == 0) return last;
-        const Wide A2 = Wide(along) * along, B2 = Wide(across) * across;
-        const Wide inside = A2 * B2 - A2 * Wide(other) * other;
+        const T A2 = T(along) * along, B2 = T(across) * across;
+        const T inside = A2 * B2 - A2 * T(other) * other;
         auto F = [&](long i) {
-            const Wide p = 2 * Wide(i) - (n - 1);
-            return B2 * p * p - inside;
+            const T p = 2 * T(i) - (n - 1);
+            const T v = B2 * p * p - inside;
+            return v < 0 ? -v : v;
         };
-        // The crossing lies at doubled position -sqrt(inside / B2); search around it.
-        const long guess = long(((n - 1) - (inside > 0 ? ISqrt(int64_t(inside / B2)) : 0)) / 2);
+        // The crossing lies at doubled position -along * sqrt(1 - (other / across)²); search
+        // around it (the estimate in floating point is off by far less than the search's reach).
+        const double q = double(other) / double(across);
+        const double root = q * q < 1 ? double(along) * std::sqrt(1 - q * q) : 0.0;
+        const long guess = long((double(n - 1) - root) / 2);
         long best = std::clamp<long>(guess - 2, 0, last);
+        T bestValue = F(best);
         for (long i = best + 1; i <= std::min(last, guess + 2); ++i) {
-            const Wide d = Abs(F(i)), e = Abs(F(best));
-            if (d < e || (d == e && !outward)) best = i;
+            const T d = F(i);
+            if (d < bestValue || (d == bestValue && !outward)) best = i, bestValue = d;
         }
         return best;
     }
 
     long w_, h_;
-    std::vector<long> columnTop_;  // the outline's row in each column of the left half
-    long firstRow_ = 0;            // the rows above it (and their mirrors) take no pixel
-    long firstColumn_ = 0;         // the columns left of it take no pixel
+    long half_;  // the columns of the left half
+    // The outline's row in each column of the left half, then the column of each row's pixel
+    // from the middle up to firstRow_.
+    std::vector<long> columnTop_;
+    long firstRow_ = 0;     // the rows above it (and their mirrors) take no pixel
+    long firstColumn_ = 0;  // the columns left of it take no pixel
 };
 
 // A pen wider than one pixel draws the closed path through the thin curve's pixels, taken in
