@@ -38,7 +38,7 @@ int64_t ISqrt(int64_t v) {
 // drawn by rows and the flat top by columns: rows are taken from the middle upwards while
 // each row's pixel lies at most one column nearer the centre than the previous row's; the
 // columns from the centre out to (not including) the last row's column then draw the top.
-// Above row 0 the top row is left to the columns. In a narrow box the rows reach the
+// Row 0 is always left to the columns. In a narrow box the rows reach the
 // centre column before the top: they stop there (after that row when the centre column is
 // the middle of an odd width, before a row whose pixel would lie outside the curve when it
 // is the left one of the two middle columns of an even width), and the rows above stay
