@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "gdi/ChangedPixels.h"
 #include "kernel/Device.h"
 #include "kernel/Module.h"
 #include "user/Input.h"
@@ -120,22 +121,28 @@ Window* WindowAtScreenPoint(POINT pixel, POINT* client) {
     return nullptr;
 }
 
-void CopyToScreen(const Window* w, const RECT& area, gfx::Surface& screen) {
+RECT CopyToScreen(const Window* w, const RECT& area, gfx::Surface& screen) {
     const int u = w->unit;
     POINT o = ScreenOrigin(w);
     if (u == 1) {
-        const int count = area.right - area.left;
-        for (int y = area.top; y < area.bottom; ++y) {
-            const uint32_t* from = w->surface.scanline(y - o.y) + (area.left - o.x);
-            std::copy(from, from + count, screen.scanline(y) + area.left);
-        }
-        return;
+        const RECT own{area.left - o.x, area.top - o.y, area.right - o.x, area.bottom - o.y};
+        return gfx::CopyChanged(screen, w->surface, own, o.x, o.y);
     }
+    RECT changed{0, 0, 0, 0};
     for (int y = area.top; y < area.bottom; ++y) {
         const uint32_t* from = w->surface.scanline(y / u - o.y);
         uint32_t* to = screen.scanline(y);
-        for (int x = area.left; x < area.right; ++x) to[x] = from[x / u - o.x];
+        int first = -1, last = -1;
+        for (int x = area.left; x < area.right; ++x) {
+            const uint32_t v = from[x / u - o.x];
+            if (to[x] == v) continue;
+            to[x] = v;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) gfx::Widen(changed, RECT{first, y, last + 1, y + 1});
     }
+    return changed;
 }
 
 void AddScreenDamage(const RECT& screen) {

@@ -90,8 +90,9 @@ RECT VisibleScreenRect(const Window* window);
 // the point in that window's client units.
 Window* WindowAtScreenPoint(POINT pixel, POINT* client = nullptr);
 // Copies the window's own surface onto the screen image over area (screen pixels within
-// VisibleScreenRect), each unit as unit x unit pixels.
-void CopyToScreen(const Window* window, const RECT& area, gfx::Surface& screen);
+// VisibleScreenRect), each unit as unit x unit pixels, writing only the pixels that differ;
+// returns the bounding box of those.
+RECT CopyToScreen(const Window* window, const RECT& area, gfx::Surface& screen);
 // Damage: the screen area that must be recomposed, in screen pixels; AddWindowDamage takes
 // client units.
 void AddScreenDamage(const RECT& screen);
