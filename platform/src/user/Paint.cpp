@@ -6,8 +6,9 @@
 //
 // The context clips to one rectangle, so when the region is several rectangles BeginPaint
 // keeps the pixels of rcPaint that lie outside the region and EndPaint puts them back: the
-// background erase and the paint then change only what lies inside the region. A region of
-// one rectangle (the common case) costs nothing of this.
+// background erase and the paint then change only what lies inside the region (and what
+// is drawn there through another context of the window in between is undone as well). A
+// region of one rectangle (the common case) costs nothing of this.
 #include <algorithm>
 #include <cstddef>
 

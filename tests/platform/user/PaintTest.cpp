@@ -14,7 +14,7 @@ constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 RECT lastPaint{};
 COLORREF fillColor = RGB(0, 0, 0);
 
-// Paints the whole client area in fillColor; BeginPaint clips it to the update rectangle.
+// Paints the whole client area in fillColor; BeginPaint clips it to the update region.
 LRESULT CALLBACK FillingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT) {
         PAINTSTRUCT ps;
@@ -167,6 +167,21 @@ TEST_P(Region, PaintAndEraseChangeOnlyTheRegion) {
 
 INSTANTIATE_TEST_SUITE_P(Paint, Region, ::testing::ValuesIn(kRegions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A region of many scattered rectangles may be painted as more than asked, never as less.
+TEST_F(Paint, ManyScatteredRectanglesAreAllPainted) {
+    HWND w = Filling(nullptr, 0, 0, 24, 24, RGB(255, 255, 255));
+    fillColor = RGB(0, 0, 0);
+    std::vector<RECT> dots;
+    for (int y = 1; y < 24; y += 3)
+        for (int x = (y / 3) % 2; x < 24; x += 3) dots.push_back(RECT{x, y, x + 1, y + 1});
+    for (const RECT& r : dots) InvalidateRect(w, &r, FALSE);
+    lastPaint = RECT{};
+    UpdateWindow(w);
+    EXPECT_EQ(lastPaint, (RECT{0, 1, 23, 23}));
+    const ce::gfx::Surface& s = ce::user::FindWindowRecord(w)->surface;
+    for (const RECT& r : dots) EXPECT_EQ(s.at(r.left, r.top), kBlack) << r.left << "," << r.top;
+}
 
 TEST_F(Paint, ValidatingTheWholeRegionLeavesNothingToPaint) {
     HWND w = Filling(nullptr, 0, 0, 12, 9, RGB(0, 0, 0));
