@@ -56,8 +56,8 @@ LONG WriteError(Status st) {
 }
 
 // The key id behind a handle, in the current device's database; ERROR_SUCCESS or the
-// error to return.
-LONG Resolve(HKEY key, sqlite3*& db, int64_t& id) {
+// error to return. A call that only reads joins the read batch.
+LONG Resolve(HKEY key, sqlite3*& db, int64_t& id, bool reads = false) {
     int root = PredefinedIndex(key);
     if (root < 0) {
         std::lock_guard<std::mutex> guard(HandleLock());
@@ -67,6 +67,7 @@ LONG Resolve(HKEY key, sqlite3*& db, int64_t& id) {
     }
     db = Connection();
     if (!db) return ERROR_CANTOPEN;
+    if (reads) BeginReadBatch(db);
     if (root >= 0) {
         id = RootId(db, root);
         if (id == 0) return ERROR_CANTREAD;
@@ -143,7 +144,7 @@ LONG WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGS
     *phkResult = nullptr;
     sqlite3* db;
     int64_t id;
-    if (LONG r = Resolve(hKey, db, id)) return r;
+    if (LONG r = Resolve(hKey, db, id, true)) return r;
     for (const std::u16string& part : SplitPath(lpSubKey)) {
         Status st = FindChild(db, id, part, id);
         if (st != Status::Ok) return ReadError(st);
@@ -186,7 +187,7 @@ LONG WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserve
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     sqlite3* db;
     int64_t id;
-    if (LONG r = Resolve(hKey, db, id)) return r;
+    if (LONG r = Resolve(hKey, db, id, true)) return r;
     Value value;
     Status st = GetValue(db, id, Text(lpValueName), value, Wanted(lpData, lpcbData));
     if (st != Status::Ok) return ReadError(st);
@@ -199,7 +200,7 @@ LONG WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcch
     if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
     sqlite3* db;
     int64_t id;
-    if (LONG r = Resolve(hKey, db, id)) return r;
+    if (LONG r = Resolve(hKey, db, id, true)) return r;
     Key child;
     Status st = ChildAt(db, id, dwIndex, child);
     if (st == Status::NotFound) return ERROR_NO_MORE_ITEMS;
@@ -217,7 +218,7 @@ LONG WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD 
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
     sqlite3* db;
     int64_t id;
-    if (LONG r = Resolve(hKey, db, id)) return r;
+    if (LONG r = Resolve(hKey, db, id, true)) return r;
     Value value;
     Status st = ValueAt(db, id, dwIndex, value, Wanted(lpData, lpcbData));
     if (st == Status::NotFound) return ERROR_NO_MORE_ITEMS;
@@ -253,5 +254,7 @@ LONG WINAPI RegCloseKey(HKEY hKey) {
     auto* open = reinterpret_cast<OpenKey*>(hKey);
     if (!Handles().erase(open)) return ERROR_INVALID_HANDLE;
     delete open;
+    // The last key closed: the reads of this turn are done.
+    if (Handles().empty()) EndReadBatch();
     return ERROR_SUCCESS;
 }

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +36,9 @@ const char kSchema[] =
 // How long the checkpoint at close waits for other processes before it gives up (the
 // next close does it then).
 constexpr int kCloseWaitMs = 500;
+
+// The connection whose read batch is open, or null.
+std::atomic<sqlite3*> g_batch{nullptr};
 
 Status FromSqlite(int rc) {
     switch (rc & 0xFF) {
@@ -68,9 +73,47 @@ StatementCache& Cache() {
     return cache;
 }
 
+// What the reads of a connection found, used again while nothing can have changed: no other
+// connection has committed since (PRAGMA data_version is the same) and this one has written
+// nothing (its total of changed rows is the same). It is checked when a read batch begins and
+// used only inside one, so a reload of the same dozen settings runs no query but that check.
+struct ReadCache {
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+    int64_t dataVersion = -1, changes = -1;
+    bool checked = false;  // checked for the read batch that is open now
+    std::map<std::pair<int64_t, std::string>, std::pair<Status, int64_t>> children;
+    std::map<std::tuple<int64_t, std::string, size_t>, std::pair<Status, Value>> values;
+};
+
+// Bounds on what the cache keeps: a program reads a few keys again and again, not thousands.
+constexpr size_t kCachedReads = 512;
+constexpr size_t kCachedValueBytes = 4096;
+
+ReadCache& Reads() {
+    static ReadCache reads;
+    return reads;
+}
+
+// True when the cache may answer for db: inside its read batch, checked at the batch's start.
+bool UsableReads(const ReadCache& reads, sqlite3* db) {
+    return reads.checked && reads.db == db && g_batch == db;
+}
+
+void ForgetReads(ReadCache& reads) {
+    reads.children.clear();
+    reads.values.clear();
+    reads.db = nullptr;
+    reads.checked = false;
+}
+
 // Finalizes the kept statements of a connection and forgets what was looked up through
 // it; called before it is closed (a later connection may get the same address).
 void ForgetStatements(sqlite3* db) {
+    {
+        std::lock_guard<std::mutex> guard(Reads().mutex);
+        if (Reads().db == db) ForgetReads(Reads());
+    }
     StatementCache& cache = Cache();
     std::lock_guard<std::mutex> guard(cache.mutex);
     cache.rootIds.erase(db);
@@ -88,6 +131,7 @@ void CloseConnection(sqlite3* db) {
 
 void CloseDatabase(sqlite3* db, bool readOnly) {
     if (!db) return;
+    if (g_batch == db) EndReadBatch();
     if (!readOnly) {
         sqlite3_busy_timeout(db, kCloseWaitMs);
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -117,6 +161,7 @@ Open& Current() {
     // Made first, so that they outlive the connection, which is closed at exit.
     Lock();
     Cache();
+    Reads();
     static Open open;
     return open;
 }
@@ -124,7 +169,7 @@ Open& Current() {
 // A prepared statement, kept for the next use of the same text (or finalized) when it goes.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) {
+    Statement(sqlite3* db, const char* sql) : db_(db) {
         StatementCache& cache = Cache();
         std::lock_guard<std::mutex> guard(cache.mutex);
         CachedStatement& entry = cache.byConnection[db][sql];
@@ -172,7 +217,12 @@ public:
                                 SQLITE_TRANSIENT);
         return *this;
     }
-    int Step() { return stmt_ ? sqlite3_step(stmt_) : (prepared_ ? prepared_ : SQLITE_ERROR); }
+    int Step() {
+        if (!stmt_) return prepared_ ? prepared_ : SQLITE_ERROR;
+        // A write is never part of a read batch: it commits on its own at once.
+        if (g_batch == db_ && !sqlite3_stmt_readonly(stmt_)) EndReadBatch();
+        return sqlite3_step(stmt_);
+    }
     int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
     std::string Text(int col) {
         const unsigned char* t = sqlite3_column_text(stmt_, col);
@@ -188,6 +238,7 @@ public:
     bool IsNull(int col) { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
 private:
+    sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     int prepared_ = SQLITE_OK;
     CachedStatement* kept_ = nullptr;  // the cache's entry, or null for a statement of its own
@@ -207,8 +258,14 @@ Status First(Statement& s) {
     return FromSqlite(rc);
 }
 
-int Exec(sqlite3* db, const char* sql) {
+int RawExec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Transaction control, schema and checkpoints: none of them runs inside a read batch.
+int Exec(sqlite3* db, const char* sql) {
+    if (g_batch == db) EndReadBatch();
+    return RawExec(db, sql);
 }
 
 std::string Describe(sqlite3* db, int rc) {
@@ -379,6 +436,7 @@ bool CheckOpen(std::string& error) {
 }
 
 void Checkpoint() {
+    EndReadBatch();
     std::lock_guard<std::mutex> guard(Lock());
     Open& open = Current();
     if (open.db && open.pid == getpid() && open.path == DatabasePath() && !open.readOnly)
@@ -424,10 +482,28 @@ int64_t RootId(sqlite3* db, int root) {
 
 Status FindChild(sqlite3* db, int64_t parent, const std::u16string& name, int64_t& id) {
     id = 0;
+    const std::string folded = ToUtf8(FoldName(name));
+    ReadCache& reads = Reads();
+    const auto at = std::make_pair(parent, folded);
+    {
+        std::lock_guard<std::mutex> guard(reads.mutex);
+        if (UsableReads(reads, db)) {
+            auto it = reads.children.find(at);
+            if (it != reads.children.end()) {
+                id = it->second.second;
+                return it->second.first;
+            }
+        }
+    }
     Statement s(db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2;");
-    s.Bind(1, parent).Bind(2, ToUtf8(FoldName(name)));
+    s.Bind(1, parent).Bind(2, folded);
     Status st = First(s);
     if (st == Status::Ok) id = s.Int(0);
+    if (st == Status::Ok || st == Status::NotFound) {
+        std::lock_guard<std::mutex> guard(reads.mutex);
+        if (UsableReads(reads, db) && reads.children.size() < kCachedReads)
+            reads.children[at] = {st, id};
+    }
     return st;
 }
 
@@ -528,12 +604,30 @@ void TakeValue(Statement& s, Value& out) {
 Status GetValue(sqlite3* db, int64_t key, const std::u16string& name, Value& out, size_t maxBytes) {
     // length() of a blob is read from the record's header: the bytes are fetched only in the
     // CASE, when they fit.
+    const std::string folded = ToUtf8(FoldName(name));
+    ReadCache& reads = Reads();
+    const auto at = std::make_tuple(key, folded, maxBytes);
+    {
+        std::lock_guard<std::mutex> guard(reads.mutex);
+        if (UsableReads(reads, db)) {
+            auto it = reads.values.find(at);
+            if (it != reads.values.end()) {
+                if (it->second.first == Status::Ok) out = it->second.second;
+                return it->second.first;
+            }
+        }
+    }
     Statement s(db,
                 "SELECT name, type, length(data), CASE WHEN length(data) <= ?3 THEN data END "
                 "FROM vals WHERE key = ?1 AND folded = ?2;");
-    s.Bind(1, key).Bind(2, ToUtf8(FoldName(name))).Bind(3, Limit(maxBytes));
+    s.Bind(1, key).Bind(2, folded).Bind(3, Limit(maxBytes));
     Status st = First(s);
     if (st == Status::Ok) TakeValue(s, out);
+    if ((st == Status::Ok && out.bytes.size() <= kCachedValueBytes) || st == Status::NotFound) {
+        std::lock_guard<std::mutex> guard(reads.mutex);
+        if (UsableReads(reads, db) && reads.values.size() < kCachedReads)
+            reads.values[at] = {st, st == Status::Ok ? out : Value{}};
+    }
     return st;
 }
 
@@ -581,6 +675,45 @@ Status Values(sqlite3* db, int64_t key, std::vector<Value>& out) {
         out.push_back(std::move(v));
     }
     return rc == SQLITE_DONE ? Status::Ok : FromSqlite(rc);
+}
+
+void BeginReadBatch(sqlite3* db) {
+    if (!db || g_batch == db) return;
+    EndReadBatch();
+    // Inside a transaction of its own, the connection's reads are already part of it.
+    if (!sqlite3_get_autocommit(db)) return;
+    Statement begin(db, "BEGIN DEFERRED;");
+    if (begin.Step() != SQLITE_DONE) return;
+    g_batch = db;
+    // The version check is the batch's first read: it takes the snapshot that the batch
+    // reads from.
+    Statement version(db, "PRAGMA data_version;");
+    const bool known = version.Step() == SQLITE_ROW;
+    const int64_t dataVersion = known ? version.Int(0) : -1;
+    const int64_t changes = sqlite3_total_changes64(db);
+    ReadCache& reads = Reads();
+    std::lock_guard<std::mutex> guard(reads.mutex);
+    if (!known || reads.db != db || reads.dataVersion != dataVersion || reads.changes != changes) {
+        ForgetReads(reads);
+        reads.db = db;
+        reads.dataVersion = dataVersion;
+        reads.changes = changes;
+    }
+    reads.checked = known;
+}
+
+void EndReadBatch() {
+    sqlite3* db = g_batch.exchange(nullptr);
+    if (!db) return;
+    {
+        std::lock_guard<std::mutex> guard(Reads().mutex);
+        Reads().checked = false;
+    }
+    // A failed read may have rolled the transaction back already.
+    if (!sqlite3_get_autocommit(db)) {
+        Statement commit(db, "COMMIT;");
+        commit.Step();
+    }
 }
 
 Transaction::Transaction(sqlite3* db) : db_(db) {

@@ -100,6 +100,14 @@ Status DeleteValue(sqlite3* db, int64_t key, const std::u16string& name);
 // Every value of the key with its bytes, in the order they were made.
 Status Values(sqlite3* db, int64_t key, std::vector<Value>& out);
 
+// The reads of one turn of a program share one read transaction: the first read begins it
+// (BeginReadBatch), and it ends (EndReadBatch) when the program waits for messages, when it
+// closes its last key, before any write and before the connection closes. A reload of a dozen
+// values then takes the database's locks once, not a dozen times, and other processes'
+// writes are seen from the next turn on.
+void BeginReadBatch(sqlite3* db);
+void EndReadBatch();
+
 // BEGIN IMMEDIATE .. COMMIT; rolled back unless Commit() succeeded.
 class Transaction {
 public:

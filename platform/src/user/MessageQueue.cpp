@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "kernel/Clock.h"
+#include "registry/RegistryStore.h"
 #include "user/Input.h"
 #include "user/Timers.h"
 #include "user/UpdateRegion.h"
@@ -147,6 +148,8 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND filter, UINT min, UINT max) {
     QueueState& q = Q();
     for (;;) {
         if (TakeReady(*msg, filter, min, max, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+        // Nothing to do: what the program read of the registry in this turn is done with.
+        ce::registry::EndReadBatch();
         int64_t next = NextTimerDue();
         bool goOn = q.idle ? q.idle(next) : DefaultIdle(next);
         if (!goOn) q.runEnded = true;

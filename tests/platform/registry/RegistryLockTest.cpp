@@ -87,6 +87,49 @@ TEST(RegistryBesideAWriter, ReadsGoOnAndWritesFailAfterTheWait) {
     EXPECT_EQ(WriteSettings(settings), SettingsDone);
 }
 
+DWORD QuerySeconds(HKEY key) {
+    DWORD value = 0, size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("Seconds"), nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    return value;
+}
+
+// The reads of one turn share one snapshot and what it found; another process's commit is
+// seen from the next turn on, and this process's own writes at once.
+TEST(RegistryReadTurn, SeesOtherWritersNextTurnAndItsOwnWritesAtOnce) {
+    ScratchDevice device;
+    InstallSettings();
+    OtherConnection other(ce::registry::DatabasePath());
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_SUCCESS);
+    EXPECT_EQ(QuerySeconds(key), 1u);
+    ASSERT_TRUE(other.Exec("UPDATE vals SET data = x'02000000' WHERE name = 'Seconds';"));
+    EXPECT_EQ(QuerySeconds(key), 1u);  // the same turn
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_SUCCESS);
+    EXPECT_EQ(QuerySeconds(key), 2u);
+    const BYTE three[4] = {3, 0, 0, 0};
+    ASSERT_EQ(RegSetValueExW(key, TEXT("Seconds"), 0, REG_DWORD, three, 4), ERROR_SUCCESS);
+    EXPECT_EQ(QuerySeconds(key), 3u);
+    ASSERT_EQ(RegDeleteValueW(key, TEXT("Seconds")), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("Seconds"), nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+
+    // A key that another process deleted is gone from the next turn on.
+    ASSERT_TRUE(
+        other.Exec("DELETE FROM vals WHERE key IN (SELECT id FROM keys WHERE "
+                   "name = 'Korbintal'); DELETE FROM keys WHERE name = 'Korbintal';"));
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_FILE_NOT_FOUND);
+    SetValue(kPath, TEXT("Seconds"), REG_DWORD, std::string("\x04\0\0\0", 4));
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_SUCCESS);
+    EXPECT_EQ(QuerySeconds(key), 4u);
+    RegCloseKey(key);
+}
+
 TEST(RegistryLockedForReading, ReportsAFailureNotAMissingKey) {
     ScratchDevice device;
     InstallSettings();
