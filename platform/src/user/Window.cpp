@@ -169,11 +169,24 @@ namespace {
 
 // A visible child that goes away, is hidden or moves uncovers part of its parent, which
 // then paints that part again (the parent's own surface there holds what it painted
-// before the child covered it).
-void ExposeInParent(Window* w) {
+// before the child covered it). A child that moves to `covers` still covers that part,
+// which is left out.
+void ExposeInParent(Window* w, const RECT* covers = nullptr) {
     if (!w->parent || w->parent->destroying || !ReallyVisible(w)) return;
-    RECT uncovered = w->rect;
-    InvalidateRect(w->parent->handle, &uncovered, TRUE);
+    const RECT& was = w->rect;
+    RECT kept = covers ? RectIntersect(was, *covers) : RECT{0, 0, 0, 0};
+    HWND parent = w->parent->handle;
+    if (RectEmpty(kept)) {
+        InvalidateRect(parent, &was, TRUE);
+        return;
+    }
+    // The bands above and below what stays covered, and the pieces left and right of it.
+    const RECT pieces[] = {{was.left, was.top, was.right, kept.top},
+                           {was.left, kept.top, kept.left, kept.bottom},
+                           {kept.right, kept.top, was.right, kept.bottom},
+                           {was.left, kept.bottom, was.right, was.bottom}};
+    for (const RECT& piece : pieces)
+        if (!RectEmpty(piece)) InvalidateRect(parent, &piece, TRUE);
 }
 
 void SendDestroy(Window* w) {
@@ -351,8 +364,9 @@ BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL re
     // A window that stays where it is, at its size, is left alone (nothing to repaint).
     if (!resized && !moved) return TRUE;
     if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
-    ExposeInParent(w);
-    w->rect = RECT{x, y, x + width, y + height};
+    const RECT target{x, y, x + width, y + height};
+    ExposeInParent(w, &target);
+    w->rect = target;
     if (resized) {
         w->surface.Resize(width, height, false);
         // The new surface holds nothing yet, so the whole window is painted again.
