@@ -110,7 +110,7 @@ wait 500ms
 shot editor editor
 type Lunch
 command 161
-wait 9s
+wait 500ms
 shot saved today
 quit
 """),
@@ -119,7 +119,7 @@ wait 500ms
 hold 170 50 2
 wait 500ms
 command 163
-wait 9s
+wait 500ms
 shot deleted today
 quit
 """),

@@ -11,6 +11,7 @@
 
 #include "display/Backend.h"
 #include "display/ScriptDriver.h"
+#include "gdi/ChangedPixels.h"
 #include "kernel/Clock.h"
 #include "kernel/Device.h"
 #include "user/MessageQueue.h"
@@ -33,6 +34,8 @@ struct ScreenState {
     POINT ringCenter{};
     int ringCount = 0;
     bool (*idleObserver)() = nullptr;
+    // What composition changed in the image that the backend has not been sent yet.
+    RECT unshown{0, 0, 0, 0};
 };
 
 ScreenState& S() {
@@ -45,6 +48,7 @@ void EnsureImage() {
     int w = ce::Device().screenWidth, h = ce::Device().screenHeight;
     if (s.image.width != w || s.image.height != h) {
         s.image.Resize(w, h, false);
+        s.unshown = RECT{0, 0, w, h};
         ce::user::AddScreenDamage(RECT{0, 0, w, h});
     }
 }
@@ -62,12 +66,12 @@ bool CoveredByOneOf(const std::vector<ce::user::Window*>& windows, const RECT& a
     return false;
 }
 
-void ComposeWindow(const ce::user::Window* w, const RECT& clip) {
+void ComposeWindow(const ce::user::Window* w, const RECT& clip, RECT& changed) {
     if (!w->Visible()) return;
     RECT area = ce::user::RectIntersect(ce::user::VisibleScreenRect(w), clip);
     if (!ce::user::RectEmpty(area) && !CoveredByOneOf(w->children, area))
-        ce::user::CopyToScreen(w, area, S().image);
-    for (const ce::user::Window* c : w->children) ComposeWindow(c, clip);
+        gfx::Widen(changed, ce::user::CopyToScreen(w, area, S().image));
+    for (const ce::user::Window* c : w->children) ComposeWindow(c, clip, changed);
 }
 
 RECT RingBounds() {
@@ -76,7 +80,7 @@ RECT RingBounds() {
     return RECT{c.x - r, c.y - r, c.x + r + 1, c.y + r + 1};
 }
 
-void DrawRing(const RECT& clip) {
+void DrawRing(const RECT& clip, RECT& changed) {
     ScreenState& s = S();
     if (!s.ringShown) return;
     static const int kUnitX[kRingDots] = {0, 7, 10, 7, 0, -7, -10, -7};
@@ -86,30 +90,37 @@ void DrawRing(const RECT& clip) {
         int cx = s.ringCenter.x + kUnitX[i] * scale, cy = s.ringCenter.y + kUnitY[i] * scale;
         RECT d = ce::user::RectIntersect(RECT{cx - dot, cy - dot, cx + dot, cy + dot}, clip);
         for (int y = d.top; y < d.bottom; ++y)
-            for (int x = d.left; x < d.right; ++x) s.image.scanline(y)[x] = kRingDot;
+            gfx::FillChangedRow(s.image.scanline(y) + d.left, kRingDot, d.right - d.left, d.left, y,
+                                changed);
     }
 }
 
-// Recomposes the damaged area; returns it.
-RECT Compose() {
+// Recomposes the damaged area, writing only the pixels that change; what changed is added
+// to what the backend has not been sent.
+void Compose() {
     EnsureImage();
     RECT damage = ce::user::TakeScreenDamage();
-    if (ce::user::RectEmpty(damage)) return damage;
+    if (ce::user::RectEmpty(damage)) return;
     gfx::Surface& image = S().image;
+    RECT changed{0, 0, 0, 0};
     if (!CoveredByOneOf(ce::user::TopLevelWindows(), damage)) {
         for (int y = damage.top; y < damage.bottom; ++y)
-            std::fill(image.scanline(y) + damage.left, image.scanline(y) + damage.right, kDesktop);
+            gfx::FillChangedRow(image.scanline(y) + damage.left, kDesktop,
+                                damage.right - damage.left, damage.left, y, changed);
     }
-    for (const ce::user::Window* w : ce::user::TopLevelWindows()) ComposeWindow(w, damage);
-    DrawRing(damage);
-    return damage;
+    for (const ce::user::Window* w : ce::user::TopLevelWindows()) ComposeWindow(w, damage, changed);
+    DrawRing(damage, changed);
+    gfx::Widen(S().unshown, changed);
 }
 
+// A backend that shows nothing (headless) composes only when a picture is asked for.
 void Present() {
     ScreenState& s = S();
-    RECT damage = Compose();
-    if (s.backend && s.backend->Interactive() && !ce::user::RectEmpty(damage))
-        s.backend->Present(s.image, damage);
+    if (!s.backend || !s.backend->Interactive()) return;
+    Compose();
+    if (ce::user::RectEmpty(s.unshown)) return;
+    s.backend->Present(s.image, s.unshown);
+    s.unshown = RECT{0, 0, 0, 0};
 }
 
 bool RealTimeIdle(int64_t nextDue) {
@@ -183,6 +194,7 @@ bool StartScreen(const ScreenOptions& options, std::string& error) {
     }
     ce::user::ResetRun();
     s.image.Resize(w, h, false);
+    s.unshown = RECT{0, 0, w, h};
     ce::user::AddScreenDamage(RECT{0, 0, w, h});
     if (s.scripted)
         ce::user::SetIdleHandler(ScriptedIdle);

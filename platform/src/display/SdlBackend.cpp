@@ -6,10 +6,10 @@
 //
 // Presenting: the image goes to the window's own surface (SDL_GetWindowSurface), with no
 // renderer: a GPU driver, or the software OpenGL driver and its thread pool that stands in
-// for one where there is no GPU, costs far more than copying a few thousand pixels. Of the
-// damaged area only the pixels that differ from what the window last showed are zoomed
-// (each pixel as a zoom x zoom block) and sent (SDL_UpdateWindowSurfaceRects); a repaint
-// that drew the same pixels again sends nothing.
+// for one where there is no GPU, costs far more than copying a few thousand pixels. The
+// screen's composition says which pixels changed (gdi/ChangedPixels.h); only those are
+// zoomed (each pixel as a zoom x zoom block) and sent (SDL_UpdateWindowSurfaceRects), so a
+// repaint that drew the same pixels again sends nothing.
 //
 // Waiting: on X11 the backend sleeps in poll() on the display connection itself, and asks
 // SDL for events only when the connection has something to read or when a present may have
@@ -24,7 +24,6 @@
 #include <cstring>
 
 #include "display/Backend.h"
-#include "display/ChangedArea.h"
 #include "kernel/EventLog.h"
 #include "user/Input.h"
 
@@ -64,7 +63,6 @@ public:
             error = std::string("cannot draw into the window: ") + SDL_GetError();
             return false;
         }
-        shown_.Resize(width, height, false);
         SDL_StartTextInput();
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -82,9 +80,7 @@ public:
     void Present(const gfx::Surface& image, const RECT& damage) override {
         if (image.width != width_ || image.height != height_) return;
         RECT area = damage;
-        if (everShown_) {
-            area = ChangedArea(shown_, image, damage);
-        } else {
+        if (!everShown_) {
             // The first present shows the whole image, whatever the damage.
             area = RECT{0, 0, width_, height_};
             everShown_ = true;
@@ -124,12 +120,11 @@ private:
         return true;
     }
 
-    // Copies area of image into shown_ and, zoomed, into zoomed_.
+    // Copies area of image, zoomed, into zoomed_.
     void Zoom(const gfx::Surface& image, const RECT& area) {
         const int count = int(area.right - area.left);
         for (int y = int(area.top); y < int(area.bottom); ++y) {
             const uint32_t* from = image.scanline(y) + area.left;
-            std::copy(from, from + count, shown_.scanline(y) + area.left);
             auto* row = static_cast<uint8_t*>(zoomed_->pixels) + size_t(y) * zoom_ * zoomed_->pitch;
             auto* to = reinterpret_cast<uint32_t*>(row) + size_t(area.left) * zoom_;
             for (int x = 0; x < count; ++x)
@@ -231,7 +226,6 @@ private:
     bool everShown_ = false;
     int connection_ = -1;        // the X11 display connection, or -1
     bool mayHoldEvents_ = true;  // events may wait in SDL's or the X client's queue
-    gfx::Surface shown_;         // what the window shows, unzoomed
     SDL_Window* window_ = nullptr;
     SDL_Surface* zoomed_ = nullptr;
 };

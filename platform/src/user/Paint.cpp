@@ -1,12 +1,20 @@
 // Paint - BeginPaint/EndPaint and window device contexts.
 //
-// BeginPaint takes the window's update rectangle (UpdateRegion), gives a device context
-// over the window's own surface clipped to it, and EndPaint hands the painted part to the
-// screen as damage.
+// BeginPaint takes the window's update region (UpdateRegion) and gives a device context
+// over the window's own surface clipped to its bounding box, rcPaint; EndPaint hands the
+// painted part to the screen as damage.
+//
+// The context clips to one rectangle, so when the region is several rectangles BeginPaint
+// keeps the pixels of rcPaint that lie outside the region and EndPaint puts them back: the
+// background erase and the paint then change only what lies inside the region (and what
+// is drawn there through another context of the window in between is undone as well). A
+// region of one rectangle (the common case) costs nothing of this.
+#include <algorithm>
 #include <cstddef>
 
 #include "gdi/GdiInternal.h"
 #include "user/MessageQueue.h"
+#include "user/Rect.h"
 #include "user/UpdateRegion.h"
 #include "user/Window.h"
 
@@ -18,6 +26,37 @@ RECT ClientRect(const Window* w) {
     return RECT{0, 0, w->Width(), w->Height()};
 }
 
+// Keeps the surface's pixels in parts.
+void KeepPixels(Window* w, std::vector<RECT>&& parts) {
+    Window::KeptPixels& kept = w->keptPixels;
+    kept.parts = std::move(parts);
+    kept.pixels.clear();
+    kept.surfaceWidth = w->surface.width;
+    kept.surfaceHeight = w->surface.height;
+    const RECT whole{0, 0, w->surface.width, w->surface.height};
+    for (RECT& r : kept.parts) {
+        r = RectIntersect(r, whole);
+        for (int y = r.top; y < r.bottom; ++y) {
+            const uint32_t* row = w->surface.scanline(y);
+            kept.pixels.insert(kept.pixels.end(), row + r.left, row + r.right);
+        }
+    }
+}
+
+// Puts back what KeepPixels kept, unless the surface was made anew in between.
+void RestorePixels(Window* w) {
+    Window::KeptPixels& kept = w->keptPixels;
+    if (kept.parts.empty()) return;
+    if (kept.surfaceWidth == w->surface.width && kept.surfaceHeight == w->surface.height) {
+        const uint32_t* from = kept.pixels.data();
+        for (const RECT& r : kept.parts)
+            for (int y = r.top; y < r.bottom; ++y, from += r.right - r.left)
+                std::copy_n(from, r.right - r.left, w->surface.scanline(y) + r.left);
+    }
+    kept.parts.clear();
+    kept.pixels.clear();
+}
+
 }  // namespace
 
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
@@ -27,6 +66,8 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     TakenUpdate taken = TakeUpdate(w);
     RECT paint = taken.rect;
     bool erase = taken.erase;
+    w->keptPixels.parts.clear();
+    if (!taken.outside.empty()) KeepPixels(w, std::move(taken.outside));
     HDC dc = ce::gdi::CreateWindowDC(&w->surface, POINT{0, 0}, paint, w->unit);
     ps->hdc = dc;
     ps->rcPaint = paint;
@@ -41,7 +82,10 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (!ps) return FALSE;
     if (ps->hdc) ce::gdi::ReleaseWindowDC(ps->hdc);
     CountPaint();
-    if (Window* w = FindWindowRecord(hwnd)) AddWindowDamage(w, ps->rcPaint);
+    if (Window* w = FindWindowRecord(hwnd)) {
+        RestorePixels(w);
+        AddWindowDamage(w, ps->rcPaint);
+    }
     return TRUE;
 }
 

@@ -1,5 +1,7 @@
-// UpdateRegion - update rectangles: invalidating, validating and taking them for a paint.
+// UpdateRegion - update regions: invalidating, validating and taking them for a paint.
 #include "user/UpdateRegion.h"
+
+#include <algorithm>
 
 #include "user/Rect.h"
 
@@ -10,10 +12,91 @@ RECT ClientRect(const Window* w) {
     return RECT{0, 0, w->Width(), w->Height()};
 }
 
+bool Contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// a minus b, appended to out as at most four non-overlapping rectangles: the band above b,
+// the pieces left and right of it, the band below it.
+void AppendDifference(const RECT& a, const RECT& b, std::vector<RECT>& out) {
+    RECT i = RectIntersect(a, b);
+    if (RectEmpty(i)) {
+        out.push_back(a);
+        return;
+    }
+    if (a.top < i.top) out.push_back(RECT{a.left, a.top, a.right, i.top});
+    if (a.left < i.left) out.push_back(RECT{a.left, i.top, i.left, i.bottom});
+    if (i.right < a.right) out.push_back(RECT{i.right, i.top, a.right, i.bottom});
+    if (i.bottom < a.bottom) out.push_back(RECT{a.left, i.bottom, a.right, a.bottom});
+}
+
+// True (and a grown to their union) when two rectangles side by side make one rectangle.
+bool TryJoin(RECT& a, const RECT& b) {
+    if (a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left)) {
+        a.left = std::min(a.left, b.left);
+        a.right = std::max(a.right, b.right);
+        return true;
+    }
+    if (a.left == b.left && a.right == b.right && (a.bottom == b.top || b.bottom == a.top)) {
+        a.top = std::min(a.top, b.top);
+        a.bottom = std::max(a.bottom, b.bottom);
+        return true;
+    }
+    return false;
+}
+
+// Adds r, which overlaps no part, joining it with the parts it completes to one rectangle,
+// so that a region painted in strips stays short.
+void AddDisjoint(std::vector<RECT>& parts, RECT r) {
+    for (size_t i = 0; i < parts.size();) {
+        if (TryJoin(r, parts[i])) {
+            parts.erase(parts.begin() + long(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    parts.push_back(r);
+}
+
+// Brings the bounding box and the erase flag in line with the parts.
+void Settle(Window* w) {
+    auto& parts = w->updateParts;
+    RECT box{0, 0, 0, 0};
+    for (const RECT& p : parts) box = RectUnion(box, p);
+    if (parts.size() > kMaxUpdateParts) parts.assign(1, box);
+    w->update = box;
+    if (parts.empty()) w->eraseBackground = false;
+}
+
+void Clear(Window* w) {
+    w->updateParts.clear();
+    w->update = RECT{0, 0, 0, 0};
+    w->eraseBackground = false;
+}
+
 void InvalidateOne(Window* w, const RECT* rect, BOOL erase) {
     RECT r = rect ? RectIntersect(*rect, ClientRect(w)) : ClientRect(w);
     if (RectEmpty(r)) return;
-    w->update = RectUnion(w->update, r);
+    auto& parts = w->updateParts;
+    // The parts that r covers go; what is left of r beside the other parts is added.
+    parts.erase(
+        std::remove_if(parts.begin(), parts.end(), [&](const RECT& p) { return Contains(r, p); }),
+        parts.end());
+    if (parts.empty()) {
+        parts.push_back(r);
+    } else {
+        std::vector<RECT> pieces{r}, next;
+        for (const RECT& p : parts) {
+            next.clear();
+            for (const RECT& piece : pieces) AppendDifference(piece, p, next);
+            pieces.swap(next);
+            if (pieces.empty()) break;
+        }
+        for (const RECT& piece : pieces) AddDisjoint(parts, piece);
+    }
+    Settle(w);
     if (erase) w->eraseBackground = true;
 }
 
@@ -37,23 +120,32 @@ Window* FirstNeedingPaint(const std::vector<Window*>& list) {
 }  // namespace
 
 void InvalidateWhole(Window* w, bool erase) {
-    w->update = ClientRect(w);
-    if (RectEmpty(w->update)) w->update = RECT{0, 0, 0, 0};
-    if (erase) w->eraseBackground = true;
+    w->updateParts.clear();
+    RECT client = ClientRect(w);
+    if (!RectEmpty(client)) w->updateParts.push_back(client);
+    Settle(w);
+    if (erase && !w->updateParts.empty()) w->eraseBackground = true;
 }
 
 TakenUpdate TakeUpdate(Window* w) {
-    TakenUpdate taken{w->update, w->eraseBackground};
-    w->update = RECT{0, 0, 0, 0};
-    w->eraseBackground = false;
+    TakenUpdate taken;
+    taken.rect = w->update;
+    taken.erase = w->eraseBackground;
+    if (w->updateParts.size() > 1) {
+        std::vector<RECT> next;
+        taken.outside.push_back(w->update);
+        for (const RECT& p : w->updateParts) {
+            next.clear();
+            for (const RECT& piece : taken.outside) AppendDifference(piece, p, next);
+            taken.outside.swap(next);
+        }
+    }
+    Clear(w);
     return taken;
 }
 
 void ValidateIfUnchanged(Window* w, const RECT& before) {
-    if (!RectEmpty(w->update) && RectEqual(w->update, before)) {
-        w->update = RECT{0, 0, 0, 0};
-        w->eraseBackground = false;
-    }
+    if (!RectEmpty(w->update) && RectEqual(w->update, before)) Clear(w);
 }
 
 Window* WindowNeedingPaint() {
@@ -79,24 +171,17 @@ BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
     Window* w = FindWindowRecord(hwnd);
     if (!w) return FALSE;
     if (!rect) {
-        w->update = RECT{0, 0, 0, 0};
-        w->eraseBackground = false;
+        Clear(w);
         return TRUE;
     }
-    // One rectangle cannot hold a hole: validate only when the rest stays a rectangle.
-    RECT u = w->update, v = RectIntersect(*rect, u);
-    if (RectEmpty(v)) return TRUE;
-    if (v.left <= u.left && v.right >= u.right) {
-        if (v.top <= u.top)
-            u.top = v.bottom;
-        else if (v.bottom >= u.bottom)
-            u.bottom = v.top;
-    } else if (v.top <= u.top && v.bottom >= u.bottom) {
-        if (v.left <= u.left)
-            u.left = v.right;
-        else if (v.right >= u.right)
-            u.right = v.left;
+    if (RectEmpty(RectIntersect(*rect, w->update))) return TRUE;
+    std::vector<RECT> pieces, rest;
+    for (const RECT& p : w->updateParts) {
+        pieces.clear();
+        AppendDifference(p, *rect, pieces);
+        for (const RECT& piece : pieces) AddDisjoint(rest, piece);
     }
-    w->update = RectEmpty(u) ? RECT{0, 0, 0, 0} : u;
+    w->updateParts.swap(rest);
+    Settle(w);
     return TRUE;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "gdi/ChangedPixels.h"
 #include "kernel/Device.h"
 #include "kernel/Module.h"
 #include "user/Input.h"
@@ -120,22 +121,28 @@ Window* WindowAtScreenPoint(POINT pixel, POINT* client) {
     return nullptr;
 }
 
-void CopyToScreen(const Window* w, const RECT& area, gfx::Surface& screen) {
+RECT CopyToScreen(const Window* w, const RECT& area, gfx::Surface& screen) {
     const int u = w->unit;
     POINT o = ScreenOrigin(w);
     if (u == 1) {
-        const int count = area.right - area.left;
-        for (int y = area.top; y < area.bottom; ++y) {
-            const uint32_t* from = w->surface.scanline(y - o.y) + (area.left - o.x);
-            std::copy(from, from + count, screen.scanline(y) + area.left);
-        }
-        return;
+        const RECT own{area.left - o.x, area.top - o.y, area.right - o.x, area.bottom - o.y};
+        return gfx::CopyChanged(screen, w->surface, own, o.x, o.y);
     }
+    RECT changed{0, 0, 0, 0};
     for (int y = area.top; y < area.bottom; ++y) {
         const uint32_t* from = w->surface.scanline(y / u - o.y);
         uint32_t* to = screen.scanline(y);
-        for (int x = area.left; x < area.right; ++x) to[x] = from[x / u - o.x];
+        int first = -1, last = -1;
+        for (int x = area.left; x < area.right; ++x) {
+            const uint32_t v = from[x / u - o.x];
+            if (to[x] == v) continue;
+            to[x] = v;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) gfx::Widen(changed, RECT{first, y, last + 1, y + 1});
     }
+    return changed;
 }
 
 void AddScreenDamage(const RECT& screen) {
@@ -162,11 +169,24 @@ namespace {
 
 // A visible child that goes away, is hidden or moves uncovers part of its parent, which
 // then paints that part again (the parent's own surface there holds what it painted
-// before the child covered it).
-void ExposeInParent(Window* w) {
+// before the child covered it). A child that moves to `covers` still covers that part,
+// which is left out.
+void ExposeInParent(Window* w, const RECT* covers = nullptr) {
     if (!w->parent || w->parent->destroying || !ReallyVisible(w)) return;
-    RECT uncovered = w->rect;
-    InvalidateRect(w->parent->handle, &uncovered, TRUE);
+    const RECT& was = w->rect;
+    RECT kept = covers ? RectIntersect(was, *covers) : RECT{0, 0, 0, 0};
+    HWND parent = w->parent->handle;
+    if (RectEmpty(kept)) {
+        InvalidateRect(parent, &was, TRUE);
+        return;
+    }
+    // The bands above and below what stays covered, and the pieces left and right of it.
+    const RECT pieces[] = {{was.left, was.top, was.right, kept.top},
+                           {was.left, kept.top, kept.left, kept.bottom},
+                           {kept.right, kept.top, was.right, kept.bottom},
+                           {was.left, kept.bottom, was.right, was.bottom}};
+    for (const RECT& piece : pieces)
+        if (!RectEmpty(piece)) InvalidateRect(parent, &piece, TRUE);
 }
 
 void SendDestroy(Window* w) {
@@ -344,8 +364,9 @@ BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL re
     // A window that stays where it is, at its size, is left alone (nothing to repaint).
     if (!resized && !moved) return TRUE;
     if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
-    ExposeInParent(w);
-    w->rect = RECT{x, y, x + width, y + height};
+    const RECT target{x, y, x + width, y + height};
+    ExposeInParent(w, &target);
+    w->rect = target;
     if (resized) {
         w->surface.Resize(width, height, false);
         // The new surface holds nothing yet, so the whole window is painted again.

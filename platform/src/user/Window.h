@@ -2,7 +2,7 @@
 //
 // The tree is what user/ and display/ share: windows with their rectangles (relative to the
 // parent's client area; screen coordinates for top-level windows), their own client
-// surface, their update rectangle and their place among their siblings. Windows have no
+// surface, their update region and their place among their siblings. Windows have no
 // non-client area: the client rectangle is the window rectangle moved to (0, 0).
 //
 // Key rules:
@@ -53,10 +53,20 @@ struct Window {
     LONG userData = 0;
     std::vector<uint8_t> extraBytes;
     gfx::Surface surface;  // the client area
-    // Written only by UpdateRegion.cpp: the union of the invalid parts in client
-    // coordinates (empty when valid) and whether the background is to be erased first.
+    // Written only by UpdateRegion.cpp: the invalid part of the client area as
+    // non-overlapping rectangles in client coordinates, their bounding box (empty when
+    // valid) and whether the background is to be erased first.
+    std::vector<RECT> updateParts;
     RECT update{};
     bool eraseBackground = false;
+    // Written only by Paint.cpp: between BeginPaint and EndPaint, the parts of rcPaint that
+    // lie outside the update region and their pixels as they were at BeginPaint (none when
+    // the region is one rectangle), put back at EndPaint.
+    struct KeptPixels {
+        std::vector<RECT> parts;
+        std::vector<uint32_t> pixels;  // the parts' rows, one part after the other
+        int surfaceWidth = 0, surfaceHeight = 0;
+    } keptPixels;
     bool destroying = false;
     HFONT font = nullptr;  // WM_SETFONT of the standard controls
     int unit = 1;          // screen pixels per unit, each way
@@ -90,8 +100,9 @@ RECT VisibleScreenRect(const Window* window);
 // the point in that window's client units.
 Window* WindowAtScreenPoint(POINT pixel, POINT* client = nullptr);
 // Copies the window's own surface onto the screen image over area (screen pixels within
-// VisibleScreenRect), each unit as unit x unit pixels.
-void CopyToScreen(const Window* window, const RECT& area, gfx::Surface& screen);
+// VisibleScreenRect), each unit as unit x unit pixels, writing only the pixels that differ;
+// returns the bounding box of those.
+RECT CopyToScreen(const Window* window, const RECT& area, gfx::Surface& screen);
 // Damage: the screen area that must be recomposed, in screen pixels; AddWindowDamage takes
 // client units.
 void AddScreenDamage(const RECT& screen);

@@ -1,5 +1,7 @@
-// Update rectangles, BeginPaint/EndPaint clipping, background erase, UpdateWindow, and the
+// Update regions, BeginPaint/EndPaint clipping, background erase, UpdateWindow, and the
 // screen composed from the windows' own surfaces.
+#include <algorithm>
+
 #include "LayerFixture.h"
 #include "display/Screen.h"
 
@@ -12,7 +14,7 @@ constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
 RECT lastPaint{};
 COLORREF fillColor = RGB(0, 0, 0);
 
-// Paints the whole client area in fillColor; BeginPaint clips it to the update rectangle.
+// Paints the whole client area in fillColor; BeginPaint clips it to the update region.
 LRESULT CALLBACK FillingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT) {
         PAINTSTRUCT ps;
@@ -35,10 +37,13 @@ protected:
         LayerTest::SetUp();
         RegisterTestClass(TEXT("Filling"), FillingProc,
                           static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RegisterTestClass(TEXT("Erasing"), RecordingProc,
+                          static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
     void TearDown() override {
         LayerTest::TearDown();
         UnregisterClassW(TEXT("Filling"), nullptr);
+        UnregisterClassW(TEXT("Erasing"), nullptr);
     }
     HWND Filling(HWND parent, int x, int y, int w, int h, COLORREF c) {
         fillColor = c;
@@ -75,6 +80,120 @@ TEST_F(Paint, BeginPaintDrawsOnlyInsideTheUpdateRectangle) {
             bool inside = x >= 2 && x < 5 && y >= 1 && y < 4;
             EXPECT_EQ(s.at(x, y), inside ? kBlack : kWhite) << "at " << x << "," << y;
         }
+}
+
+// The update region is the union of the invalidated rectangles (clipped to the client area)
+// minus the validated ones; rcPaint is its bounding box, and neither the background erase
+// nor the paint changes a pixel outside the region.
+struct RegionCase {
+    const char* name;
+    std::vector<RECT> invalidated, validated;
+    std::vector<RECT> region;  // what the paint may change
+    RECT bounds;               // rcPaint
+};
+
+const RegionCase kRegions[] = {
+    {"TwoApart", {{1, 1, 4, 3}, {8, 5, 11, 8}}, {}, {{1, 1, 4, 3}, {8, 5, 11, 8}}, {1, 1, 11, 8}},
+    {"Overlapping", {{1, 1, 6, 4}, {4, 2, 9, 7}}, {}, {{1, 1, 6, 4}, {4, 2, 9, 7}}, {1, 1, 9, 7}},
+    {"SecondInsideFirst", {{1, 1, 9, 7}, {2, 2, 4, 4}}, {}, {{1, 1, 9, 7}}, {1, 1, 9, 7}},
+    {"ClippedToTheClient",
+     {{-3, -3, 2, 2}, {10, 7, 20, 20}},
+     {},
+     {{0, 0, 2, 2}, {10, 7, 12, 9}},
+     {0, 0, 12, 9}},
+    {"HolePunched",
+     {{0, 0, 12, 9}},
+     {{3, 3, 7, 6}},
+     {{0, 0, 12, 3}, {0, 3, 3, 6}, {7, 3, 12, 6}, {0, 6, 12, 9}},
+     {0, 0, 12, 9}},
+    {"EdgeValidated", {{2, 2, 10, 8}}, {{0, 0, 6, 12}}, {{6, 2, 10, 8}}, {6, 2, 10, 8}},
+    {"OneOfTwoValidated",
+     {{1, 1, 4, 3}, {8, 5, 11, 8}},
+     {{0, 0, 5, 5}},
+     {{8, 5, 11, 8}},
+     {8, 5, 11, 8}},
+    {"HoleThroughTwo",
+     {{0, 0, 6, 9}, {6, 0, 12, 9}},
+     {{4, 2, 8, 7}},
+     {{0, 0, 12, 2}, {0, 2, 4, 7}, {8, 2, 12, 7}, {0, 7, 12, 9}},
+     {0, 0, 12, 9}},
+};
+
+void PrintTo(const RegionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Region : public Paint, public ::testing::WithParamInterface<RegionCase> {
+protected:
+    // A 12 x 9 window of the given class, painted, then set to white behind the layer's back.
+    ce::gfx::Surface& WhiteWindow(const WCHAR* cls, HWND* hwnd) {
+        fillColor = RGB(0, 0, 0);
+        *hwnd = TopLevel(0, 0, 12, 9, WS_VISIBLE, cls);
+        UpdateWindow(*hwnd);
+        ce::gfx::Surface& s = ce::user::FindWindowRecord(*hwnd)->surface;
+        std::fill(s.pixels.begin(), s.pixels.end(), kWhite);
+        return s;
+    }
+    void ExpectOnlyTheRegionBlack(const ce::gfx::Surface& s, const char* how) {
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                bool inside = false;
+                for (const RECT& r : GetParam().region)
+                    inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                EXPECT_EQ(s.at(x, y), inside ? kBlack : kWhite) << how << " at " << x << "," << y;
+            }
+    }
+};
+
+TEST_P(Region, PaintAndEraseChangeOnlyTheRegion) {
+    // Painted: the procedure fills the whole client area in black.
+    HWND painted;
+    const ce::gfx::Surface& byPaint = WhiteWindow(TEXT("Filling"), &painted);
+    for (const RECT& r : GetParam().invalidated) InvalidateRect(painted, &r, FALSE);
+    for (const RECT& r : GetParam().validated) ValidateRect(painted, &r);
+    lastPaint = RECT{};
+    UpdateWindow(painted);
+    EXPECT_EQ(lastPaint, GetParam().bounds);
+    ExpectOnlyTheRegionBlack(byPaint, "paint");
+
+    // Erased: the default procedure fills with the black class brush and paints nothing.
+    HWND erased;
+    const ce::gfx::Surface& byErase = WhiteWindow(TEXT("Erasing"), &erased);
+    for (const RECT& r : GetParam().invalidated) InvalidateRect(erased, &r, TRUE);
+    for (const RECT& r : GetParam().validated) ValidateRect(erased, &r);
+    UpdateWindow(erased);
+    ExpectOnlyTheRegionBlack(byErase, "erase");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paint, Region, ::testing::ValuesIn(kRegions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A region of many scattered rectangles may be painted as more than asked, never as less.
+TEST_F(Paint, ManyScatteredRectanglesAreAllPainted) {
+    HWND w = Filling(nullptr, 0, 0, 24, 24, RGB(255, 255, 255));
+    fillColor = RGB(0, 0, 0);
+    std::vector<RECT> dots;
+    for (int y = 1; y < 24; y += 3)
+        for (int x = (y / 3) % 2; x < 24; x += 3) dots.push_back(RECT{x, y, x + 1, y + 1});
+    for (const RECT& r : dots) InvalidateRect(w, &r, FALSE);
+    lastPaint = RECT{};
+    UpdateWindow(w);
+    EXPECT_EQ(lastPaint, (RECT{0, 1, 23, 23}));
+    const ce::gfx::Surface& s = ce::user::FindWindowRecord(w)->surface;
+    for (const RECT& r : dots) EXPECT_EQ(s.at(r.left, r.top), kBlack) << r.left << "," << r.top;
+}
+
+TEST_F(Paint, ValidatingTheWholeRegionLeavesNothingToPaint) {
+    HWND w = Filling(nullptr, 0, 0, 12, 9, RGB(0, 0, 0));
+    RECT a{1, 1, 4, 3}, b{8, 5, 11, 8}, cover{0, 0, 12, 4}, rest{5, 4, 12, 9};
+    InvalidateRect(w, &a, TRUE);
+    InvalidateRect(w, &b, TRUE);
+    ValidateRect(w, &cover);
+    ValidateRect(w, &rest);
+    Log().clear();
+    long before = ce::user::PaintCount();
+    UpdateWindow(w);
+    EXPECT_EQ(ce::user::PaintCount(), before);
 }
 
 TEST_F(Paint, EraseFillsWithTheClassBrushOnlyWhenAsked) {
@@ -123,7 +242,13 @@ const ExposeCase kExposes[] = {
     {"Destroyed", [](HWND c) { DestroyWindow(c); }, {3, 25, 40, 45}},
     {"Hidden", [](HWND c) { ShowWindow(c, SW_HIDE); }, {3, 25, 40, 45}},
     {"Moved", [](HWND c) { MoveWindow(c, 50, 25, 37, 20, FALSE); }, {3, 25, 40, 45}},
+    // The part that the child still covers at its new place is not uncovered.
+    {"MovedPartly", [](HWND c) { MoveWindow(c, 13, 25, 37, 20, FALSE); }, {3, 25, 13, 45}},
 };
+
+void PrintTo(const ExposeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Expose : public Paint, public ::testing::WithParamInterface<ExposeCase> {};
 
@@ -150,6 +275,32 @@ TEST_P(Expose, ParentPaintsWhatAChildUncovers) {
 
 INSTANTIATE_TEST_SUITE_P(Paint, Expose, ::testing::ValuesIn(kExposes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Closing a form of child controls: the parent paints again exactly what the controls
+// uncovered and what it invalidated itself; what lies between keeps its pixels.
+TEST_F(Paint, ParentRepaintsOnlyWhatClosedChildrenUncover) {
+    HWND parent = Filling(nullptr, 0, 0, 30, 20, RGB(255, 255, 255));
+    HWND edit = Filling(parent, 2, 2, 10, 4, RGB(0, 0, 255));
+    HWND button = Filling(parent, 2, 10, 6, 4, RGB(0, 0, 255));
+    Pump();
+    fillColor = RGB(0, 0, 0);
+    RECT own{20, 0, 30, 20};
+    DestroyWindow(edit);
+    ShowWindow(button, SW_HIDE);
+    InvalidateRect(parent, &own, FALSE);
+    lastPaint = RECT{};
+    Pump();
+    EXPECT_EQ(lastPaint, (RECT{2, 0, 30, 20}));
+    const ce::gfx::Surface& s = ce::user::FindWindowRecord(parent)->surface;
+    const RECT black[] = {{2, 2, 12, 6}, {2, 10, 8, 14}, own};
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            bool inside = false;
+            for (const RECT& r : black)
+                inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+            EXPECT_EQ(s.at(x, y), inside ? kBlack : kWhite) << "at " << x << "," << y;
+        }
+}
 
 TEST_F(Paint, OnlyTheDamagedPartOfTheScreenIsComposedAgain) {
     HWND w = Filling(nullptr, 0, 0, 10, 10, RGB(255, 255, 255));
