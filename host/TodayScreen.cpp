@@ -16,6 +16,7 @@
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
 #include "registry/RegistryStore.h"
+#include "user/Timers.h"
 #include "todaycmn.h"
 #include "windows.h"
 #include "winreg.h"
@@ -116,6 +117,9 @@ bool ReadItemList(std::vector<ItemEntry>& items, std::string& error) {
 constexpr WCHAR kHostClass[] = u"TodayHost";
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMs = 2000;
+// In real time the refresh query may come up to a second late, with the item's own next
+// tick, so that it costs no wake of its own: a Today screen idles at the item's pace.
+constexpr UINT kRefreshToleranceMs = 1000;
 constexpr COLORREF kText = 0x00000000;
 constexpr COLORREF kHighlight = 0x00C56A31;  // RGB(0x31, 0x6A, 0xC5)
 constexpr COLORREF kHighlightedText = 0x00FFFFFF;
@@ -487,6 +491,7 @@ int RunTodayScreen(std::string& error) {
     UpdateScriptTarget();
     QueryRefresh();
     SetTimer(h.window, kRefreshTimer, kRefreshMs, nullptr);
+    ce::user::SetTimerTolerance(h.window, kRefreshTimer, kRefreshToleranceMs);
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -19,6 +19,7 @@ struct Timer {
     UINT elapse = 0;
     TIMERPROC proc = nullptr;
     int64_t due = 0;
+    UINT tolerance = 0;  // how late it may come in real time
 };
 
 struct TimerState {
@@ -45,10 +46,23 @@ Timer* EarliestDueTimer(HWND filter) {
 }  // namespace
 
 int64_t NextTimerDue() {
+    const bool real = ce::clock::CurrentMode() != ce::clock::Mode::Virtual;
     int64_t best = -1;
-    for (const Timer& t : T().timers)
-        if (best < 0 || t.due < best) best = t.due;
+    for (const Timer& t : T().timers) {
+        const int64_t wake = t.due + (real ? t.tolerance : 0);
+        if (best < 0 || wake < best) best = wake;
+    }
     return best;
+}
+
+bool SetTimerTolerance(HWND window, UINT_PTR id, UINT ms) {
+    for (Timer& t : T().timers) {
+        if (t.window == window && t.id == id) {
+            t.tolerance = ms;
+            return true;
+        }
+    }
+    return false;
 }
 
 int ActiveTimerCount() {
@@ -85,7 +99,7 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
             return id ? id : 1;
         }
     }
-    s.timers.push_back(Timer{hwnd, id, elapse, proc, due});
+    s.timers.push_back(Timer{hwnd, id, elapse, proc, due, 0});
     return id ? id : 1;
 }
 

@@ -76,6 +76,34 @@ TEST_F(Queue, SetTimerOnARunningIdRestartsIt) {
     EXPECT_EQ(got, (std::vector<std::pair<UINT, int64_t>>{{150, t0 + 450}}));
 }
 
+// A timer with a tolerance keeps its time in virtual time; in real time the loop does not
+// wake for it before its tolerance is over, and it comes with the next wake for another timer.
+TEST_F(Queue, ATolerantTimerComesWithTheNextWakeInRealTime) {
+    HWND w = TopLevel();
+    UpdateWindow(w);
+    int64_t t0 = ce::clock::NowMs();
+    SetTimer(w, 1, 50, nullptr);
+    EXPECT_TRUE(ce::user::SetTimerTolerance(w, 1, 1000));
+    EXPECT_FALSE(ce::user::SetTimerTolerance(w, 9, 1000));
+    EXPECT_EQ(ce::user::NextTimerDue(), t0 + 50);
+    EXPECT_EQ(Take(1), (std::vector<std::pair<UINT, int64_t>>{{1, t0 + 50}}));
+
+    ce::clock::UseRealTime();
+    KillTimer(w, 1);
+    t0 = ce::clock::NowMs();
+    SetTimer(w, 1, 50, nullptr);
+    ce::user::SetTimerTolerance(w, 1, 1000);
+    EXPECT_GE(ce::user::NextTimerDue(), t0 + 1050);
+    SetTimer(w, 2, 100, nullptr);
+    EXPECT_LT(ce::user::NextTimerDue(), t0 + 1000);
+    auto got = Take(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].first, 1u);
+    EXPECT_EQ(got[1].first, 2u);
+    EXPECT_GE(got[0].second, t0 + 100);  // it waited for the other's wake
+    EXPECT_LT(got[1].second - got[0].second, 50);
+}
+
 TEST_F(Queue, KilledTimersAndTimersOfDestroyedWindowsStop) {
     HWND a = TopLevel();
     HWND b = TopLevel();
