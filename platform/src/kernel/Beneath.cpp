@@ -143,7 +143,7 @@ int OpenRegularDeviceFile(const std::string& linuxPath, int flags, mode_t mode) 
         error = EISDIR;
     else if (!S_ISREG(st.st_mode))
         error = EACCES;
-    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)  // the status flags asked for
         error = errno;
     if (error) {
         close(fd);

@@ -231,6 +231,14 @@ bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath) {
     }
     if (!flush()) return false;
     std::string path = Device().root;
+    for (const std::string& p : parts) path += "/" + p;
+    // Spelt as it is stored, the whole path is found with one look-up: every folder on the
+    // way exists as spelt then, and each component would resolve to itself.
+    if (parts.empty() || PathExists(path)) {
+        linuxPath = path;
+        return true;
+    }
+    path = Device().root;
     for (const std::string& p : parts) {
         std::string name = ResolveComponent(path, p);
         path += "/";
