@@ -86,9 +86,8 @@ bool CheckScriptFiles(const host::Options& o, std::string& error) {
     return true;
 }
 
-// The clock, the started programs' set-up and the screen, shared by run and start.
-bool StartEmulation(const host::Options& o, std::string& error) {
-    ce::Device().headless = o.headless;
+// The device's clock: from --clock on, or the real one.
+void UseClockOption(const host::Options& o) {
     if (o.clock) {
         SYSTEMTIME t;
         ce::clock::ParseClockText(*o.clock, t);
@@ -96,6 +95,12 @@ bool StartEmulation(const host::Options& o, std::string& error) {
     } else {
         ce::clock::UseRealTime();
     }
+}
+
+// The clock, the started programs' set-up and the screen, shared by run and start.
+bool StartEmulation(const host::Options& o, std::string& error) {
+    ce::Device().headless = o.headless;
+    UseClockOption(o);
     ce::kernel::LaunchConfig launch;
     launch.headless = o.headless;
     launch.scripted = !o.script.empty();
@@ -143,13 +148,7 @@ int StartCommand(const host::Options& o) {
 int MarksCommand(const host::Options& o) {
     std::string error;
     if (!OpenDevice(o, error)) return Fail(error);
-    if (o.clock) {
-        SYSTEMTIME t;
-        ce::clock::ParseClockText(*o.clock, t);
-        ce::clock::UseSetStart(t);
-    } else {
-        ce::clock::UseRealTime();
-    }
+    UseClockOption(o);
     return o.verb == host::Verb::MarksExport ? host::ExportMarks(o) : host::ImportMarks(o);
 }
 

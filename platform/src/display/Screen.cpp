@@ -53,16 +53,12 @@ void EnsureImage() {
     }
 }
 
-bool Contains(const RECT& outer, const RECT& inner) {
-    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-           outer.bottom >= inner.bottom;
-}
-
 // True when one of the visible windows covers all of area: every pixel of it is written
 // again by that window, so whatever lies below need not be drawn first.
 bool CoveredByOneOf(const std::vector<ce::user::Window*>& windows, const RECT& area) {
     for (const ce::user::Window* c : windows)
-        if (c->Visible() && Contains(ce::user::VisibleScreenRect(c), area)) return true;
+        if (c->Visible() && ce::user::RectContains(ce::user::VisibleScreenRect(c), area))
+            return true;
     return false;
 }
 

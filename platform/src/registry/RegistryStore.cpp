@@ -258,14 +258,10 @@ Status First(Statement& s) {
     return FromSqlite(rc);
 }
 
-int RawExec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
-
 // Transaction control, schema and checkpoints: none of them runs inside a read batch.
 int Exec(sqlite3* db, const char* sql) {
     if (g_batch == db) EndReadBatch();
-    return RawExec(db, sql);
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
 std::string Describe(sqlite3* db, int rc) {

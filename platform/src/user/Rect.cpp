@@ -19,6 +19,18 @@ RECT RectUnion(const RECT& a, const RECT& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
+void RectSubtract(const RECT& a, const RECT& b, std::vector<RECT>& out) {
+    RECT i = RectIntersect(a, b);
+    if (RectEmpty(i)) {
+        out.push_back(a);
+        return;
+    }
+    if (a.top < i.top) out.push_back(RECT{a.left, a.top, a.right, i.top});
+    if (a.left < i.left) out.push_back(RECT{a.left, i.top, i.left, i.bottom});
+    if (i.right < a.right) out.push_back(RECT{i.right, i.top, a.right, i.bottom});
+    if (i.bottom < a.bottom) out.push_back(RECT{a.left, i.bottom, a.right, a.bottom});
+}
+
 }  // namespace ce::user
 
 using namespace ce::user;

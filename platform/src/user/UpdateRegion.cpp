@@ -12,25 +12,6 @@ RECT ClientRect(const Window* w) {
     return RECT{0, 0, w->Width(), w->Height()};
 }
 
-bool Contains(const RECT& outer, const RECT& inner) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
-// a minus b, appended to out as at most four non-overlapping rectangles: the band above b,
-// the pieces left and right of it, the band below it.
-void AppendDifference(const RECT& a, const RECT& b, std::vector<RECT>& out) {
-    RECT i = RectIntersect(a, b);
-    if (RectEmpty(i)) {
-        out.push_back(a);
-        return;
-    }
-    if (a.top < i.top) out.push_back(RECT{a.left, a.top, a.right, i.top});
-    if (a.left < i.left) out.push_back(RECT{a.left, i.top, i.left, i.bottom});
-    if (i.right < a.right) out.push_back(RECT{i.right, i.top, a.right, i.bottom});
-    if (i.bottom < a.bottom) out.push_back(RECT{a.left, i.bottom, a.right, a.bottom});
-}
-
 // True (and a grown to their union) when two rectangles side by side make one rectangle.
 bool TryJoin(RECT& a, const RECT& b) {
     if (a.top == b.top && a.bottom == b.bottom && (a.right == b.left || b.right == a.left)) {
@@ -81,16 +62,16 @@ void InvalidateOne(Window* w, const RECT* rect, BOOL erase) {
     if (RectEmpty(r)) return;
     auto& parts = w->updateParts;
     // The parts that r covers go; what is left of r beside the other parts is added.
-    parts.erase(
-        std::remove_if(parts.begin(), parts.end(), [&](const RECT& p) { return Contains(r, p); }),
-        parts.end());
+    parts.erase(std::remove_if(parts.begin(), parts.end(),
+                               [&](const RECT& p) { return RectContains(r, p); }),
+                parts.end());
     if (parts.empty()) {
         parts.push_back(r);
     } else {
         std::vector<RECT> pieces{r}, next;
         for (const RECT& p : parts) {
             next.clear();
-            for (const RECT& piece : pieces) AppendDifference(piece, p, next);
+            for (const RECT& piece : pieces) RectSubtract(piece, p, next);
             pieces.swap(next);
             if (pieces.empty()) break;
         }
@@ -136,7 +117,7 @@ TakenUpdate TakeUpdate(Window* w) {
         taken.outside.push_back(w->update);
         for (const RECT& p : w->updateParts) {
             next.clear();
-            for (const RECT& piece : taken.outside) AppendDifference(piece, p, next);
+            for (const RECT& piece : taken.outside) RectSubtract(piece, p, next);
             taken.outside.swap(next);
         }
     }
@@ -178,7 +159,7 @@ BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
     std::vector<RECT> pieces, rest;
     for (const RECT& p : w->updateParts) {
         pieces.clear();
-        AppendDifference(p, *rect, pieces);
+        RectSubtract(p, *rect, pieces);
         for (const RECT& piece : pieces) AddDisjoint(rest, piece);
     }
     w->updateParts.swap(rest);

@@ -173,20 +173,9 @@ namespace {
 // which is left out.
 void ExposeInParent(Window* w, const RECT* covers = nullptr) {
     if (!w->parent || w->parent->destroying || !ReallyVisible(w)) return;
-    const RECT& was = w->rect;
-    RECT kept = covers ? RectIntersect(was, *covers) : RECT{0, 0, 0, 0};
-    HWND parent = w->parent->handle;
-    if (RectEmpty(kept)) {
-        InvalidateRect(parent, &was, TRUE);
-        return;
-    }
-    // The bands above and below what stays covered, and the pieces left and right of it.
-    const RECT pieces[] = {{was.left, was.top, was.right, kept.top},
-                           {was.left, kept.top, kept.left, kept.bottom},
-                           {kept.right, kept.top, was.right, kept.bottom},
-                           {was.left, kept.bottom, was.right, was.bottom}};
-    for (const RECT& piece : pieces)
-        if (!RectEmpty(piece)) InvalidateRect(parent, &piece, TRUE);
+    std::vector<RECT> uncovered;
+    RectSubtract(w->rect, covers ? *covers : RECT{0, 0, 0, 0}, uncovered);
+    for (const RECT& piece : uncovered) InvalidateRect(w->parent->handle, &piece, TRUE);
 }
 
 void SendDestroy(Window* w) {

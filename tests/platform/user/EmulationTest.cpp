@@ -67,9 +67,7 @@ TEST_P(EmulatedStylus, ArrivesInTheWindowsUnits) {
     ce::user::PostInput({InputEvent::Kind::StylusDown, c.pixel, 0});
     ce::user::PostInput({InputEvent::Kind::StylusUp, c.pixel, 0});
     Pump();
-    std::vector<Received> downs;
-    for (const Received& r : Log())
-        if (r.message == WM_LBUTTONDOWN) downs.push_back(r);
+    std::vector<Received> downs = Logged(WM_LBUTTONDOWN);
     if (c.target < 0) {
         EXPECT_TRUE(downs.empty());
         return;

@@ -45,9 +45,7 @@ TEST_P(Stylus, GoesToTheTopmostVisibleWindowUnderThePoint) {
     const StylusCase& c = GetParam();
     ce::user::PostInput({InputEvent::Kind::StylusDown, c.screen, 0});
     Pump();
-    std::vector<Received> downs;
-    for (const Received& r : Log())
-        if (r.message == WM_LBUTTONDOWN) downs.push_back(r);
+    std::vector<Received> downs = Logged(WM_LBUTTONDOWN);
     if (c.target < 0) {
         EXPECT_TRUE(downs.empty());
         return;
@@ -69,9 +67,7 @@ TEST_F(Input, CaptureTakesTheStylusWhereverItGoes) {
     SetCapture(a);
     ce::user::PostInput({InputEvent::Kind::StylusUp, POINT{5, 100}, 0});
     Pump();
-    std::vector<Received> ups;
-    for (const Received& r : Log())
-        if (r.message == WM_LBUTTONUP) ups.push_back(r);
+    std::vector<Received> ups = Logged(WM_LBUTTONUP);
     ASSERT_EQ(ups.size(), 1u);
     const Received& r = ups[0];
     EXPECT_EQ(r.window, a);

@@ -29,6 +29,14 @@ inline std::vector<Received>& Log() {
     return log;
 }
 
+// The recorded messages of one kind, in order.
+inline std::vector<Received> Logged(UINT message) {
+    std::vector<Received> out;
+    for (const Received& r : Log())
+        if (r.message == message) out.push_back(r);
+    return out;
+}
+
 // Records every message; paints with the class brush; answers WM_CREATE with the
 // window's GWL_USERDATA-free default.
 inline LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
