@@ -9,7 +9,7 @@ build=${1:?build folder}
 shift
 
 packages=(cmake g++ make pkg-config libsqlite3-dev libfreetype-dev libfontconfig-dev
-  fonts-dejavu-core libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-apps xdotool imagemagick clang libclang-rt-14-dev mingw-w64 python3 libical-dev tzdata
   wine wine64)
 missing=()

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
@@ -232,6 +234,30 @@ TEST(HostReg, ARefusedImportNamesTheLineAndChangesNothing) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("line 5"), std::string::npos) << r.err;
     EXPECT_EQ(Export(device.root()), before);
+}
+
+// In a real window with the seconds hidden nothing is sent to the window for up to a
+// minute; a SIGTERM must still end the run at once and cleanly (exit status 0).
+TEST(HostCli, WindowRunEndsOnSigterm) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is missing";
+    kb::test::TempDevice device;
+    ASSERT_EQ(device.install.exitCode, 0) << device.install.err;
+    kb::test::TempDir scriptDir;
+    const std::string script = scriptDir.path() + "/term.sh";
+    kb::test::WriteFile(
+        script,
+        "\"$1\" run --root \"$2\" > /dev/null 2>&1 & app=$!\n"
+        "sleep 3; kill -TERM $app\n"
+        "for i in $(seq 50); do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
+        "if kill -0 $app 2>/dev/null; then kill -KILL $app; exit 7; fi\n"
+        "wait $app\n");
+    const std::string command =
+        "timeout 60 xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) + " bash '" + script +
+        "' '" + kb::test::TodayHostPath() + "' '" + device.root() + "' > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "7: still running 5 s after SIGTERM";
 }
 
 }  // namespace

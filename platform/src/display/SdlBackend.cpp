@@ -2,22 +2,28 @@
 //
 // The mouse is the stylus, the arrow keys and Enter are the hardware keys (up, down, left,
 // right, action), Backspace, Delete, Home and End are passed as keys, and typed text
-// arrives as characters. Closing the window ends the run.
+// arrives as characters. Closing the window, SIGINT or SIGTERM ends the run.
 //
-// Presenting: the image goes to the window's own surface (SDL_GetWindowSurface), with no
+// Presenting: the screen's composition says which pixels changed (gdi/ChangedPixels.h);
+// only those are zoomed (each pixel as a zoom x zoom block) into a picture of the window's
+// size and sent, so a repaint that drew the same pixels again sends nothing. There is no
 // renderer: a GPU driver, or the software OpenGL driver and its thread pool that stands in
-// for one where there is no GPU, costs far more than copying a few thousand pixels. The
-// screen's composition says which pixels changed (gdi/ChangedPixels.h); only those are
-// zoomed (each pixel as a zoom x zoom block) and sent (SDL_UpdateWindowSurfaceRects), so a
-// repaint that drew the same pixels again sends nothing.
+// for one where there is no GPU, costs far more than copying a few thousand pixels.
+// - On X11, when the window's visual takes the picture's 0x00RRGGBB words as they are, the
+//   changed rectangle goes out with XPutImage: its pixels travel in the request itself, so
+//   the picture may change again at once and nothing waits for the server's answer.
+// - Elsewhere the picture is blitted to the window's own surface (SDL_GetWindowSurface)
+//   and shown with SDL_UpdateWindowSurfaceRects, which waits for the server.
 //
 // Waiting: on X11 the backend sleeps in poll() on the display connection itself, and asks
-// SDL for events only when the connection has something to read or when a present may have
-// left events in the client library's queue (it waits for the server's answer, and reads
-// what came before it). A wake for a timer then costs one system call, not a round of
-// event pumping. Elsewhere it sleeps in SDL_WaitEventTimeout. It starts no thread.
+// SDL for events only when the connection has something to read, when a signal came (SDL
+// turns SIGINT and SIGTERM into a quit event), or when a present may have left events in
+// the client library's queue. A wake for a timer then costs one system call, not a round
+// of event pumping. Elsewhere it sleeps in SDL_WaitEventTimeout. It starts no thread.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <errno.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -59,19 +65,27 @@ public:
             return false;
         }
         SDL_FillRect(zoomed_, nullptr, 0);
-        if (!SDL_GetWindowSurface(window_)) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+            display_ = info.info.x11.display;
+            connection_ = ConnectionNumber(display_);
+            OpenX11Picture(info.info.x11.window);
+        }
+        if (!xImage_ && !SDL_GetWindowSurface(window_)) {
             error = std::string("cannot draw into the window: ") + SDL_GetError();
             return false;
         }
         SDL_StartTextInput();
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-            connection_ = ConnectionNumber(info.info.x11.display);
         return true;
     }
 
     ~SdlBackend() override {
+        if (xImage_) {
+            xImage_->data = nullptr;  // the pixels are zoomed_'s
+            XDestroyImage(xImage_);
+            XFreeGC(display_, gc_);
+        }
         if (zoomed_) SDL_FreeSurface(zoomed_);
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -104,7 +118,10 @@ public:
         }
         if (mayHoldEvents_ && !Drain()) return false;
         pollfd p{connection_, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) > 0) return Drain();
+        const int ready = poll(&p, 1, timeoutMs);
+        // A caught signal interrupts the wait: SDL's handler has queued a quit for SIGINT
+        // and SIGTERM, which only a round of event pumping finds.
+        if (ready > 0 || (ready < 0 && errno == EINTR)) return Drain();
         return true;
     }
 
@@ -136,12 +153,47 @@ private:
         }
     }
 
-    // Blits r (window pixels; null: all) of zoomed_ to the window and shows that part.
+    // The X11 path: an image over zoomed_'s pixels for XPutImage, when the window's visual
+    // reads 32-bit 0x00RRGGBB words (in this machine's byte order) as they are.
+    void OpenX11Picture(::Window window) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display_, window, &a) || !a.visual ||
+            a.visual->c_class != TrueColor || a.depth < 24 || a.visual->red_mask != 0xFF0000 ||
+            a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF)
+            return;
+        XImage* image = XCreateImage(display_, a.visual, unsigned(a.depth), ZPixmap, 0,
+                                     static_cast<char*>(zoomed_->pixels), unsigned(zoomed_->w),
+                                     unsigned(zoomed_->h), 32, zoomed_->pitch);
+        if (!image) return;
+        if (image->bits_per_pixel != 32) {
+            image->data = nullptr;
+            XDestroyImage(image);
+            return;
+        }
+        // The words are in memory in this machine's order; Xlib converts if the server's
+        // differs.
+        const uint32_t one = 1;
+        image->byte_order = *reinterpret_cast<const uint8_t*>(&one) ? LSBFirst : MSBFirst;
+        xImage_ = image;
+        xWindow_ = window;
+        gc_ = XCreateGC(display_, window, 0, nullptr);
+    }
+
+    // Sends r (window pixels; null: all) of zoomed_ to the window.
     void Show(const SDL_Rect* r) {
-        SDL_Surface* window = SDL_GetWindowSurface(window_);
-        if (!window) return;
         SDL_Rect all{0, 0, zoomed_->w, zoomed_->h};
         SDL_Rect part = r ? *r : all;
+        if (xImage_) {
+            XPutImage(display_, xWindow_, gc_, xImage_, part.x, part.y, part.x, part.y,
+                      unsigned(part.w), unsigned(part.h));
+            XFlush(display_);
+            // Sending a large picture may have made the client library read what the server
+            // sent meanwhile; those events would not wake the poll on the connection.
+            if (XEventsQueued(display_, QueuedAfterReading) > 0) mayHoldEvents_ = true;
+            return;
+        }
+        SDL_Surface* window = SDL_GetWindowSurface(window_);
+        if (!window) return;
         SDL_Rect at = part;
         SDL_BlitSurface(zoomed_, &part, window, &at);
         SDL_UpdateWindowSurfaceRects(window_, &part, 1);
@@ -224,7 +276,11 @@ private:
     int width_ = 0, height_ = 0, zoom_ = 1;
     bool down_ = false;
     bool everShown_ = false;
-    int connection_ = -1;        // the X11 display connection, or -1
+    int connection_ = -1;         // the X11 display connection, or -1
+    Display* display_ = nullptr;  // X11 only
+    ::Window xWindow_ = 0;        // the X11 path of presenting (OpenX11Picture)
+    XImage* xImage_ = nullptr;
+    GC gc_ = nullptr;
     bool mayHoldEvents_ = true;  // events may wait in SDL's or the X client's queue
     SDL_Window* window_ = nullptr;
     SDL_Surface* zoomed_ = nullptr;
