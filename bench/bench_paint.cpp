@@ -117,6 +117,27 @@ void BM_FullPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPaint)->Arg(1)->Arg(0);
 
+// A paint after the caches have been filled with other data, as in a real run where the
+// screen sleeps a quarter of a second between two paints and whatever else runs on the
+// machine takes the caches meanwhile: the cost then follows the memory a paint touches.
+// The argument is the data read between paints, in KiB: 2048 leaves the core's own caches
+// cold, 65536 the shared one too.
+void BM_FullPaintCold(benchmark::State& state) {
+    HWND item = Item(1).item;
+    std::vector<uint64_t> other(size_t(state.range(0)) * 1024 / 8, 1);
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < other.size(); i += 8) sum += other[i]++;
+        benchmark::DoNotOptimize(sum);
+        state.ResumeTiming();
+        PaintOnce(item);
+    }
+    state.SetLabel("240 wide, seconds shown, after " + std::to_string(state.range(0)) +
+                   " KiB of other data");
+}
+BENCHMARK(BM_FullPaintCold)->Arg(2048)->Arg(65536);
+
 // The floor: copying an image of the item's size (Width x 78s, 32 bits a pixel).
 void BM_PlainImageCopy(benchmark::State& state) {
     const int s = Width() / 240;

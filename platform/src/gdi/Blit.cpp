@@ -49,7 +49,7 @@ using namespace ce::gdi;
 namespace gfx = ce::gfx;
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
-    DcObject* dst = DcOf(hdc);
+    DcObject* dst = DcRecordOf(hdc);
     if (!dst || !dst->target) return FALSE;
     const uint8_t t = RopIndex(rop);
     const bool usesSource = RopUsesSource(t);
@@ -74,6 +74,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     }
 
     gfx::Surface& out = *dst->target;
+    PrepareTarget(out, d, RopUsesDest(t));
     const uint32_t mask = out.monochrome ? 1u : 0xFFFFFFu;
     const uint32_t pattern = RopUsesPattern(t) ? PatternFor(*dst) : 0;
     const RopRowFn row = RopRow(t);
@@ -106,7 +107,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
 }
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     if (!dc || !dc->target) return FALSE;
     const uint8_t t = RopIndex(rop);
     if (RopUsesSource(t)) return FALSE;
@@ -119,6 +120,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     RECT d;
     if (!DeviceRect(*dc, l, tp, r, b, d)) return TRUE;
     gfx::Surface& out = *dc->target;
+    PrepareTarget(out, d, RopUsesDest(t));
     const uint32_t mask = out.monochrome ? 1u : 0xFFFFFFu;
     const uint32_t pattern = PatternFor(*dc);
     const RopRowFn row = RopRow(t);

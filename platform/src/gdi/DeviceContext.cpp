@@ -62,7 +62,7 @@ using namespace ce::gdi;
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
     // A memory context draws for the same windows as the context it is made for; one made
     // for the screen (no context) draws for the program's.
-    const DcObject* source = DcOf(hdc);
+    const DcObject* source = DcRecordOf(hdc);
     auto* dc = new DcObject;
     dc->unit = source ? source->unit : ce::kernel::ProgramUnit();
     HDC h = static_cast<HDC>(AddObject(Kind::MemoryDC, dc));
@@ -83,7 +83,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     if (!dc) return CLR_INVALID;
     COLORREF old = dc->textColor;
     dc->textColor = color & 0xFFFFFF;
@@ -91,12 +91,12 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
 }
 
 COLORREF WINAPI GetTextColor(HDC hdc) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     return dc ? dc->textColor : CLR_INVALID;
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     if (!dc) return CLR_INVALID;
     COLORREF old = dc->bkColor;
     dc->bkColor = color & 0xFFFFFF;
@@ -104,12 +104,12 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
 }
 
 COLORREF WINAPI GetBkColor(HDC hdc) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     return dc ? dc->bkColor : CLR_INVALID;
 }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
     int old = dc->bkMode;
     dc->bkMode = mode;
@@ -117,14 +117,14 @@ int WINAPI SetBkMode(HDC hdc, int mode) {
 }
 
 int WINAPI GetBkMode(HDC hdc) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     return dc ? dc->bkMode : 0;
 }
 
 // The screen as the context's windows see it: in the emulation of the 96-dpi screen, its
 // size in units and 96 dpi.
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     if (!dc) return 0;
     switch (index) {
         case HORZRES: return ce::Device().screenWidth / dc->unit;

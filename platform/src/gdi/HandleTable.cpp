@@ -1,6 +1,7 @@
 // HandleTable - the handle table and the stock objects.
 #include "gdi/HandleTable.h"
 
+#include <utility>
 #include <vector>
 
 #include "gdi/FontEngine.h"
@@ -39,7 +40,12 @@ void* HandleFor(uint32_t index, uint32_t generation) {
 
 void FreeRecord(Kind kind, void* record) {
     switch (kind) {
-        case Kind::Bitmap: delete static_cast<BitmapObject*>(record); break;
+        case Kind::Bitmap: {
+            auto* b = static_cast<BitmapObject*>(record);
+            RecyclePixels(std::move(b->surface.pixels));
+            delete b;
+            break;
+        }
         case Kind::Brush: delete static_cast<BrushObject*>(record); break;
         case Kind::Pen: delete static_cast<PenObject*>(record); break;
         case Kind::Font: delete static_cast<FontObject*>(record); break;
@@ -86,10 +92,16 @@ PenObject* PenOf(HGDIOBJ h) {
 FontObject* FontOf(HGDIOBJ h) {
     return RecordOf<FontObject>(h, Kind::Font);
 }
-DcObject* DcOf(HDC h) {
+DcObject* DcRecordOf(HDC h) {
     Slot* s = SlotOf(h);
     if (!s || (s->kind != Kind::MemoryDC && s->kind != Kind::WindowDC)) return nullptr;
     return static_cast<DcObject*>(s->record);
+}
+
+DcObject* DcOf(HDC h) {
+    DcObject* dc = DcRecordOf(h);
+    if (dc && dc->target) dc->target->Settle();
+    return dc;
 }
 
 void* AddObject(Kind kind, void* record, bool stock) {

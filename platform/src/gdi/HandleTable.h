@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gdi/Surface.h"
 #include "wingdi.h"
@@ -74,13 +75,21 @@ BitmapObject* BitmapOf(HGDIOBJ h);
 BrushObject* BrushOf(HGDIOBJ h);
 PenObject* PenOf(HGDIOBJ h);
 FontObject* FontOf(HGDIOBJ h);
-DcObject* DcOf(HDC h);  // memory and window contexts
+// A memory or window context, its surface settled (Surface::Settle) for drawing.
+DcObject* DcOf(HDC h);
+// The same without settling, for what does not touch the pixels (selections, colours,
+// modes) and for operations that may overwrite a pending surface whole.
+DcObject* DcRecordOf(HDC h);
 Kind KindOf(const void* handle);
 
 // Adds a record to the table and returns its handle. The table owns the record afterwards.
 void* AddObject(Kind kind, void* record, bool stock = false);
 // Removes the handle's slot and frees its record; returns false for stock or dead handles.
 bool RemoveObject(const void* handle);
+
+// Pixel buffers of deleted bitmaps, kept for new bitmaps of the same size: a paint that
+// makes and deletes the same images each time then reuses their memory (Objects.cpp).
+void RecyclePixels(std::vector<uint32_t>&& pixels);
 
 // The stock objects (made on first use).
 HGDIOBJ Stock(int index);

@@ -1,5 +1,7 @@
 // Objects - making, selecting, describing and deleting GDI objects.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "gdi/FontEngine.h"
 #include "gdi/GdiInternal.h"
@@ -20,18 +22,71 @@ bool SizeAllowed(int w, int h) {
            int64_t(w) * h <= kMaxBitmapPixels;
 }
 
+// The recycled buffers, the most recently freed last. Bounded in number and in words, so
+// that a program that once made large images does not keep their memory for long.
+constexpr size_t kPoolBuffers = 16;
+constexpr size_t kPoolWords = size_t(1) << 19;  // 2 MB
+
+struct PixelPool {
+    std::vector<std::vector<uint32_t>> buffers;
+    size_t words = 0;
+};
+
+// Never destroyed: bitmaps may still be deleted while the process exits.
+PixelPool& Pool() {
+    static PixelPool* pool = new PixelPool;
+    return *pool;
+}
+
+// Moves a recycled buffer of exactly n words into out; false when there is none.
+bool TakePixels(size_t n, std::vector<uint32_t>& out) {
+    PixelPool& pool = Pool();
+    for (size_t i = pool.buffers.size(); i-- > 0;) {
+        if (pool.buffers[i].size() != n) continue;
+        out = std::move(pool.buffers[i]);
+        pool.buffers.erase(pool.buffers.begin() + long(i));
+        pool.words -= n;
+        return true;
+    }
+    return false;
+}
+
 HBITMAP NewBitmap(int w, int h, bool mono) {
     if (!SizeAllowed(w, h)) return nullptr;
     auto* b = new BitmapObject;
-    b->surface.Resize(w, h, mono);
+    gfx::Surface& s = b->surface;
+    if (TakePixels(size_t(w) * size_t(h), s.pixels)) {
+        // Its old words stand for zeros until the first operation writes or settles them.
+        s.width = w;
+        s.height = h;
+        s.monochrome = mono;
+        s.zeroPending = true;
+    } else {
+        s.Resize(w, h, mono);
+    }
     return static_cast<HBITMAP>(AddObject(Kind::Bitmap, b));
 }
 
 }  // namespace
 
+void RecyclePixels(std::vector<uint32_t>&& pixels) {
+    const size_t n = pixels.size();
+    if (n == 0 || n > kPoolWords) return;
+    PixelPool& pool = Pool();
+    while (!pool.buffers.empty() &&
+           (pool.buffers.size() >= kPoolBuffers || pool.words + n > kPoolWords)) {
+        pool.words -= pool.buffers.front().size();
+        pool.buffers.erase(pool.buffers.begin());
+    }
+    pool.buffers.push_back(std::move(pixels));
+    pool.words += n;
+}
+
 gfx::Surface* SurfaceOfBitmap(HBITMAP bitmap) {
     BitmapObject* b = BitmapOf(bitmap);
-    return b ? &b->surface : nullptr;
+    if (!b) return nullptr;
+    b->surface.Settle();  // the caller may read or write the words directly
+    return &b->surface;
 }
 
 HBITMAP CreateBitmapFromSurface(gfx::Surface&& pixels) {
@@ -49,7 +104,7 @@ using namespace ce::gdi;
 namespace gfx = ce::gfx;
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     if (!dc) return nullptr;
     // A memory context gives the kind of the image it holds (a new one holds a monochrome
     // image); a window context gives the screen's colour format.
@@ -85,6 +140,7 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
                          uint32_t(row[4 * x + 2]) << 16;
         }
     }
+    s.zeroPending = false;  // every pixel was written
     return h;
 }
 
@@ -124,7 +180,7 @@ HGDIOBJ WINAPI GetStockObject(int i) {
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     Slot* slot = SlotOf(h);
     if (!dc || !slot) return nullptr;
     HGDIOBJ previous = nullptr;
@@ -165,7 +221,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
-    DcObject* dc = DcOf(hdc);
+    DcObject* dc = DcRecordOf(hdc);
     if (!dc) return nullptr;
     switch (type) {
         case OBJ_BITMAP: return dc->bitmap;

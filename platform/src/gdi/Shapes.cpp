@@ -346,12 +346,13 @@ using namespace ce::gdi;
 namespace gfx = ce::gfx;
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-    DcObject* dc = DcOf(hDC);
+    DcObject* dc = DcRecordOf(hDC);
     BrushObject* brush = BrushOf(hbr);
     if (!dc || !lprc || !brush) return 0;
     if (brush->hollow) return 1;
     RECT d;
     if (!DeviceRect(*dc, lprc->left, lprc->top, lprc->right, lprc->bottom, d)) return 1;
+    PrepareTarget(*dc->target, d, false);
     FillDeviceRect(*dc->target, d, PixelFor(*dc->target, brush->color));
     return 1;
 }

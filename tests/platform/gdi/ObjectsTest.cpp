@@ -3,6 +3,8 @@
 // count of live objects.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Canvas.h"
 #include "gdi/FontEngine.h"
 #include "kernel/Device.h"
@@ -307,5 +309,93 @@ TEST(DeviceCaps, AnswerTheScreenOfTheContextsWindow) {
     EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSX), 0) << "no context, no answer";
     ce::Device() = saved;
 }
+
+// A new bitmap may take the memory of one deleted before it. Whatever the first operation
+// on it is, it must find every pixel black, as in a bitmap never used.
+struct ReuseCase {
+    const char* name;
+    bool mono;
+    void (*op)(HDC dc, HDC white);  // white: a 3 x 4 white image to copy from
+    const char* expected;           // rows of 6: '#' white, '.' black
+};
+
+void PrintTo(const ReuseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void FillWhite(HDC dc, RECT r) {
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+class ReusedBitmap : public testing::TestWithParam<ReuseCase> {};
+
+TEST_P(ReusedBitmap, StartsBlackWhateverItsMemoryHeld) {
+    const ReuseCase& c = GetParam();
+    ce::gfx::Surface screen(8, 8, false);
+    HDC window = ce::gdi::CreateWindowDC(&screen, POINT{0, 0}, RECT{0, 0, 8, 8});
+    Canvas white(3, 4);
+    // A bitmap of the same size, painted and deleted: its memory holds colour.
+    const uint32_t* memory = nullptr;
+    {
+        Canvas old(6, 4, false, RGB(0x56, 0x34, 0x12));
+        memory = old.surface().pixels.data();
+    }
+    HDC dc = CreateCompatibleDC(window);
+    HBITMAP b = c.mono ? CreateBitmap(6, 4, 1, 1, nullptr) : CreateCompatibleBitmap(window, 6, 4);
+    HGDIOBJ previous = SelectObject(dc, b);
+    c.op(dc, white.dc);
+    std::string actual;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const COLORREF p = GetPixel(dc, x, y);
+            actual += p == RGB(255, 255, 255) ? '#' : p == 0 ? '.' : '?';
+        }
+    EXPECT_EQ(actual, c.expected);
+    EXPECT_EQ(ce::gdi::SurfaceOfBitmap(b)->pixels.data(), memory)
+        << "the case did not run on reused memory";
+    SelectObject(dc, previous);
+    DeleteObject(b);
+    DeleteDC(dc);
+    ce::gdi::ReleaseWindowDC(window);
+}
+
+const ReuseCase kReuses[] = {
+    {"Untouched", false, [](HDC, HDC) {}, "........................"},
+    {"UntouchedMono", true, [](HDC, HDC) {}, "........................"},
+    {"PartFilled", false,
+     [](HDC dc, HDC) {
+         FillWhite(dc, RECT{0, 0, 2, 4});
+     },
+     "##....##....##....##...."},
+    {"WhollyFilled", false,
+     [](HDC dc, HDC) {
+         FillWhite(dc, RECT{-1, -1, 9, 9});
+     },
+     "########################"},
+    {"WhollyInverted", false, [](HDC dc, HDC) { PatBlt(dc, 0, 0, 6, 4, DSTINVERT); },
+     "########################"},
+    {"WhollyInvertedMono", true, [](HDC dc, HDC) { PatBlt(dc, 0, 0, 6, 4, DSTINVERT); },
+     "########################"},
+    // The source covers half of the image: the rest is not written.
+    {"CopiedOverHalf", false, [](HDC dc, HDC w) { BitBlt(dc, 0, 0, 6, 4, w, 0, 0, SRCCOPY); },
+     "###...###...###...###..."},
+    {"MergedWithBlack", false,
+     [](HDC dc, HDC w) {
+         PatBlt(w, 0, 0, 3, 4, BLACKNESS);
+         BitBlt(dc, 0, 0, 3, 4, w, 0, 0, SRCPAINT);
+     },
+     "........................"},
+    {"OnePixelSet", false, [](HDC dc, HDC) { SetPixel(dc, 1, 1, RGB(255, 255, 255)); },
+     ".......#................"},
+    {"CopiedWithinItself", false,
+     [](HDC dc, HDC) {
+         SetPixel(dc, 0, 0, RGB(255, 255, 255));
+         BitBlt(dc, 1, 0, 5, 4, dc, 0, 0, SRCCOPY);
+     },
+     "##......................"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gdi, ReusedBitmap, testing::ValuesIn(kReuses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
