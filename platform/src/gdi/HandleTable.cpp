@@ -86,10 +86,15 @@ PenObject* PenOf(HGDIOBJ h) {
 FontObject* FontOf(HGDIOBJ h) {
     return RecordOf<FontObject>(h, Kind::Font);
 }
-DcObject* DcOf(HDC h) {
+DcObject* DcForReading(HDC h) {
     Slot* s = SlotOf(h);
     if (!s || (s->kind != Kind::MemoryDC && s->kind != Kind::WindowDC)) return nullptr;
     return static_cast<DcObject*>(s->record);
+}
+DcObject* DcOf(HDC h) {
+    DcObject* dc = DcForReading(h);
+    if (dc && dc->window) dc->untracked = true;
+    return dc;
 }
 
 void* AddObject(Kind kind, void* record, bool stock) {

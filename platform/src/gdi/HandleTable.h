@@ -56,6 +56,10 @@ struct DcObject {
     COLORREF bkColor = 0xFFFFFF;
     int bkMode = OPAQUE;
     int unit = 1;  // screen pixels per unit of the window drawn for (user/Window.h)
+    // Window contexts: the pixels that the context's copies changed, while every change
+    // made through it was such a copy (`untracked` once anything else may have drawn).
+    RECT changed{0, 0, 0, 0};
+    bool untracked = false;
 };
 
 // One slot of the table. `uses` counts the contexts a brush, pen or font is selected into.
@@ -74,7 +78,10 @@ BitmapObject* BitmapOf(HGDIOBJ h);
 BrushObject* BrushOf(HGDIOBJ h);
 PenObject* PenOf(HGDIOBJ h);
 FontObject* FontOf(HGDIOBJ h);
-DcObject* DcOf(HDC h);  // memory and window contexts
+// Memory and window contexts. DcOf is for calls that may draw: a window context then counts
+// as drawn on anywhere (untracked); DcForReading for calls that only read the context.
+DcObject* DcOf(HDC h);
+DcObject* DcForReading(HDC h);
 Kind KindOf(const void* handle);
 
 // Adds a record to the table and returns its handle. The table owns the record afterwards.
