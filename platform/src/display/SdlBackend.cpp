@@ -154,12 +154,15 @@ private:
     }
 
     // The X11 path: an image over zoomed_'s pixels for XPutImage, when the window's visual
-    // reads 32-bit 0x00RRGGBB words (in this machine's byte order) as they are.
+    // takes 32-bit 0x00RRGGBB words (in this machine's byte order) as they are. SDL may give
+    // the window a DirectColor visual, whose colour map it keeps as the identity; the words
+    // are then the same that SDL's own window surface would send.
     void OpenX11Picture(::Window window) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(display_, window, &a) || !a.visual ||
-            a.visual->c_class != TrueColor || a.depth < 24 || a.visual->red_mask != 0xFF0000 ||
-            a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF)
+            (a.visual->c_class != TrueColor && a.visual->c_class != DirectColor) || a.depth < 24 ||
+            a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
+            a.visual->blue_mask != 0xFF)
             return;
         XImage* image = XCreateImage(display_, a.visual, unsigned(a.depth), ZPixmap, 0,
                                      static_cast<char*>(zoomed_->pixels), unsigned(zoomed_->w),

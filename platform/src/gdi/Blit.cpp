@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "gdi/ChangedPixels.h"
 #include "gdi/HandleTable.h"
 #include "gdi/Painter.h"
 #include "gdi/PixelRow.h"
@@ -53,7 +54,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     if (!dst || !dst->target) return FALSE;
     const uint8_t t = RopIndex(rop);
     const bool usesSource = RopUsesSource(t);
-    DcObject* src = usesSource ? DcOf(hdcSrc) : nullptr;
+    DcObject* src = usesSource ? DcForReading(hdcSrc) : nullptr;
     if (usesSource && (!src || !src->target)) return FALSE;
     if (cx <= 0 || cy <= 0) return TRUE;
 
@@ -82,6 +83,19 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     const bool same = src && src->target == dst->target;
     thread_local std::vector<uint32_t> scratch;
 
+    // A plain copy of colour pixels into a window writes only what differs, and says where:
+    // the screen then composes only that (a repaint that drew the same picture, nothing).
+    if (dst->window) {
+        if (t == 0xCC && src && !same && !src->target->monochrome && !out.monochrome) {
+            for (int yy = d.top; yy < d.bottom; ++yy)
+                gfx::CopyChangedRow(out.scanline(yy) + d.left,
+                                    src->target->scanline(int(yy + sdy)) + (d.left + sdx), n,
+                                    d.left, yy, dst->changed);
+            return TRUE;
+        }
+        dst->untracked = true;
+    }
+
     // Rows run bottom-up when a copy within one surface moves pixels down, so that no row
     // is read after it was written.
     const bool upwards = same && sdy < 0;
@@ -107,7 +121,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
 }
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-    DcObject* dc = DcRecordOf(hdc);
+    DcObject* dc = DcForWriting(hdc);
     if (!dc || !dc->target) return FALSE;
     const uint8_t t = RopIndex(rop);
     if (RopUsesSource(t)) return FALSE;

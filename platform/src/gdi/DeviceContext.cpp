@@ -48,10 +48,12 @@ HDC CreateWindowDC(gfx::Surface* target, POINT origin, RECT clip, int unit) {
     return h;
 }
 
-void ReleaseWindowDC(HDC h) {
+void ReleaseWindowDC(HDC h, RECT* written) {
     Slot* s = SlotOf(h);
     if (!s || s->kind != Kind::WindowDC) return;
-    Unselect(static_cast<DcObject*>(s->record));
+    auto* dc = static_cast<DcObject*>(s->record);
+    if (written) *written = dc->untracked ? dc->clip : dc->changed;
+    Unselect(dc);
     RemoveObject(h);
 }
 
@@ -62,7 +64,7 @@ using namespace ce::gdi;
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
     // A memory context draws for the same windows as the context it is made for; one made
     // for the screen (no context) draws for the program's.
-    const DcObject* source = DcRecordOf(hdc);
+    const DcObject* source = DcForReading(hdc);
     auto* dc = new DcObject;
     dc->unit = source ? source->unit : ce::kernel::ProgramUnit();
     HDC h = static_cast<HDC>(AddObject(Kind::MemoryDC, dc));

@@ -12,7 +12,9 @@ namespace ce::gdi {
 // clip (surface coordinates). unit is the window's (user/Window.h): it chooses the system
 // font the context starts with. Released with ReleaseWindowDC (not DeleteDC).
 HDC CreateWindowDC(gfx::Surface* target, POINT origin, RECT clip, int unit = 1);
-void ReleaseWindowDC(HDC dc);
+// written, when given, receives the part of the window's surface (its coordinates) that the
+// context may have changed: what its copies changed, or all of its clip.
+void ReleaseWindowDC(HDC dc, RECT* written = nullptr);
 
 // The surface of a bitmap handle, or null.
 gfx::Surface* SurfaceOfBitmap(HBITMAP bitmap);

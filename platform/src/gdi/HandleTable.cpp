@@ -97,9 +97,18 @@ DcObject* DcRecordOf(HDC h) {
     if (!s || (s->kind != Kind::MemoryDC && s->kind != Kind::WindowDC)) return nullptr;
     return static_cast<DcObject*>(s->record);
 }
-
-DcObject* DcOf(HDC h) {
+DcObject* DcForReading(HDC h) {
     DcObject* dc = DcRecordOf(h);
+    if (dc && dc->target) dc->target->Settle();
+    return dc;
+}
+DcObject* DcForWriting(HDC h) {
+    DcObject* dc = DcRecordOf(h);
+    if (dc && dc->window) dc->untracked = true;
+    return dc;
+}
+DcObject* DcOf(HDC h) {
+    DcObject* dc = DcForWriting(h);
     if (dc && dc->target) dc->target->Settle();
     return dc;
 }

@@ -57,6 +57,10 @@ struct DcObject {
     COLORREF bkColor = 0xFFFFFF;
     int bkMode = OPAQUE;
     int unit = 1;  // screen pixels per unit of the window drawn for (user/Window.h)
+    // Window contexts: the pixels that the context's copies changed, while every change
+    // made through it was such a copy (`untracked` once anything else may have drawn).
+    RECT changed{0, 0, 0, 0};
+    bool untracked = false;
 };
 
 // One slot of the table. `uses` counts the contexts a brush, pen or font is selected into.
@@ -75,10 +79,16 @@ BitmapObject* BitmapOf(HGDIOBJ h);
 BrushObject* BrushOf(HGDIOBJ h);
 PenObject* PenOf(HGDIOBJ h);
 FontObject* FontOf(HGDIOBJ h);
-// A memory or window context, its surface settled (Surface::Settle) for drawing.
+// Memory and window contexts, by what the call does with them:
+// - DcOf for calls that may draw anywhere: a window context then counts as drawn on
+//   anywhere (untracked), and the surface is settled (Surface::Settle);
+// - DcForReading for calls that read the pixels or only read the context: settled;
+// - DcForWriting for operations that may overwrite a pending surface whole: counted as
+//   drawn on, not settled (the caller uses PrepareTarget);
+// - DcRecordOf for what touches no pixels (selections, colours, modes): neither.
 DcObject* DcOf(HDC h);
-// The same without settling, for what does not touch the pixels (selections, colours,
-// modes) and for operations that may overwrite a pending surface whole.
+DcObject* DcForReading(HDC h);
+DcObject* DcForWriting(HDC h);
 DcObject* DcRecordOf(HDC h);
 Kind KindOf(const void* handle);
 

@@ -104,7 +104,7 @@ using namespace ce::gdi;
 namespace gfx = ce::gfx;
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
-    DcObject* dc = DcRecordOf(hdc);
+    const DcObject* dc = DcForReading(hdc);
     if (!dc) return nullptr;
     // A memory context gives the kind of the image it holds (a new one holds a monochrome
     // image); a window context gives the screen's colour format.

@@ -346,7 +346,7 @@ using namespace ce::gdi;
 namespace gfx = ce::gfx;
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-    DcObject* dc = DcRecordOf(hDC);
+    DcObject* dc = DcForWriting(hDC);
     BrushObject* brush = BrushOf(hbr);
     if (!dc || !lprc || !brush) return 0;
     if (brush->hollow) return 1;

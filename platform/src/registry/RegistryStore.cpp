@@ -1,7 +1,9 @@
 // RegistryStore - the device registry in one SQLite database: keys, values, transactions.
 #include "registry/RegistryStore.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,9 @@
 #include "winbase.h"
 
 namespace ce::registry {
+
+void BeginSnapshot(sqlite3* db);
+
 namespace {
 
 const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
@@ -39,6 +44,22 @@ constexpr int kCloseWaitMs = 500;
 
 // The connection whose read batch is open, or null.
 std::atomic<sqlite3*> g_batch{nullptr};
+// True while the open batch has no read transaction yet: the read cache was known to be
+// current when it began (BeginReadBatch), and the first query begins the transaction.
+bool g_batchWithoutSnapshot = false;
+
+// The process id, kept: every registry call checks that the connection is its process's own.
+std::atomic<pid_t> g_pid{0};
+
+pid_t ProcessId() {
+    static const bool registered = [] {
+        pthread_atfork(nullptr, nullptr, [] { g_pid = getpid(); });
+        g_pid = getpid();
+        return true;
+    }();
+    (void)registered;
+    return g_pid;
+}
 
 Status FromSqlite(int rc) {
     switch (rc & 0xFF) {
@@ -77,11 +98,21 @@ StatementCache& Cache() {
 // connection has committed since (PRAGMA data_version is the same) and this one has written
 // nothing (its total of changed rows is the same). It is checked when a read batch begins and
 // used only inside one, so a reload of the same dozen settings runs no query but that check.
+//
+// Between batches a watch on the database's folder and file (inotify) says whether any of its
+// files was written since the last check: a commit writes the write-ahead log, a checkpoint
+// the database, before either returns. While nothing was written and the connection has made
+// no change, a batch begins without a transaction or a query; its first read that the cache
+// cannot answer begins the transaction and checks the version then.
 struct ReadCache {
     std::mutex mutex;
     sqlite3* db = nullptr;
     int64_t dataVersion = -1, changes = -1;
-    bool checked = false;  // checked for the read batch that is open now
+    bool checked = false;         // checked for the read batch that is open now
+    int watch = -1;               // the inotify descriptor, or -1
+    sqlite3* watched = nullptr;   // the connection whose files it watches
+    pid_t watcher = 0;            // the process that made it (a child does not share it)
+    bool unwrittenSince = false;  // the watch had nothing to say when dataVersion was read
     std::map<std::pair<int64_t, std::string>, std::pair<Status, int64_t>> children;
     std::map<std::tuple<int64_t, std::string, size_t>, std::pair<Status, Value>> values;
 };
@@ -123,9 +154,62 @@ void ForgetStatements(sqlite3* db) {
     cache.byConnection.erase(it);
 }
 
+void CloseWatch(ReadCache& reads) {
+    if (reads.watch >= 0 && reads.watcher == ProcessId()) close(reads.watch);
+    reads.watch = -1;
+    reads.watched = nullptr;
+    reads.unwrittenSince = false;
+}
+
+// Reads every event the watch has; true when there was none. Without a watch of this
+// process on db's files (made here when missing), false.
+bool WatchQuiet(ReadCache& reads, sqlite3* db) {
+    if (reads.watched != db || reads.watcher != ProcessId()) {
+        CloseWatch(reads);
+        const char* file = sqlite3_db_filename(db, "main");
+        if (!file || !*file) return false;
+        const std::string path = file;
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+        const uint32_t changes = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                 IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+        const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd < 0) return false;
+        if (inotify_add_watch(fd, folder.c_str(), changes) < 0 ||
+            inotify_add_watch(fd, path.c_str(), changes) < 0) {
+            close(fd);
+            return false;
+        }
+        reads.watch = fd;
+        reads.watched = db;
+        reads.watcher = ProcessId();
+        return false;  // nothing is known of the time before the watch
+    }
+    bool quiet = true;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = read(reads.watch, events, sizeof events);
+        if (n > 0) {
+            quiet = false;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return quiet;
+        // Anything else: the watch can say nothing more.
+        CloseWatch(reads);
+        return false;
+    }
+}
+
 // Closes a connection with its kept statements.
 void CloseConnection(sqlite3* db) {
     ForgetStatements(db);
+    {
+        std::lock_guard<std::mutex> guard(Reads().mutex);
+        if (Reads().watched == db) CloseWatch(Reads());
+    }
     sqlite3_close_v2(db);
 }
 
@@ -147,7 +231,7 @@ struct Open {
     std::string error;  // why the last open failed
     ~Open() {
         // At exit: only the process that opened the connection may close it.
-        if (db && pid == getpid()) CloseDatabase(db, readOnly);
+        if (db && pid == ProcessId()) CloseDatabase(db, readOnly);
         db = nullptr;
     }
 };
@@ -219,8 +303,14 @@ public:
     }
     int Step() {
         if (!stmt_) return prepared_ ? prepared_ : SQLITE_ERROR;
-        // A write is never part of a read batch: it commits on its own at once.
-        if (g_batch == db_ && !sqlite3_stmt_readonly(stmt_)) EndReadBatch();
+        // A write is never part of a read batch: it commits on its own at once. A read in a
+        // batch that has no transaction yet begins it.
+        if (g_batch == db_) {
+            if (!sqlite3_stmt_readonly(stmt_))
+                EndReadBatch();
+            else if (g_batchWithoutSnapshot)
+                BeginSnapshot(db_);
+        }
         return sqlite3_step(stmt_);
     }
     int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
@@ -408,7 +498,7 @@ sqlite3* Connection(std::string* error) {
     std::lock_guard<std::mutex> guard(Lock());
     Open& open = Current();
     std::string path = DatabasePath();
-    pid_t pid = getpid();
+    pid_t pid = ProcessId();
     if (open.db && open.pid != pid) {
         // Opened by the parent before fork(): not ours to use or close.
         open.db = nullptr;
@@ -435,14 +525,14 @@ void Checkpoint() {
     EndReadBatch();
     std::lock_guard<std::mutex> guard(Lock());
     Open& open = Current();
-    if (open.db && open.pid == getpid() && open.path == DatabasePath() && !open.readOnly)
+    if (open.db && open.pid == ProcessId() && open.path == DatabasePath() && !open.readOnly)
         sqlite3_wal_checkpoint_v2(open.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void CloseConnection() {
     std::lock_guard<std::mutex> guard(Lock());
     Open& open = Current();
-    if (open.db && open.pid == getpid()) CloseDatabase(open.db, open.readOnly);
+    if (open.db && open.pid == ProcessId()) CloseDatabase(open.db, open.readOnly);
     open.db = nullptr;
 }
 
@@ -673,21 +763,30 @@ Status Values(sqlite3* db, int64_t key, std::vector<Value>& out) {
     return rc == SQLITE_DONE ? Status::Ok : FromSqlite(rc);
 }
 
-void BeginReadBatch(sqlite3* db) {
-    if (!db || g_batch == db) return;
-    EndReadBatch();
-    // Inside a transaction of its own, the connection's reads are already part of it.
-    if (!sqlite3_get_autocommit(db)) return;
+// Begins the read transaction of the open batch and checks the read cache against it.
+void BeginSnapshot(sqlite3* db) {
+    g_batchWithoutSnapshot = false;
+    ReadCache& reads = Reads();
+    // What the watch holds now is older than the snapshot: read it first.
+    bool quiet;
+    {
+        std::lock_guard<std::mutex> guard(reads.mutex);
+        quiet = WatchQuiet(reads, db);
+        (void)quiet;
+    }
     Statement begin(db, "BEGIN DEFERRED;");
-    if (begin.Step() != SQLITE_DONE) return;
-    g_batch = db;
-    // The version check is the batch's first read: it takes the snapshot that the batch
-    // reads from.
+    if (begin.Step() != SQLITE_DONE) {
+        g_batch = nullptr;
+        std::lock_guard<std::mutex> guard(reads.mutex);
+        reads.checked = false;
+        return;
+    }
+    // The version check is the transaction's first read: it takes the snapshot that the
+    // batch reads from.
     Statement version(db, "PRAGMA data_version;");
     const bool known = version.Step() == SQLITE_ROW;
     const int64_t dataVersion = known ? version.Int(0) : -1;
     const int64_t changes = sqlite3_total_changes64(db);
-    ReadCache& reads = Reads();
     std::lock_guard<std::mutex> guard(reads.mutex);
     if (!known || reads.db != db || reads.dataVersion != dataVersion || reads.changes != changes) {
         ForgetReads(reads);
@@ -696,17 +795,40 @@ void BeginReadBatch(sqlite3* db) {
         reads.changes = changes;
     }
     reads.checked = known;
+    reads.unwrittenSince = known && reads.watched == db;
+}
+
+void BeginReadBatch(sqlite3* db) {
+    if (!db || g_batch == db) return;
+    EndReadBatch();
+    // Inside a transaction of its own, the connection's reads are already part of it.
+    if (!sqlite3_get_autocommit(db)) return;
+    g_batch = db;
+    ReadCache& reads = Reads();
+    {
+        std::lock_guard<std::mutex> guard(reads.mutex);
+        if (reads.unwrittenSince && reads.db == db &&
+            reads.changes == sqlite3_total_changes64(db) && WatchQuiet(reads, db)) {
+            g_batchWithoutSnapshot = true;
+            reads.checked = true;
+            return;
+        }
+        reads.unwrittenSince = false;
+    }
+    BeginSnapshot(db);
 }
 
 void EndReadBatch() {
     sqlite3* db = g_batch.exchange(nullptr);
     if (!db) return;
+    const bool snapshot = !g_batchWithoutSnapshot;
+    g_batchWithoutSnapshot = false;
     {
         std::lock_guard<std::mutex> guard(Reads().mutex);
         Reads().checked = false;
     }
     // A failed read may have rolled the transaction back already.
-    if (!sqlite3_get_autocommit(db)) {
+    if (snapshot && !sqlite3_get_autocommit(db)) {
         Statement commit(db, "COMMIT;");
         commit.Step();
     }

@@ -80,11 +80,14 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (!ps) return FALSE;
-    if (ps->hdc) ce::gdi::ReleaseWindowDC(ps->hdc);
+    // The screen is recomposed where the paint may have changed the window: where its copies
+    // changed pixels, or all of rcPaint when it drew anything else.
+    RECT written = ps->rcPaint;
+    if (ps->hdc) ce::gdi::ReleaseWindowDC(ps->hdc, &written);
     CountPaint();
     if (Window* w = FindWindowRecord(hwnd)) {
         RestorePixels(w);
-        AddWindowDamage(w, ps->rcPaint);
+        AddWindowDamage(w, RectIntersect(ps->rcPaint, written));
     }
     return TRUE;
 }
@@ -112,9 +115,11 @@ int WINAPI ReleaseDC(HWND hwnd, HDC dc) {
     auto& list = WindowDcs();
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].dc != dc) continue;
-        ce::gdi::ReleaseWindowDC(dc);
+        Window* w = FindWindowRecord(hwnd);
+        RECT written = w ? ClientRect(w) : RECT{0, 0, 0, 0};
+        ce::gdi::ReleaseWindowDC(dc, &written);
         list.erase(list.begin() + long(i));
-        if (Window* w = FindWindowRecord(hwnd)) AddWindowDamage(w, ClientRect(w));
+        if (w) AddWindowDamage(w, RectIntersect(ClientRect(w), written));
         return 1;
     }
     return 0;

@@ -96,7 +96,8 @@ DWORD QuerySeconds(HKEY key) {
 }
 
 // The reads of one turn share one snapshot and what it found; another process's commit is
-// seen from the next turn on, and this process's own writes at once.
+// seen from the next turn on, and this process's own writes at once. The second turn finds
+// the files unwritten and begins with what the first found, without a transaction.
 TEST(RegistryReadTurn, SeesOtherWritersNextTurnAndItsOwnWritesAtOnce) {
     ScratchDevice device;
     InstallSettings();
@@ -104,6 +105,17 @@ TEST(RegistryReadTurn, SeesOtherWritersNextTurnAndItsOwnWritesAtOnce) {
     HKEY key;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_SUCCESS);
     EXPECT_EQ(QuerySeconds(key), 1u);
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_SUCCESS);
+    EXPECT_EQ(QuerySeconds(key), 1u);
+    // A value the first turn did not read comes from the database.
+    WCHAR color[32] = {};
+    DWORD size = sizeof color;
+    EXPECT_EQ(RegQueryValueExW(key, TEXT("ColorToday"), nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(color), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(color), u"018 052 255");
     ASSERT_TRUE(other.Exec("UPDATE vals SET data = x'02000000' WHERE name = 'Seconds';"));
     EXPECT_EQ(QuerySeconds(key), 1u);  // the same turn
     RegCloseKey(key);
@@ -114,7 +126,7 @@ TEST(RegistryReadTurn, SeesOtherWritersNextTurnAndItsOwnWritesAtOnce) {
     ASSERT_EQ(RegSetValueExW(key, TEXT("Seconds"), 0, REG_DWORD, three, 4), ERROR_SUCCESS);
     EXPECT_EQ(QuerySeconds(key), 3u);
     ASSERT_EQ(RegDeleteValueW(key, TEXT("Seconds")), ERROR_SUCCESS);
-    DWORD size = 0;
+    size = 0;
     EXPECT_EQ(RegQueryValueExW(key, TEXT("Seconds"), nullptr, nullptr, nullptr, &size),
               ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);

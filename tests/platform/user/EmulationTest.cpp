@@ -98,7 +98,8 @@ TEST_F(Emulation, DamageAndPixelsReachTheScreenDoubled) {
     RECT unitRect{1, 2, 3, 4};
     InvalidateRect(top, &unitRect, FALSE);
     PAINTSTRUCT ps;
-    BeginPaint(top, &ps);
+    HDC dc = BeginPaint(top, &ps);
+    FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     EndPaint(top, &ps);
     EXPECT_EQ(ce::user::TakeScreenDamage(), (RECT{12, 24, 16, 28}));
 

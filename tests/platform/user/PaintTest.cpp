@@ -326,4 +326,46 @@ TEST_F(Paint, ClientDcDrawsTheWholeClient) {
     EXPECT_EQ(ce::display::ScreenImage().at(2, 2), kBlack);
 }
 
+// A paint that only copies colour pixels into the window recomposes the box of the pixels
+// the copy changed, and nothing when it drew the same picture; any other drawing recomposes
+// all of rcPaint.
+TEST_F(Paint, ACopyIntoAWindowRecomposesOnlyWhatItChanged) {
+    HWND w = Filling(nullptr, 0, 0, 20, 10, RGB(255, 255, 255));
+    ce::display::ScreenImage();
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP image = CreateBitmap(20, 10, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(memory, image);
+    RECT all{0, 0, 20, 10};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetPixel(memory, 3, 4, RGB(0, 0, 0));
+    SetPixel(memory, 7, 5, RGB(0, 0, 0));
+    auto paint = [&](bool fillToo) {
+        InvalidateRect(w, nullptr, FALSE);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        if (fillToo) FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        BitBlt(dc, 0, 0, 20, 10, memory, 0, 0, SRCCOPY);
+        EndPaint(w, &ps);
+        return ce::user::TakeScreenDamage();
+    };
+    EXPECT_EQ(paint(false), (RECT{3, 4, 8, 6}));
+    ce::user::AddScreenDamage(RECT{3, 4, 8, 6});
+    const ce::gfx::Surface& screen = ce::display::ScreenImage();
+    EXPECT_EQ(screen.at(3, 4), kBlack);
+    EXPECT_EQ(screen.at(7, 5), kBlack);
+    EXPECT_EQ(screen.at(4, 4), kWhite);
+    EXPECT_EQ(paint(false), (RECT{0, 0, 0, 0}));
+    EXPECT_EQ(paint(true), all);
+
+    // The same through a client context.
+    SetPixel(memory, 10, 1, RGB(0, 0, 0));
+    HDC dc = GetDC(w);
+    BitBlt(dc, 0, 0, 20, 10, memory, 0, 0, SRCCOPY);
+    ReleaseDC(w, dc);
+    EXPECT_EQ(ce::user::TakeScreenDamage(), (RECT{10, 1, 11, 2}));
+    SelectObject(memory, old);
+    DeleteObject(image);
+    DeleteDC(memory);
+}
+
 }  // namespace
