@@ -153,6 +153,12 @@ void Rasterise(FontInstance& inst, char32_t cp, Glyph& g) {
                 g.bits[size_t(y) * g.width + x] = row[x] >= 128;
         }
     }
+    if (g.width <= Glyph::kMaskedWidth) {
+        g.rows.assign(size_t(g.height), 0);
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (g.bits[size_t(y) * g.width + x]) g.rows[size_t(y)] |= uint64_t(1) << x;
+    }
 }
 
 }  // namespace

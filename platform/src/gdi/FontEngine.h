@@ -27,8 +27,11 @@ LOGFONTW SystemLogFontFor(int screenWidth);
 const LOGFONTW& SystemLogFont();
 
 // One rasterised glyph: `bits` holds width x height bytes, 1 for ink; (left, top) is the
-// top-left of the bits relative to the pen position on the baseline (top upwards).
+// top-left of the bits relative to the pen position on the baseline (top upwards). A glyph
+// at most kMaskedWidth wide also has `rows`, one word a row with bit x set for ink at x, so
+// that drawing visits only its ink.
 struct Glyph {
+    static constexpr int kMaskedWidth = 64;
     bool loaded = false;
     int left = 0;
     int top = 0;
@@ -36,6 +39,7 @@ struct Glyph {
     int height = 0;
     int advance = 0;
     std::vector<uint8_t> bits;
+    std::vector<uint64_t> rows;
 };
 
 struct FontFace;

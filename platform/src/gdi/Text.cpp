@@ -86,19 +86,31 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
     const long baseline = top + font.ascent;
     for (size_t i = 0; i < n; ++i) {
         const char32_t cp = c[i].cp;
-        const int advance = dx ? dx[i] : Advance(font, cp);
-        if (cp >= 0x20) {
-            const Glyph& g = font.GlyphOf(cp);
-            const long gx = x + g.left, gy = baseline - g.top;
+        const Glyph* g = cp >= 0x20 ? &font.GlyphOf(cp) : nullptr;
+        const int advance = dx ? dx[i] : g ? g->advance : 0;
+        if (g) {
+            const long gx = x + g->left, gy = baseline - g->top;
             const long y0 = std::max<long>(gy, clip.top),
-                       y1 = std::min<long>(gy + g.height, clip.bottom);
+                       y1 = std::min<long>(gy + g->height, clip.bottom);
             const long x0 = std::max<long>(gx, clip.left),
-                       x1 = std::min<long>(gx + g.width, clip.right);
-            for (long y = y0; y < y1; ++y) {
-                const uint8_t* bits = g.bits.data() + size_t(y - gy) * size_t(g.width);
-                uint32_t* row = s.scanline(int(y));
-                for (long xx = x0; xx < x1; ++xx)
-                    row[xx] = bits[xx - gx] ? color : row[xx];  // a select, not a branch
+                       x1 = std::min<long>(gx + g->width, clip.right);
+            if (x0 < x1 && !g->rows.empty()) {
+                // Only the ink inside the clip's columns: bits x0 - gx .. x1 - gx of each row.
+                const int from = int(x0 - gx), to = int(x1 - gx);
+                const uint64_t keep = (to >= 64 ? ~uint64_t(0) : (uint64_t(1) << to) - 1) &
+                                      ~((uint64_t(1) << from) - 1);
+                for (long y = y0; y < y1; ++y) {
+                    uint32_t* row = s.scanline(int(y));
+                    for (uint64_t ink = g->rows[size_t(y - gy)] & keep; ink; ink &= ink - 1)
+                        row[gx + __builtin_ctzll(ink)] = color;
+                }
+            } else {
+                for (long y = y0; y < y1; ++y) {
+                    const uint8_t* bits = g->bits.data() + size_t(y - gy) * size_t(g->width);
+                    uint32_t* row = s.scanline(int(y));
+                    for (long xx = x0; xx < x1; ++xx)
+                        row[xx] = bits[xx - gx] ? color : row[xx];  // a select, not a branch
+                }
             }
             if (c[i].underline) {
                 const long uy = baseline + 1;

@@ -206,7 +206,7 @@ bool WriteDeviceIni(const std::string& root, const DeviceConfig& config) {
     return bool(out);
 }
 
-bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath) {
+bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath, bool lookUp) {
     // A NUL would end the Linux path early and name another file.
     if (devicePath.find('\0') != std::string::npos) return false;
     std::vector<std::string> parts;
@@ -234,7 +234,7 @@ bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath) {
     for (const std::string& p : parts) path += "/" + p;
     // Spelt as it is stored, the whole path is found with one look-up: every folder on the
     // way exists as spelt then, and each component would resolve to itself.
-    if (parts.empty() || PathExists(path)) {
+    if (!lookUp || parts.empty() || PathExists(path)) {
         linuxPath = path;
         return true;
     }
@@ -251,6 +251,11 @@ bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath) {
 bool MapDevicePath(const WCHAR* devicePath, std::string& linuxPath) {
     if (!devicePath) return false;
     return MapDevicePathUtf8(PathToUtf8(devicePath), linuxPath);
+}
+
+bool MapDevicePathAsSpelt(const WCHAR* devicePath, std::string& linuxPath) {
+    if (!devicePath) return false;
+    return MapDevicePathUtf8(PathToUtf8(devicePath), linuxPath, false);
 }
 
 }  // namespace ce

@@ -41,6 +41,10 @@ bool WriteDeviceIni(const std::string& root, const DeviceConfig& config);
 // path under the root. Backslashes and slashes both separate; a path that would leave the
 // root ("..") or holds a NUL does not map and the call returns false.
 bool MapDevicePath(const WCHAR* devicePath, std::string& linuxPath);
-bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath);
+bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath, bool lookUp = true);
+// The same Linux path spelt as the device path gives it, without looking for the case in
+// which its names are stored: for a caller that opens it at once and maps again (with
+// MapDevicePath) only when it is not found.
+bool MapDevicePathAsSpelt(const WCHAR* devicePath, std::string& linuxPath);
 
 }  // namespace ce

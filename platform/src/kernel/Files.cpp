@@ -102,8 +102,12 @@ struct FolderEntry {
 }  // namespace
 
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
+    // Spelt as given first (see below); a path that does not map at all fails here.
     std::string linuxPath;
-    if (!mode || !Map(path, linuxPath)) return nullptr;
+    if (!mode || !ce::MapDevicePathAsSpelt(path, linuxPath)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
     std::string narrowMode;
     for (const WCHAR* m = mode; *m; ++m) {
         if (*m == 't') continue;
@@ -119,8 +123,21 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
         return nullptr;
     }
     if (narrowMode.find('b') == std::string::npos) narrowMode += 'b';
+    // A file that is only opened (not made) is tried first as spelt: found so, it is the file
+    // the mapping would find, and its path is looked up once, not twice.
+    int fd = -1;
+    if (!(flags & O_CREAT)) {
+        fd = ce::kernel::OpenRegularDeviceFile(linuxPath, flags);
+        if (fd < 0 && errno != ENOENT && errno != ENOTDIR) {
+            SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFor(errno, linuxPath));
+            return nullptr;
+        }
+    }
     // A folder opens for reading on Linux; on the device it is not a file.
-    int fd = ce::kernel::OpenRegularDeviceFile(linuxPath, flags);
+    if (fd < 0) {
+        if (!Map(path, linuxPath)) return nullptr;
+        fd = ce::kernel::OpenRegularDeviceFile(linuxPath, flags);
+    }
     if (fd < 0) {
         SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFor(errno, linuxPath));
         return nullptr;

@@ -103,7 +103,8 @@ StatementCache& Cache() {
 // files was written since the last check: a commit writes the write-ahead log, a checkpoint
 // the database, before either returns. While nothing was written and the connection has made
 // no change, a batch begins without a transaction or a query; its first read that the cache
-// cannot answer begins the transaction and checks the version then.
+// cannot answer begins the transaction and checks the version then (so such a turn may see,
+// from that read on, a commit that came after the turn began).
 struct ReadCache {
     std::mutex mutex;
     sqlite3* db = nullptr;
@@ -767,12 +768,11 @@ Status Values(sqlite3* db, int64_t key, std::vector<Value>& out) {
 void BeginSnapshot(sqlite3* db) {
     g_batchWithoutSnapshot = false;
     ReadCache& reads = Reads();
-    // What the watch holds now is older than the snapshot: read it first.
-    bool quiet;
     {
+        // What the watch holds now is older than the snapshot: it is read (and the watch
+        // made, when there is none) first.
         std::lock_guard<std::mutex> guard(reads.mutex);
-        quiet = WatchQuiet(reads, db);
-        (void)quiet;
+        WatchQuiet(reads, db);
     }
     Statement begin(db, "BEGIN DEFERRED;");
     if (begin.Step() != SQLITE_DONE) {

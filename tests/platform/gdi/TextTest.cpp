@@ -230,16 +230,26 @@ TEST(DrawText, CalcRectMeasuresWithoutDrawing) {
 }
 
 // Text is clipped to its rectangle: nothing reaches outside it, and the part inside is the
-// unclipped drawing's part.
+// unclipped drawing's part. The cuts fall through glyphs on every side: right-aligned text
+// wider than its rectangle starts left of it, and one rectangle reaches past the canvas.
 TEST(DrawText, ClippedToItsRectangle) {
-    const RECT small{4, 3, 20, 9};
-    const Ink clipped = Draw(u"Samstag", small, 0);
-    const Ink full = Draw(u"Samstag", small, DT_NOCLIP);
-    Ink inside;
-    for (auto [x, y] : full)
-        if (x >= 4 && x < 20 && y >= 3 && y < 9) inside.insert({x, y});
-    EXPECT_EQ(clipped, inside);
-    EXPECT_LT(clipped.size(), full.size());
+    const struct {
+        RECT rect;
+        UINT flags;
+    } cases[] = {{{4, 3, 20, 9}, 0},
+                 {{9, 2, 31, 10}, DT_RIGHT},
+                 {{-5, -3, 17, 8}, 0},
+                 {{30, 4, 41, 12}, DT_CENTER}};
+    for (const auto& c : cases) {
+        const Ink clipped = Draw(u"Samstag", c.rect, c.flags);
+        const Ink full = Draw(u"Samstag", c.rect, c.flags | DT_NOCLIP);
+        Ink inside;
+        for (auto [x, y] : full)
+            if (x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom)
+                inside.insert({x, y});
+        EXPECT_EQ(clipped, inside) << "rect left " << c.rect.left;
+        EXPECT_LT(clipped.size(), full.size()) << "rect left " << c.rect.left;
+    }
 }
 
 TEST(DrawText, RepaintDrawsCachedGlyphs) {
