@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "Child.h"
 #include "Device.h"
@@ -72,6 +73,12 @@ TEST(Soak, CountsAndMemoryStayFlatOverADayWithSecondsShown) {
     const int hours = Hours();
     const std::string script = root + "/soak.txt";
     WriteFile(script, SoakScript(hours));
+
+    // A sanitized build holds freed memory back before reusing it (up to 256 MB), so the
+    // resident size climbs until that store is full however flat the program's own use is,
+    // the slower the less a paint frees. A small store fills within the first hour.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+        setenv("ASAN_OPTIONS", (std::string(asan) + ":quarantine_size_mb=4").c_str(), 1);
 
     std::vector<Sample> samples;
     RunResult run = RunWatched(
