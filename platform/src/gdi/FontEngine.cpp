@@ -143,21 +143,23 @@ void Rasterise(FontInstance& inst, char32_t cp, Glyph& g) {
     g.top = slot->bitmap_top;
     g.width = int(bm.width);
     g.height = int(bm.rows);
-    g.bits.assign(size_t(g.width) * size_t(g.height), 0);
+    const bool masked = g.width <= Glyph::kMaskedWidth;
+    if (masked)
+        g.rows.assign(size_t(g.height), 0);
+    else
+        g.bits.assign(size_t(g.width) * size_t(g.height), 0);
     for (int y = 0; y < g.height; ++y) {
         const unsigned char* row = bm.buffer + y * bm.pitch;
         for (int x = 0; x < g.width; ++x) {
-            if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-                g.bits[size_t(y) * g.width + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            const bool ink = bm.pixel_mode == FT_PIXEL_MODE_MONO
+                                 ? (row[x >> 3] >> (7 - (x & 7))) & 1
+                                 : row[x] >= 128;
+            if (!ink) continue;
+            if (masked)
+                g.rows[size_t(y)] |= uint64_t(1) << x;
             else
-                g.bits[size_t(y) * g.width + x] = row[x] >= 128;
+                g.bits[size_t(y) * g.width + x] = 1;
         }
-    }
-    if (g.width <= Glyph::kMaskedWidth) {
-        g.rows.assign(size_t(g.height), 0);
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x)
-                if (g.bits[size_t(y) * g.width + x]) g.rows[size_t(y)] |= uint64_t(1) << x;
     }
 }
 

@@ -26,10 +26,10 @@ LOGFONTW SystemLogFontFor(int screenWidth);
 // The system font of the process's device (its screen width read on the first call).
 const LOGFONTW& SystemLogFont();
 
-// One rasterised glyph: `bits` holds width x height bytes, 1 for ink; (left, top) is the
-// top-left of the bits relative to the pen position on the baseline (top upwards). A glyph
-// at most kMaskedWidth wide also has `rows`, one word a row with bit x set for ink at x, so
-// that drawing visits only its ink.
+// One rasterised glyph; (left, top) is the top-left of its pixels relative to the pen
+// position on the baseline (top upwards). A glyph at most kMaskedWidth wide keeps `rows`,
+// one word a row with bit x set for ink at x, so that drawing visits only its ink; a wider
+// one keeps `bits`, width x height bytes, 1 for ink.
 struct Glyph {
     static constexpr int kMaskedWidth = 64;
     bool loaded = false;

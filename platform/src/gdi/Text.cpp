@@ -94,7 +94,7 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
                        y1 = std::min<long>(gy + g->height, clip.bottom);
             const long x0 = std::max<long>(gx, clip.left),
                        x1 = std::min<long>(gx + g->width, clip.right);
-            if (x0 < x1 && !g->rows.empty()) {
+            if (x0 < x1 && g->width <= Glyph::kMaskedWidth) {
                 // Only the ink inside the clip's columns: bits x0 - gx .. x1 - gx of each row.
                 const int from = int(x0 - gx), to = int(x1 - gx);
                 const uint64_t keep = (to >= 64 ? ~uint64_t(0) : (uint64_t(1) << to) - 1) &
@@ -104,7 +104,7 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
                     for (uint64_t ink = g->rows[size_t(y - gy)] & keep; ink; ink &= ink - 1)
                         row[gx + __builtin_ctzll(ink)] = color;
                 }
-            } else {
+            } else if (x0 < x1) {
                 for (long y = y0; y < y1; ++y) {
                     const uint8_t* bits = g->bits.data() + size_t(y - gy) * size_t(g->width);
                     uint32_t* row = s.scanline(int(y));

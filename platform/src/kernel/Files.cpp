@@ -125,19 +125,13 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     if (narrowMode.find('b') == std::string::npos) narrowMode += 'b';
     // A file that is only opened (not made) is tried first as spelt: found so, it is the file
     // the mapping would find, and its path is looked up once, not twice.
-    int fd = -1;
-    if (!(flags & O_CREAT)) {
-        fd = ce::kernel::OpenRegularDeviceFile(linuxPath, flags);
-        if (fd < 0 && errno != ENOENT && errno != ENOTDIR) {
-            SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFor(errno, linuxPath));
-            return nullptr;
-        }
-    }
-    // A folder opens for reading on Linux; on the device it is not a file.
-    if (fd < 0) {
+    const bool onlyOpened = !(flags & O_CREAT);
+    int fd = onlyOpened ? ce::kernel::OpenRegularDeviceFile(linuxPath, flags) : -1;
+    if (fd < 0 && (!onlyOpened || errno == ENOENT || errno == ENOTDIR)) {
         if (!Map(path, linuxPath)) return nullptr;
         fd = ce::kernel::OpenRegularDeviceFile(linuxPath, flags);
     }
+    // A folder opens for reading on Linux; on the device it is not a file.
     if (fd < 0) {
         SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFor(errno, linuxPath));
         return nullptr;

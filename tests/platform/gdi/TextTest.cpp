@@ -252,6 +252,34 @@ TEST(DrawText, ClippedToItsRectangle) {
     }
 }
 
+// Glyphs wider than a row mask holds are drawn from their bytes, clipped the same way.
+TEST(DrawText, WideGlyphsClippedToTheirRectangle) {
+    LOGFONTW lf = ce::gdi::SystemLogFontFor(240);
+    lf.lfHeight = 120;
+    HFONT font = CreateFontIndirectW(&lf);
+    auto draw = [&](RECT rect, UINT flags) {
+        Canvas c(200, 140);
+        HGDIOBJ old = SelectObject(c.dc, font);
+        SetBkMode(c.dc, TRANSPARENT);
+        SIZE w{};
+        GetTextExtentPoint32W(c.dc, u"W", 1, &w);
+        EXPECT_GT(w.cx, ce::gdi::Glyph::kMaskedWidth);
+        DrawTextW(c.dc, u"W", -1, &rect, flags);
+        SelectObject(c.dc, old);
+        return InkOf(c, 0);
+    };
+    // Right-aligned in a rectangle narrower than the glyph: every side cuts through it.
+    const RECT rect{60, 30, 110, 100};
+    const Ink clipped = draw(rect, DT_RIGHT);
+    Ink inside;
+    for (auto [x, y] : draw(rect, DT_RIGHT | DT_NOCLIP))
+        if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom)
+            inside.insert({x, y});
+    EXPECT_EQ(clipped, inside);
+    EXPECT_FALSE(clipped.empty());
+    DeleteObject(font);
+}
+
 TEST(DrawText, RepaintDrawsCachedGlyphs) {
     const RECT r{0, 0, 120, 60};
     Draw(u"12:34 Среда", r, 0);
