@@ -78,10 +78,8 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     PrepareTarget(out, d, RopUsesDest(t));
     const uint32_t mask = out.monochrome ? 1u : 0xFFFFFFu;
     const uint32_t pattern = RopUsesPattern(t) ? PatternFor(*dst) : 0;
-    const RopRowFn row = RopRow(t);
     const int n = d.right - d.left;
     const bool same = src && src->target == dst->target;
-    thread_local std::vector<uint32_t> scratch;
 
     // A plain copy of colour pixels into a window writes only what differs, and says where:
     // the screen then composes only that (a repaint that drew the same picture, nothing).
@@ -96,18 +94,30 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
         dst->untracked = true;
     }
 
+    // Without a conversion, and between two surfaces, one call does every row.
+    const bool converts = src && src->target->monochrome != out.monochrome;
+    if (!same && !converts) {
+        const uint32_t* s =
+            src ? src->target->scanline(int(d.top + sdy)) + (d.left + sdx) : nullptr;
+        RopRect(t)(out.scanline(d.top) + d.left, size_t(out.width), s,
+                   src ? size_t(src->target->width) : 0, pattern, n, d.bottom - d.top, mask);
+        return TRUE;
+    }
+
     // Rows run bottom-up when a copy within one surface moves pixels down, so that no row
     // is read after it was written.
+    const RopRowFn row = RopRow(t);
     const bool upwards = same && sdy < 0;
     int rows = d.bottom - d.top;
     int width = n;
     // Whole rows of two different images lie end to end in memory: one long row then does
-    // the work of all of them (a small image's blit is mostly per-row steps otherwise).
+    // the work of all of them.
     if (!same && d.left == 0 && n == out.width &&
         (!src || (d.left + sdx == 0 && src->target->width == n))) {
         width = n * rows;
         rows = 1;
     }
+    static std::vector<uint32_t> scratch;  // drawing happens on one thread
     for (int i = 0; i < rows; ++i) {
         const int yy = upwards ? d.bottom - 1 - i : d.top + i;
         const uint32_t* s = nullptr;
@@ -137,8 +147,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     PrepareTarget(out, d, RopUsesDest(t));
     const uint32_t mask = out.monochrome ? 1u : 0xFFFFFFu;
     const uint32_t pattern = PatternFor(*dc);
-    const RopRowFn row = RopRow(t);
-    for (int yy = d.top; yy < d.bottom; ++yy)
-        row(out.scanline(yy) + d.left, nullptr, pattern, d.right - d.left, mask);
+    RopRect(t)(out.scanline(d.top) + d.left, size_t(out.width), nullptr, 0, pattern,
+               d.right - d.left, d.bottom - d.top, mask);
     return TRUE;
 }

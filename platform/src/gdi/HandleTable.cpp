@@ -10,31 +10,19 @@
 
 namespace ce::gdi {
 
+HandleTable* g_handles = nullptr;
+
 namespace {
 
-// A handle is tag | generation | index, so that it is never a small number, never a
-// pointer of the process and never the handle of an earlier object in the same slot.
-constexpr uint64_t kTag = 0x6D1ull << 52;
-constexpr uint64_t kTagMask = 0xFFFull << 52;
-constexpr int kIndexBits = 24;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
 constexpr uint32_t kNoFree = 0xFFFFFFFFu;
 
-struct Table {
-    std::vector<Slot> slots;
-    uint32_t firstFree = kNoFree;
-    int live = 0;
-};
-
-// Never destroyed: contexts and bitmaps may still be released while the process exits.
-// Inlined: every handle look-up goes through here.
-inline __attribute__((always_inline)) Table& T() {
-    static Table* table = new Table;
-    return *table;
+HandleTable& T() {
+    if (!g_handles) g_handles = new HandleTable;
+    return *g_handles;
 }
 
 void* HandleFor(uint32_t index, uint32_t generation) {
-    uint64_t v = kTag | (uint64_t(generation & 0xFFFFFFF) << kIndexBits) | index;
+    uint64_t v = kHandleTag | (uint64_t(generation & kHandleGenerationMask) << kHandleIndexBits) | index;
     return reinterpret_cast<void*>(uintptr_t(v));
 }
 
@@ -55,72 +43,16 @@ void FreeRecord(Kind kind, void* record) {
     }
 }
 
-template <typename T>
-T* RecordOf(const void* h, Kind kind) {
-    Slot* s = SlotOf(h);
-    return s && s->kind == kind ? static_cast<T*>(s->record) : nullptr;
-}
-
 }  // namespace
 
-Slot* SlotOf(const void* handle) {
-    const uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(handle));
-    if ((v & kTagMask) != kTag) return nullptr;
-    const uint32_t index = uint32_t(v) & kIndexMask;
-    const uint32_t generation = uint32_t(v >> kIndexBits) & 0xFFFFFFF;
-    Table& t = T();
-    if (index >= t.slots.size()) return nullptr;
-    Slot& s = t.slots[index];
-    if (s.kind == Kind::None || (s.generation & 0xFFFFFFF) != generation) return nullptr;
-    return &s;
-}
-
-Kind KindOf(const void* handle) {
-    Slot* s = SlotOf(handle);
-    return s ? s->kind : Kind::None;
-}
-
-BitmapObject* BitmapOf(HGDIOBJ h) {
-    return RecordOf<BitmapObject>(h, Kind::Bitmap);
-}
-BrushObject* BrushOf(HGDIOBJ h) {
-    return RecordOf<BrushObject>(h, Kind::Brush);
-}
-PenObject* PenOf(HGDIOBJ h) {
-    return RecordOf<PenObject>(h, Kind::Pen);
-}
-FontObject* FontOf(HGDIOBJ h) {
-    return RecordOf<FontObject>(h, Kind::Font);
-}
-DcObject* DcRecordOf(HDC h) {
-    Slot* s = SlotOf(h);
-    if (!s || (s->kind != Kind::MemoryDC && s->kind != Kind::WindowDC)) return nullptr;
-    return static_cast<DcObject*>(s->record);
-}
-DcObject* DcForReading(HDC h) {
-    DcObject* dc = DcRecordOf(h);
-    if (dc && dc->target) dc->target->Settle();
-    return dc;
-}
-DcObject* DcForWriting(HDC h) {
-    DcObject* dc = DcRecordOf(h);
-    if (dc && dc->window) dc->untracked = true;
-    return dc;
-}
-DcObject* DcOf(HDC h) {
-    DcObject* dc = DcForWriting(h);
-    if (dc && dc->target) dc->target->Settle();
-    return dc;
-}
-
 void* AddObject(Kind kind, void* record, bool stock) {
-    Table& t = T();
+    HandleTable& t = T();
     uint32_t index;
     if (t.firstFree != kNoFree) {
         index = t.firstFree;
         t.firstFree = t.slots[index].nextFree;
     } else {
-        if (t.slots.size() > kIndexMask) {
+        if (t.slots.size() > kHandleIndexMask) {
             FreeRecord(kind, record);
             return nullptr;
         }
@@ -140,7 +72,7 @@ void* AddObject(Kind kind, void* record, bool stock) {
 bool RemoveObject(const void* handle) {
     Slot* s = SlotOf(handle);
     if (!s || s->stock) return false;
-    Table& t = T();
+    HandleTable& t = T();
     FreeRecord(s->kind, s->record);
     s->kind = Kind::None;
     s->record = nullptr;

@@ -73,12 +73,54 @@ struct Slot {
     uint32_t nextFree = 0;
 };
 
-// Looks a handle up; null when it is not a live object of that kind.
-Slot* SlotOf(const void* handle);
-BitmapObject* BitmapOf(HGDIOBJ h);
-BrushObject* BrushOf(HGDIOBJ h);
-PenObject* PenOf(HGDIOBJ h);
-FontObject* FontOf(HGDIOBJ h);
+// The table behind the handles. Made by the first AddObject and never destroyed: contexts
+// and bitmaps may still be released while the process exits.
+struct HandleTable {
+    std::vector<Slot> slots;
+    uint32_t firstFree = 0xFFFFFFFFu;
+    int live = 0;
+};
+extern HandleTable* g_handles;
+
+// A handle is tag | generation | index: never a small number, never a pointer of the
+// process.
+constexpr uint64_t kHandleTag = 0x6D1ull << 52;
+constexpr uint64_t kHandleTagMask = 0xFFFull << 52;
+constexpr int kHandleIndexBits = 24;
+constexpr uint32_t kHandleIndexMask = (1u << kHandleIndexBits) - 1;
+constexpr uint32_t kHandleGenerationMask = 0xFFFFFFF;
+
+// Looks a handle up; null when it is not a live object. Inline: every drawing call looks
+// up its context and objects, a paint some hundreds of times.
+inline Slot* SlotOf(const void* handle) {
+    const uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(handle));
+    const HandleTable* t = g_handles;
+    if ((v & kHandleTagMask) != kHandleTag || !t) return nullptr;
+    const uint32_t index = uint32_t(v) & kHandleIndexMask;
+    if (index >= t->slots.size()) return nullptr;
+    Slot& s = const_cast<Slot&>(t->slots[index]);
+    if (s.kind == Kind::None ||
+        ((s.generation ^ uint32_t(v >> kHandleIndexBits)) & kHandleGenerationMask) != 0)
+        return nullptr;
+    return &s;
+}
+template <typename T>
+inline T* RecordOf(const void* h, Kind kind) {
+    Slot* s = SlotOf(h);
+    return s && s->kind == kind ? static_cast<T*>(s->record) : nullptr;
+}
+inline BitmapObject* BitmapOf(HGDIOBJ h) {
+    return RecordOf<BitmapObject>(h, Kind::Bitmap);
+}
+inline BrushObject* BrushOf(HGDIOBJ h) {
+    return RecordOf<BrushObject>(h, Kind::Brush);
+}
+inline PenObject* PenOf(HGDIOBJ h) {
+    return RecordOf<PenObject>(h, Kind::Pen);
+}
+inline FontObject* FontOf(HGDIOBJ h) {
+    return RecordOf<FontObject>(h, Kind::Font);
+}
 // Memory and window contexts, by what the call does with them:
 // - DcOf for calls that may draw anywhere: a window context then counts as drawn on
 //   anywhere (untracked), and the surface is settled (Surface::Settle);
@@ -86,11 +128,30 @@ FontObject* FontOf(HGDIOBJ h);
 // - DcForWriting for operations that may overwrite a pending surface whole: counted as
 //   drawn on, not settled (the caller uses PrepareTarget);
 // - DcRecordOf for what touches no pixels (selections, colours, modes): neither.
-DcObject* DcOf(HDC h);
-DcObject* DcForReading(HDC h);
-DcObject* DcForWriting(HDC h);
-DcObject* DcRecordOf(HDC h);
-Kind KindOf(const void* handle);
+inline DcObject* DcRecordOf(HDC h) {
+    Slot* s = SlotOf(h);
+    if (!s || (s->kind != Kind::MemoryDC && s->kind != Kind::WindowDC)) return nullptr;
+    return static_cast<DcObject*>(s->record);
+}
+inline DcObject* DcForReading(HDC h) {
+    DcObject* dc = DcRecordOf(h);
+    if (dc && dc->target) dc->target->Settle();
+    return dc;
+}
+inline DcObject* DcForWriting(HDC h) {
+    DcObject* dc = DcRecordOf(h);
+    if (dc && dc->window) dc->untracked = true;
+    return dc;
+}
+inline DcObject* DcOf(HDC h) {
+    DcObject* dc = DcForWriting(h);
+    if (dc && dc->target) dc->target->Settle();
+    return dc;
+}
+inline Kind KindOf(const void* handle) {
+    Slot* s = SlotOf(handle);
+    return s ? s->kind : Kind::None;
+}
 
 // Adds a record to the table and returns its handle. The table owns the record afterwards.
 void* AddObject(Kind kind, void* record, bool stock = false);

@@ -38,7 +38,7 @@ inline W Eval(W p, W s, W d) {
 // Four words a step, then the rest one by one. src never overlaps dst: a blit within one
 // surface hands over a copy of its source row.
 template <int T>
-void Row(uint32_t* dst, const uint32_t* src, uint32_t pattern, int n, uint32_t mask) {
+inline void Row(uint32_t* dst, const uint32_t* src, uint32_t pattern, int n, uint32_t mask) {
     using gfx::Quad;
     constexpr bool usesSource = ((T >> 2) ^ T) & 0x33;
     const Quad m = gfx::QuadOf(mask), p = gfx::QuadOf(pattern), none = gfx::QuadOf(0);
@@ -57,17 +57,37 @@ void Row(uint32_t* dst, const uint32_t* src, uint32_t pattern, int n, uint32_t m
     }
 }
 
-template <std::size_t... I>
-constexpr std::array<RopRowFn, 256> MakeTable(std::index_sequence<I...>) {
-    return {&Row<int(I)>...};
+// A small image's blit is mostly rows of a few words: one call for all of them keeps the
+// per-row work to the loop itself.
+template <int T>
+void Rect(uint32_t* dst, size_t dstStride, const uint32_t* src, size_t srcStride,
+          uint32_t pattern, int w, int h, uint32_t mask) {
+    for (int y = 0; y < h; ++y, dst += dstStride) {
+        Row<T>(dst, src, pattern, w, mask);
+        if (src) src += srcStride;
+    }
 }
 
-constexpr std::array<RopRowFn, 256> kRows = MakeTable(std::make_index_sequence<256>());
+template <std::size_t... I>
+constexpr std::array<RopRowFn, 256> MakeRows(std::index_sequence<I...>) {
+    return {&Row<int(I)>...};
+}
+template <std::size_t... I>
+constexpr std::array<RopRectFn, 256> MakeRects(std::index_sequence<I...>) {
+    return {&Rect<int(I)>...};
+}
+
+constexpr std::array<RopRowFn, 256> kRows = MakeRows(std::make_index_sequence<256>());
+constexpr std::array<RopRectFn, 256> kRects = MakeRects(std::make_index_sequence<256>());
 
 }  // namespace
 
 RopRowFn RopRow(uint8_t t) {
     return kRows[t];
+}
+
+RopRectFn RopRect(uint8_t t) {
+    return kRects[t];
 }
 
 }  // namespace ce::gdi

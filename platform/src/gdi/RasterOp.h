@@ -7,6 +7,7 @@
 // at compile time, one specialised loop for each of the 256 codes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ce::gdi {
@@ -41,5 +42,11 @@ constexpr uint32_t EvalRop(uint8_t t, uint32_t p, uint32_t s, uint32_t d) {
 using RopRowFn = void (*)(uint32_t* dst, const uint32_t* src, uint32_t pattern, int n,
                           uint32_t mask);
 RopRowFn RopRow(uint8_t t);
+
+// The same over h rows of w words; row y of dst starts y * dstStride words after dst, and
+// of src y * srcStride after src. src never overlaps dst.
+using RopRectFn = void (*)(uint32_t* dst, size_t dstStride, const uint32_t* src,
+                           size_t srcStride, uint32_t pattern, int w, int h, uint32_t mask);
+RopRectFn RopRect(uint8_t t);
 
 }  // namespace ce::gdi
