@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "MarkCalendar.h"
+#include "TimeZone.h"
 
 namespace {
 
@@ -20,26 +21,7 @@ std::string Fixture(const std::string& name) {
     return all.str();
 }
 
-// The device's local time zone for one test.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
+using kb::test::ScopedTimeZone;
 
 std::string DateText(const host::CivilDate& d) {
     char text[16];

@@ -2,7 +2,7 @@
 //
 // Local times are handled as plain calendar fields: a SYSTEMTIME is turned into
 // milliseconds since 1970-01-01 00:00 of the same calendar (no time zone enters), moved,
-// and turned back. Only UseRealTime reads the Linux time zone, once per reading.
+// and turned back. Only UseRealTime reads the Linux time zone, once per minute of UTC.
 #include "kernel/Clock.h"
 
 #include <time.h>
@@ -81,17 +81,8 @@ SYSTEMTIME TimeFromCalendarMs(int64_t ms) {
 int64_t RealCalendarMs() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    SYSTEMTIME t{};
-    t.wYear = WORD(local.tm_year + 1900);
-    t.wMonth = WORD(local.tm_mon + 1);
-    t.wDay = WORD(local.tm_mday);
-    t.wHour = WORD(local.tm_hour);
-    t.wMinute = WORD(local.tm_min);
-    t.wSecond = WORD(local.tm_sec);
-    t.wMilliseconds = WORD(now.tv_nsec / 1000000);
-    return CalendarMsFromTime(t);
+    thread_local LocalMinute minute;
+    return LocalCalendarMs(now, minute);
 }
 
 bool DaysInMonthValid(int y, int m, int d) {
@@ -104,6 +95,24 @@ bool DaysInMonthValid(int y, int m, int d) {
 }
 
 }  // namespace
+
+int64_t LocalCalendarMs(const timespec& now, LocalMinute& minute) {
+    const int64_t start = int64_t(now.tv_sec) - ((int64_t(now.tv_sec) % 60) + 60) % 60;
+    if (!minute.known || minute.start != start) {
+        const time_t at = time_t(start);
+        tm local{};
+        localtime_r(&at, &local);
+        SYSTEMTIME t{};
+        t.wYear = WORD(local.tm_year + 1900);
+        t.wMonth = WORD(local.tm_mon + 1);
+        t.wDay = WORD(local.tm_mday);
+        t.wHour = WORD(local.tm_hour);
+        t.wMinute = WORD(local.tm_min);
+        t.wSecond = WORD(local.tm_sec);
+        minute = LocalMinute{true, start, CalendarMsFromTime(t)};
+    }
+    return minute.calendarMs + (int64_t(now.tv_sec) - start) * 1000 + now.tv_nsec / 1000000;
+}
 
 bool ParseClockText(const std::string& text, SYSTEMTIME& out) {
     int y, mo, d, h, mi, s;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <time.h>
 
 #include "winbase.h"
 
@@ -29,5 +30,16 @@ int64_t NowMs();
 void Advance(int64_t ms);
 // The local time now, with the day of week filled in.
 SYSTEMTIME LocalTimeNow();
+
+// The real clock's conversion: the local calendar time (milliseconds since 1970-01-01 00:00
+// of the local calendar) of UTC time `now`. Zones change their offset only at whole minutes
+// of UTC, so one conversion through the zone's rules (localtime_r, most of a reading's
+// cost) serves every reading in the same UTC minute; `minute` keeps it.
+struct LocalMinute {
+    bool known = false;
+    int64_t start = 0;       // the UTC second the minute starts at
+    int64_t calendarMs = 0;  // the local calendar time then
+};
+int64_t LocalCalendarMs(const timespec& now, LocalMinute& minute);
 
 }  // namespace ce::clock

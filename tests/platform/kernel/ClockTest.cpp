@@ -1,6 +1,12 @@
 // The emulated clock: reading the --clock text, and virtual time that moves only when told.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "TimeZone.h"
 #include "kernel/Clock.h"
 
 namespace {
@@ -72,7 +78,6 @@ TEST(SetStartClock, RunsOnFromTheStart) {
     ce::clock::UseRealTime();
 }
 
-}  // namespace
 
 TEST(VirtualClock, StopsAtTheEndOfTheCalendarWithATimeThatParses) {
     SYSTEMTIME start{};
@@ -92,3 +97,49 @@ TEST(VirtualClock, StopsAtTheEndOfTheCalendarWithATimeThatParses) {
     // Timers still run on the tick count, which does not stop.
     EXPECT_EQ(ce::clock::NowMs() - t0, 3 * 24 * 3600 * 1000LL);
 }
+
+// What one conversion of this very second gives: the local fields, counted as timegm counts
+// UTC fields.
+int64_t FreshLocalMs(time_t sec, long nsec) {
+    tm local{};
+    localtime_r(&sec, &local);
+    return int64_t(timegm(&local)) * 1000 + nsec / 1000000;
+}
+
+struct ZoneChange {
+    const char* zone;
+    const char* utc;  // a few minutes before the change, in UTC
+};
+
+// The real clock converts once per UTC minute and moves on from there: second by second
+// across the changes of real zones (a whole hour each way, half an hour, a 45-minute
+// offset) it must give what a fresh conversion of every second gives.
+TEST(RealClock, MinuteConversionFollowsEveryZoneChange) {
+    const ZoneChange changes[] = {
+        {"Europe/Berlin", "2024-03-31 00:57:00"},       // +1 -> +2
+        {"Europe/Berlin", "2024-10-27 00:57:00"},       // +2 -> +1, an hour repeats
+        {"Australia/Lord_Howe", "2024-04-06 14:57:00"},  // +11 -> +10:30
+        {"Pacific/Chatham", "2024-09-28 13:57:00"},      // +12:45 -> +13:45
+    };
+    for (const ZoneChange& c : changes) {
+        kb::test::ScopedTimeZone zone(c.zone);
+        tm start{};
+        ASSERT_NE(strptime(c.utc, "%Y-%m-%d %H:%M:%S", &start), nullptr);
+        const time_t from = timegm(&start);
+        ce::clock::LocalMinute minute;
+        int offsetChanges = 0;
+        int64_t lastOffset = 0;
+        for (time_t t = from; t < from + 6 * 60; ++t) {
+            const timespec now{t, 250000000};
+            const int64_t expected = FreshLocalMs(t, now.tv_nsec);
+            ASSERT_EQ(ce::clock::LocalCalendarMs(now, minute), expected)
+                << c.zone << " at UTC " << c.utc << " + " << (t - from) << " s";
+            const int64_t offset = expected - int64_t(t) * 1000;
+            if (t != from && offset != lastOffset) ++offsetChanges;
+            lastOffset = offset;
+        }
+        EXPECT_EQ(offsetChanges, 1) << c.zone << ": the window must hold the change";
+    }
+}
+
+}  // namespace
