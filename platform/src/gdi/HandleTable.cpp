@@ -22,7 +22,8 @@ HandleTable& T() {
 }
 
 void* HandleFor(uint32_t index, uint32_t generation) {
-    uint64_t v = kHandleTag | (uint64_t(generation & kHandleGenerationMask) << kHandleIndexBits) | index;
+    uint64_t v =
+        kHandleTag | (uint64_t(generation & kHandleGenerationMask) << kHandleIndexBits) | index;
     return reinterpret_cast<void*>(uintptr_t(v));
 }
 

@@ -60,8 +60,8 @@ inline void Row(uint32_t* dst, const uint32_t* src, uint32_t pattern, int n, uin
 // A small image's blit is mostly rows of a few words: one call for all of them keeps the
 // per-row work to the loop itself.
 template <int T>
-void Rect(uint32_t* dst, size_t dstStride, const uint32_t* src, size_t srcStride,
-          uint32_t pattern, int w, int h, uint32_t mask) {
+void Rect(uint32_t* dst, size_t dstStride, const uint32_t* src, size_t srcStride, uint32_t pattern,
+          int w, int h, uint32_t mask) {
     for (int y = 0; y < h; ++y, dst += dstStride) {
         Row<T>(dst, src, pattern, w, mask);
         if (src) src += srcStride;

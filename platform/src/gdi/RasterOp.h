@@ -45,8 +45,8 @@ RopRowFn RopRow(uint8_t t);
 
 // The same over h rows of w words; row y of dst starts y * dstStride words after dst, and
 // of src y * srcStride after src. src never overlaps dst.
-using RopRectFn = void (*)(uint32_t* dst, size_t dstStride, const uint32_t* src,
-                           size_t srcStride, uint32_t pattern, int w, int h, uint32_t mask);
+using RopRectFn = void (*)(uint32_t* dst, size_t dstStride, const uint32_t* src, size_t srcStride,
+                           uint32_t pattern, int w, int h, uint32_t mask);
 RopRectFn RopRect(uint8_t t);
 
 }  // namespace ce::gdi

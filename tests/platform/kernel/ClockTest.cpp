@@ -78,7 +78,6 @@ TEST(SetStartClock, RunsOnFromTheStart) {
     ce::clock::UseRealTime();
 }
 
-
 TEST(VirtualClock, StopsAtTheEndOfTheCalendarWithATimeThatParses) {
     SYSTEMTIME start{};
     ASSERT_TRUE(ce::clock::ParseClockText("9999-12-31 23:59:58", start));
@@ -116,8 +115,8 @@ struct ZoneChange {
 // offset) it must give what a fresh conversion of every second gives.
 TEST(RealClock, MinuteConversionFollowsEveryZoneChange) {
     const ZoneChange changes[] = {
-        {"Europe/Berlin", "2024-03-31 00:57:00"},       // +1 -> +2
-        {"Europe/Berlin", "2024-10-27 00:57:00"},       // +2 -> +1, an hour repeats
+        {"Europe/Berlin", "2024-03-31 00:57:00"},        // +1 -> +2
+        {"Europe/Berlin", "2024-10-27 00:57:00"},        // +2 -> +1, an hour repeats
         {"Australia/Lord_Howe", "2024-04-06 14:57:00"},  // +11 -> +10:30
         {"Pacific/Chatham", "2024-09-28 13:57:00"},      // +12:45 -> +13:45
     };
