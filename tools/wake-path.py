@@ -21,6 +21,10 @@ import sys
 import tempfile
 
 OURS = ("libceplatform.so", "Korbintal.dll", "todayhost")
+# What a wake in a window runs besides (a headless run does not reach it): the SDL
+# backend's wait, and the present (once a second).
+WINDOW = ("_ZN2ce7display12_GLOBAL__N_110SdlBackend10WaitEventsEi",
+          "_ZN2ce7display12_GLOBAL__N_17PresentEv")
 HEADER = """\
 # The functions every wake of the idle Today screen runs (seconds shown), by mangled name,
 # most instructions first. The build lays them out together in the platform library, the
@@ -111,6 +115,9 @@ def main():
         f.write(HEADER)
         for fn, _ in ir.most_common():
             f.write(fn + "\n")
+        for fn in WINDOW:
+            if fn not in ir:
+                f.write(fn + "\n")
     print(f"{target}: {len(ir)} functions")
 
 
