@@ -10,9 +10,9 @@
 set -euo pipefail
 base=$(cd "$1" && pwd); new=$(cd "$2" && pwd); rounds=${3:-5}; seconds=${4:-20}
 tmp=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$tmp"' EXIT
-reg="$tmp/seconds.reg"
-printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n"Seconds"=dword:00000001\n' >"$reg"
+xvfb=""
+trap 'kill $xvfb $(jobs -p) 2>/dev/null || true; rm -rf "$tmp"' EXIT
+reg="$(cd "$(dirname "$0")/.." && pwd)/tools/seconds-shown.reg"
 for b in base new; do
   dir=${!b}
   "$dir/host/todayhost" install --root "$tmp/$b" >/dev/null
@@ -20,6 +20,7 @@ for b in base new; do
 done
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 800x600x24 >/dev/null 2>&1 &
+xvfb=$!
 sleep 1
 cpu() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {print s}'; }
 for i in $(seq "$rounds"); do

@@ -95,11 +95,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         root = os.path.join(tmp, "device")
         subprocess.run([host, "install", "--root", root], check=True, stdout=subprocess.DEVNULL)
-        reg = os.path.join(tmp, "seconds.reg")
-        with open(reg, "w") as f:
-            f.write("Windows Registry Editor Version 5.00\n\n"
-                    "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]\n"
-                    "\"Seconds\"=dword:00000001\n")
+        reg = os.path.join(os.path.dirname(os.path.abspath(__file__)), "seconds-shown.reg")
         subprocess.run([host, "reg", "import", reg, "--root", root], check=True)
         runs = [profile(build, root, s, os.path.join(tmp, f"cg{s}.out")) for s in (2, 12, 22)]
     (a, _), (b, _), (c, where) = runs

@@ -14,8 +14,6 @@ HandleTable* g_handles = nullptr;
 
 namespace {
 
-constexpr uint32_t kNoFree = 0xFFFFFFFFu;
-
 HandleTable& T() {
     if (!g_handles) g_handles = new HandleTable;
     return *g_handles;
@@ -49,7 +47,7 @@ void FreeRecord(Kind kind, void* record) {
 void* AddObject(Kind kind, void* record, bool stock) {
     HandleTable& t = T();
     uint32_t index;
-    if (t.firstFree != kNoFree) {
+    if (t.firstFree != kNoFreeSlot) {
         index = t.firstFree;
         t.firstFree = t.slots[index].nextFree;
     } else {
@@ -65,7 +63,7 @@ void* AddObject(Kind kind, void* record, bool stock) {
     s.stock = stock;
     s.uses = 0;
     s.record = record;
-    s.nextFree = kNoFree;
+    s.nextFree = kNoFreeSlot;
     if (!stock) ++t.live;
     return HandleFor(index, s.generation);
 }

@@ -75,9 +75,10 @@ struct Slot {
 
 // The table behind the handles. Made by the first AddObject and never destroyed: contexts
 // and bitmaps may still be released while the process exits.
+constexpr uint32_t kNoFreeSlot = 0xFFFFFFFFu;
 struct HandleTable {
     std::vector<Slot> slots;
-    uint32_t firstFree = 0xFFFFFFFFu;
+    uint32_t firstFree = kNoFreeSlot;
     int live = 0;
 };
 extern HandleTable* g_handles;
@@ -94,11 +95,11 @@ constexpr uint32_t kHandleGenerationMask = 0xFFFFFFF;
 // up its context and objects, a paint some hundreds of times.
 inline Slot* SlotOf(const void* handle) {
     const uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(handle));
-    const HandleTable* t = g_handles;
+    HandleTable* t = g_handles;
     if ((v & kHandleTagMask) != kHandleTag || !t) return nullptr;
     const uint32_t index = uint32_t(v) & kHandleIndexMask;
     if (index >= t->slots.size()) return nullptr;
-    Slot& s = const_cast<Slot&>(t->slots[index]);
+    Slot& s = t->slots[index];
     if (s.kind == Kind::None ||
         ((s.generation ^ uint32_t(v >> kHandleIndexBits)) & kHandleGenerationMask) != 0)
         return nullptr;
