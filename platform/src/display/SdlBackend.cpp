@@ -15,16 +15,20 @@
 // - Elsewhere the picture is blitted to the window's own surface (SDL_GetWindowSurface)
 //   and shown with SDL_UpdateWindowSurfaceRects, which waits for the server.
 //
-// Waiting: on X11 the backend sleeps in poll() on the display connection itself, and asks
-// SDL for events only when the connection has something to read, when a signal came (SDL
-// turns SIGINT and SIGTERM into a quit event), or when a present may have left events in
-// the client library's queue. A wake for a timer then costs one system call, not a round
-// of event pumping. Elsewhere it sleeps in SDL_WaitEventTimeout. It starts no thread.
+// Waiting: on X11 the backend sleeps on the display connection itself, and asks SDL for
+// events only when the connection has something to read, when a signal came (SDL turns
+// SIGINT and SIGTERM into a quit event), or when a present may have left events in the
+// client library's queue. A wake for a timer then costs one system call, not a round of
+// event pumping. The sleep is an epoll_wait on a set made once: unlike poll(), it does not
+// hook into the connection's wait queue and out again on every wake. Elsewhere it sleeps
+// in SDL_WaitEventTimeout. It starts no thread.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 #include <errno.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -70,6 +74,7 @@ public:
         if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
             display_ = info.info.x11.display;
             connection_ = ConnectionNumber(display_);
+            WatchConnection();
             OpenX11Picture(info.info.x11.window);
         }
         if (!xImage_ && !SDL_GetWindowSurface(window_)) {
@@ -81,6 +86,7 @@ public:
     }
 
     ~SdlBackend() override {
+        if (waitSet_ >= 0) close(waitSet_);
         if (xImage_) {
             xImage_->data = nullptr;  // the pixels are zoomed_'s
             XDestroyImage(xImage_);
@@ -117,8 +123,14 @@ public:
             return true;
         }
         if (mayHoldEvents_ && !Drain()) return false;
-        pollfd p{connection_, POLLIN, 0};
-        const int ready = poll(&p, 1, timeoutMs);
+        int ready;
+        if (waitSet_ >= 0) {
+            epoll_event e;
+            ready = epoll_wait(waitSet_, &e, 1, timeoutMs);
+        } else {
+            pollfd p{connection_, POLLIN, 0};
+            ready = poll(&p, 1, timeoutMs);
+        }
         // A caught signal interrupts the wait: SDL's handler has queued a quit for SIGINT
         // and SIGTERM, which only a round of event pumping finds.
         if (ready > 0 || (ready < 0 && errno == EINTR)) return Drain();
@@ -135,6 +147,20 @@ private:
         while (SDL_PollEvent(&e))
             if (!Handle(e)) return false;
         return true;
+    }
+
+    // The set that the waits sleep on: the display connection, readable. Without it (no
+    // epoll), each wait polls the connection.
+    void WatchConnection() {
+        waitSet_ = epoll_create1(EPOLL_CLOEXEC);
+        if (waitSet_ < 0) return;
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = connection_;
+        if (epoll_ctl(waitSet_, EPOLL_CTL_ADD, connection_, &e) != 0) {
+            close(waitSet_);
+            waitSet_ = -1;
+        }
     }
 
     // Copies area of image, zoomed, into zoomed_.
@@ -280,6 +306,7 @@ private:
     bool down_ = false;
     bool everShown_ = false;
     int connection_ = -1;         // the X11 display connection, or -1
+    int waitSet_ = -1;            // an epoll set holding connection_, or -1
     Display* display_ = nullptr;  // X11 only
     ::Window xWindow_ = 0;        // the X11 path of presenting (OpenX11Picture)
     XImage* xImage_ = nullptr;

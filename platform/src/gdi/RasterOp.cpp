@@ -35,33 +35,55 @@ inline W Eval(W p, W s, W d) {
     return (p & u1) | (~p & u0);
 }
 
-// Four words a step, then the rest one by one. src never overlaps dst: a blit within one
-// surface hands over a copy of its source row.
+// One Quad of the result at dst + i.
+template <int T>
+inline void Step(uint32_t* dst, const uint32_t* src, gfx::Quad p, gfx::Quad m, int i) {
+    constexpr bool usesSource = ((T >> 2) ^ T) & 0x33;
+    if constexpr (T == 0xCC) {
+        gfx::StoreQuad(dst + i, gfx::LoadQuad(src + i) & m);
+    } else if constexpr (usesSource) {
+        gfx::StoreQuad(dst + i, Eval<T>(p, gfx::LoadQuad(src + i), gfx::LoadQuad(dst + i)) & m);
+    } else {
+        gfx::StoreQuad(dst + i, Eval<T>(p, gfx::QuadOf(0), gfx::LoadQuad(dst + i)) & m);
+    }
+}
+
+// Eight words a step, then four, then the rest one by one: the loop's own counting and
+// branching costs as much as a step's work, so two steps share it. src never overlaps dst:
+// a blit within one surface hands over a copy of its source row.
 template <int T>
 inline void Row(uint32_t* dst, const uint32_t* src, uint32_t pattern, int n, uint32_t mask) {
-    using gfx::Quad;
     constexpr bool usesSource = ((T >> 2) ^ T) & 0x33;
-    const Quad m = gfx::QuadOf(mask), p = gfx::QuadOf(pattern), none = gfx::QuadOf(0);
+    const gfx::Quad m = gfx::QuadOf(mask), p = gfx::QuadOf(pattern);
     int i = 0;
-    if constexpr (T == 0xCC) {
-        for (; i + 4 <= n; i += 4) gfx::StoreQuad(dst + i, gfx::LoadQuad(src + i) & m);
-        for (; i < n; ++i) dst[i] = src[i] & mask;
-    } else if constexpr (usesSource) {
-        for (; i + 4 <= n; i += 4)
-            gfx::StoreQuad(dst + i, Eval<T>(p, gfx::LoadQuad(src + i), gfx::LoadQuad(dst + i)) & m);
-        for (; i < n; ++i) dst[i] = Eval<T>(pattern, src[i], dst[i]) & mask;
-    } else {
-        for (; i + 4 <= n; i += 4)
-            gfx::StoreQuad(dst + i, Eval<T>(p, none, gfx::LoadQuad(dst + i)) & m);
-        for (; i < n; ++i) dst[i] = Eval<T>(pattern, 0u, dst[i]) & mask;
+    for (; i + 8 <= n; i += 8) {
+        Step<T>(dst, src, p, m, i);
+        Step<T>(dst, src, p, m, i + 4);
+    }
+    if (i + 4 <= n) {
+        Step<T>(dst, src, p, m, i);
+        i += 4;
+    }
+    for (; i < n; ++i) {
+        if constexpr (T == 0xCC)
+            dst[i] = src[i] & mask;
+        else if constexpr (usesSource)
+            dst[i] = Eval<T>(pattern, src[i], dst[i]) & mask;
+        else
+            dst[i] = Eval<T>(pattern, 0u, dst[i]) & mask;
     }
 }
 
 // A small image's blit is mostly rows of a few words: one call for all of them keeps the
-// per-row work to the loop itself.
+// per-row work to the loop itself, and rows that lie end to end in both images (a whole
+// image onto a whole image of its width) are one long row.
 template <int T>
 void Rect(uint32_t* dst, size_t dstStride, const uint32_t* src, size_t srcStride, uint32_t pattern,
           int w, int h, uint32_t mask) {
+    if (h > 1 && dstStride == size_t(w) && (!src || srcStride == size_t(w))) {
+        Row<T>(dst, src, pattern, w * h, mask);
+        return;
+    }
     for (int y = 0; y < h; ++y, dst += dstStride) {
         Row<T>(dst, src, pattern, w, mask);
         if (src) src += srcStride;

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 #include "kernel/Device.h"
@@ -76,8 +77,44 @@ bool& Openat2Missing() {
     return missing;
 }
 
-int RootFd() {
-    return open(Device().root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+// The device root, opened once and held: an open beneath it then resolves only the path
+// inside the device, not the root's own path from "/" again (on a reload of the item's
+// files that walk was a third of the open). Opened again when the device changes, and when
+// the folder held is no longer the one at the root's path (removed and made again, or
+// renamed away): an open that finds nothing checks that before it gives up.
+struct HeldRoot {
+    std::mutex mutex;
+    std::string path;
+    int fd = -1;
+};
+
+HeldRoot& Held() {
+    static HeldRoot* held = new HeldRoot;  // never destroyed: files may be opened at exit
+    return *held;
+}
+
+// The held root's descriptor (opened when missing, stale or, with fresh, always); -1 with
+// errno set when the root cannot be opened. The caller holds the mutex.
+int HeldRootFd(HeldRoot& held, bool fresh) {
+    const std::string& root = Device().root;
+    if (held.fd >= 0 && (fresh || held.path != root)) {
+        close(held.fd);
+        held.fd = -1;
+    }
+    if (held.fd < 0) {
+        held.fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        held.path = root;
+    }
+    return held.fd;
+}
+
+// True when fd is no longer the folder at the root's path.
+bool RootMoved(int fd) {
+    struct stat held {
+    }, now{};
+    if (fstat(fd, &held) != 0) return true;
+    if (stat(Device().root.c_str(), &now) != 0) return true;
+    return held.st_dev != now.st_dev || held.st_ino != now.st_ino;
 }
 
 // The part of a mapped path after the device root.
@@ -119,13 +156,15 @@ int OpenDevicePath(const std::string& linuxPath, int flags, mode_t mode) {
         errno = EXDEV;
         return -1;
     }
-    int root = RootFd();
+    HeldRoot& held = Held();
+    std::lock_guard<std::mutex> guard(held.mutex);
+    int root = HeldRootFd(held, false);
     if (root < 0) return -1;
     int fd = OpenBeneath(root, relative, flags, mode);
-    int saved = errno;
-    close(root);
-    errno = saved;
-    return fd;
+    if (fd >= 0 || errno != ENOENT || !RootMoved(root)) return fd;
+    root = HeldRootFd(held, true);
+    if (root < 0) return -1;
+    return OpenBeneath(root, relative, flags, mode);
 }
 
 int OpenRegularDeviceFile(const std::string& linuxPath, int flags, mode_t mode) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,6 +146,35 @@ TEST(DevicePaths, NulInsideAPathDoesNotMap) {
     std::string linuxPath;
     EXPECT_FALSE(ce::MapDevicePathUtf8(std::string("\\a.txt\0.bak", 11), linuxPath));
     EXPECT_TRUE(ce::MapDevicePathUtf8("\\a.txt", linuxPath));
+}
+
+TEST(DevicePaths, ARootRemovedAndMadeAgainIsTheOneOpened) {
+    // The layer holds the root folder open between calls; a root that was replaced under
+    // the same path must still be where files are read and made.
+    kb::test::ScratchDevice device;
+    device.WriteFile("a.txt", "one");
+    FILE* f = _wfopen(u"\\a.txt", u"r");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    for (const char* text : {"two", "three"}) {
+        fs::remove_all(device.Root());
+        device.WriteFile("a.txt", text);
+        f = _wfopen(u"\\a.txt", u"r");
+        ASSERT_NE(f, nullptr) << text;
+        char got[8] = {};
+        EXPECT_EQ(fread(got, 1, sizeof got - 1, f), strlen(text));
+        EXPECT_STREQ(got, text);
+        fclose(f);
+    }
+    fs::remove_all(device.Root());
+    fs::create_directories(device.Root());
+    f = _wfopen(u"\\made.txt", u"w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_TRUE(device.Exists("made.txt"));
+    // A file that is missing from the root it has now is still missing.
+    EXPECT_EQ(_wfopen(u"\\a.txt", u"r"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(FileHandles, CreateNewWritesReadsAndRefusesAnExistingName) {
