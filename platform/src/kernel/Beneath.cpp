@@ -110,8 +110,8 @@ int HeldRootFd(HeldRoot& held, bool fresh) {
 
 // True when fd is no longer the folder at the root's path.
 bool RootMoved(int fd) {
-    struct stat held {
-    }, now{};
+    struct stat held = {};
+    struct stat now = {};
     if (fstat(fd, &held) != 0) return true;
     if (stat(Device().root.c_str(), &now) != 0) return true;
     return held.st_dev != now.st_dev || held.st_ino != now.st_ino;
