@@ -217,8 +217,10 @@ private:
                       unsigned(part.w), unsigned(part.h));
             XFlush(display_);
             // Sending a large picture may have made the client library read what the server
-            // sent meanwhile; those events would not wake the poll on the connection.
-            if (XEventsQueued(display_, QueuedAfterReading) > 0) mayHoldEvents_ = true;
+            // sent meanwhile; those events would not wake the wait on the connection. The
+            // flush has read what the connection held into the library's queue already, so
+            // its length says it without another read.
+            if (XEventsQueued(display_, QueuedAlready) > 0) mayHoldEvents_ = true;
             return;
         }
         SDL_Surface* window = SDL_GetWindowSurface(window_);
