@@ -41,19 +41,29 @@ void AddDisjoint(std::vector<RECT>& parts, RECT r) {
     parts.push_back(r);
 }
 
+// How many windows have a non-empty update region: while none has, a look for a window to
+// paint (every turn of the message loop makes one) need not walk the tree.
+int g_windowsToPaint = 0;
+
+// Every write of a window's bounding box goes through here, which keeps the count.
+void SetUpdateBox(Window* w, const RECT& box) {
+    g_windowsToPaint += int(!RectEmpty(box)) - int(!RectEmpty(w->update));
+    w->update = box;
+}
+
 // Brings the bounding box and the erase flag in line with the parts.
 void Settle(Window* w) {
     auto& parts = w->updateParts;
     RECT box{0, 0, 0, 0};
     for (const RECT& p : parts) box = RectUnion(box, p);
     if (parts.size() > kMaxUpdateParts) parts.assign(1, box);
-    w->update = box;
+    SetUpdateBox(w, box);
     if (parts.empty()) w->eraseBackground = false;
 }
 
 void Clear(Window* w) {
     w->updateParts.clear();
-    w->update = RECT{0, 0, 0, 0};
+    SetUpdateBox(w, RECT{0, 0, 0, 0});
     w->eraseBackground = false;
 }
 
@@ -130,7 +140,11 @@ void ValidateIfUnchanged(Window* w, const RECT& before) {
 }
 
 Window* WindowNeedingPaint() {
-    return FirstNeedingPaint(TopLevelWindows());
+    return g_windowsToPaint > 0 ? FirstNeedingPaint(TopLevelWindows()) : nullptr;
+}
+
+void ForgetUpdate(Window* w) {
+    Clear(w);
 }
 
 }  // namespace ce::user

@@ -42,5 +42,7 @@ void ValidateIfUnchanged(Window* window, const RECT& before);
 
 // The first window, in tree order (parents before children), that needs WM_PAINT.
 Window* WindowNeedingPaint();
+// Empties the window's update region; called before a window record goes.
+void ForgetUpdate(Window* window);
 
 }  // namespace ce::user

@@ -199,6 +199,7 @@ void DestroyTree(Window* w) {
     ForgetWindowInput(h);
     ForgetWindowTimers(h);
     ForgetWindowMessages(h);
+    ForgetUpdate(w);
     Unlink(w);
     TheTree().windows.erase(h);
 }
