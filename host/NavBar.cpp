@@ -42,14 +42,16 @@ int MinuteOfDay() {
     return t.wHour * 60 + t.wMinute;
 }
 
-std::u16string ForegroundTitle() {
+// The title itself, not a copy: the idle check below reads it on every turn of the loop.
+const std::u16string& ForegroundTitle() {
+    static const std::u16string none;
     const auto& tops = ce::user::TopLevelWindows();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         const ce::user::Window* w = *it;
         if (w->handle == B().window || !w->Visible() || (w->exStyle & WS_EX_TOPMOST)) continue;
         if (!w->text.empty()) return w->text;
     }
-    return std::u16string();
+    return none;
 }
 
 // Arms the timer for the next change of the minute.
@@ -64,7 +66,7 @@ void ArmMinuteTimer() {
 bool FollowForeground() {
     BarState& b = B();
     if (!b.window || !IsWindow(b.window)) return false;
-    std::u16string title = ForegroundTitle();
+    const std::u16string& title = ForegroundTitle();
     if (title == b.title) return false;
     b.title = title;
     InvalidateRect(b.window, nullptr, FALSE);
