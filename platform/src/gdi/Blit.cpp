@@ -110,10 +110,8 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     const bool upwards = same && sdy < 0;
     int rows = d.bottom - d.top;
     int width = n;
-    // Whole rows of two different images lie end to end in memory: one long row then does
-    // the work of all of them.
-    if (!same && d.left == 0 && n == out.width &&
-        (!src || (d.left + sdx == 0 && src->target->width == n))) {
+    // Whole rows of two different images: one long row does the work of all of them.
+    if (!same && RowsEndToEnd(n, size_t(out.width), size_t(src->target->width))) {
         width = n * rows;
         rows = 1;
     }

@@ -80,7 +80,7 @@ inline void Row(uint32_t* dst, const uint32_t* src, uint32_t pattern, int n, uin
 template <int T>
 void Rect(uint32_t* dst, size_t dstStride, const uint32_t* src, size_t srcStride, uint32_t pattern,
           int w, int h, uint32_t mask) {
-    if (h > 1 && dstStride == size_t(w) && (!src || srcStride == size_t(w))) {
+    if (h > 1 && RowsEndToEnd(w, dstStride, src ? srcStride : size_t(w))) {
         Row<T>(dst, src, pattern, w * h, mask);
         return;
     }

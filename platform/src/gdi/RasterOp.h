@@ -43,6 +43,12 @@ using RopRowFn = void (*)(uint32_t* dst, const uint32_t* src, uint32_t pattern, 
                           uint32_t mask);
 RopRowFn RopRow(uint8_t t);
 
+// True when rows of w words lie end to end in both images (each image exactly w words
+// wide, so the blit covers whole rows): h such rows are then one row of w * h words.
+inline bool RowsEndToEnd(int w, size_t dstStride, size_t srcStride) {
+    return dstStride == size_t(w) && srcStride == size_t(w);
+}
+
 // The same over h rows of w words; row y of dst starts y * dstStride words after dst, and
 // of src y * srcStride after src. src never overlaps dst.
 using RopRectFn = void (*)(uint32_t* dst, size_t dstStride, const uint32_t* src, size_t srcStride,
