@@ -144,10 +144,11 @@ void Rasterise(FontInstance& inst, char32_t cp, Glyph& g) {
     g.width = int(bm.width);
     g.height = int(bm.rows);
     const bool masked = g.width <= Glyph::kMaskedWidth;
+    g.at = uint32_t(masked ? inst.ink.size() : inst.wideInk.size());
     if (masked)
-        g.rows.assign(size_t(g.height), 0);
+        inst.ink.resize(inst.ink.size() + size_t(g.height), 0);
     else
-        g.bits.assign(size_t(g.width) * size_t(g.height), 0);
+        inst.wideInk.resize(inst.wideInk.size() + size_t(g.width) * size_t(g.height), 0);
     for (int y = 0; y < g.height; ++y) {
         const unsigned char* row = bm.buffer + y * bm.pitch;
         for (int x = 0; x < g.width; ++x) {
@@ -156,9 +157,9 @@ void Rasterise(FontInstance& inst, char32_t cp, Glyph& g) {
                                  : row[x] >= 128;
             if (!ink) continue;
             if (masked)
-                g.rows[size_t(y)] |= uint64_t(1) << x;
+                inst.ink[g.at + size_t(y)] |= uint64_t(1) << x;
             else
-                g.bits[size_t(y) * g.width + x] = 1;
+                inst.wideInk[g.at + size_t(y) * size_t(g.width) + size_t(x)] = 1;
         }
     }
 }

@@ -27,9 +27,11 @@ LOGFONTW SystemLogFontFor(int screenWidth);
 const LOGFONTW& SystemLogFont();
 
 // One rasterised glyph; (left, top) is the top-left of its pixels relative to the pen
-// position on the baseline (top upwards). A glyph at most kMaskedWidth wide keeps `rows`,
-// one word a row with bit x set for ink at x, so that drawing visits only its ink; a wider
-// one keeps `bits`, width x height bytes, 1 for ink.
+// position on the baseline (top upwards). Its pixels live in its instance's stores, from
+// `at` on: a glyph at most kMaskedWidth wide has `height` words in `ink`, one a row with bit
+// x set for ink at x, so that drawing visits only its ink; a wider one has width x height
+// bytes in `wideInk`, 1 for ink. A glyph is 32 bytes and an instance's pixels lie end to end
+// in rasterising order, so a text touches few cache lines and pages of them.
 struct Glyph {
     static constexpr int kMaskedWidth = 64;
     bool loaded = false;
@@ -38,8 +40,7 @@ struct Glyph {
     int width = 0;
     int height = 0;
     int advance = 0;
-    std::vector<uint8_t> bits;
-    std::vector<uint64_t> rows;
+    uint32_t at = 0;
 };
 
 struct FontFace;
@@ -53,6 +54,10 @@ struct FontInstance {
 
     // The glyph of a code point, rasterised on first use.
     const Glyph& GlyphOf(char32_t codePoint);
+    // Its rows of ink (masked glyphs) or its bytes (wider ones). Valid until the next
+    // glyph of this instance is rasterised.
+    const uint64_t* RowsOf(const Glyph& g) const { return ink.data() + g.at; }
+    const uint8_t* BytesOf(const Glyph& g) const { return wideInk.data() + g.at; }
 
     // Internal state.
     FontFace* face = nullptr;
@@ -61,6 +66,8 @@ struct FontInstance {
     long charHeight26 = 0;
     std::vector<Glyph> low;  // code points below kLowGlyphs, indexed directly
     std::unordered_map<char32_t, Glyph> high;
+    std::vector<uint64_t> ink;                     // the masked glyphs' rows, end to end
+    std::vector<uint8_t> wideInk;                  // the wider glyphs' bytes, end to end
     static constexpr char32_t kLowGlyphs = 0x500;  // Latin, Greek and Cyrillic
 };
 

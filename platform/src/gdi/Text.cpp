@@ -99,14 +99,15 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
                 const int from = int(x0 - gx), to = int(x1 - gx);
                 const uint64_t keep = (to >= 64 ? ~uint64_t(0) : (uint64_t(1) << to) - 1) &
                                       ~((uint64_t(1) << from) - 1);
+                const uint64_t* rows = font.RowsOf(*g);
                 for (long y = y0; y < y1; ++y) {
                     uint32_t* row = s.scanline(int(y));
-                    for (uint64_t ink = g->rows[size_t(y - gy)] & keep; ink; ink &= ink - 1)
+                    for (uint64_t ink = rows[size_t(y - gy)] & keep; ink; ink &= ink - 1)
                         row[gx + __builtin_ctzll(ink)] = color;
                 }
             } else if (x0 < x1) {
                 for (long y = y0; y < y1; ++y) {
-                    const uint8_t* bits = g->bits.data() + size_t(y - gy) * size_t(g->width);
+                    const uint8_t* bits = font.BytesOf(*g) + size_t(y - gy) * size_t(g->width);
                     uint32_t* row = s.scanline(int(y));
                     for (long xx = x0; xx < x1; ++xx)
                         row[xx] = bits[xx - gx] ? color : row[xx];  // a select, not a branch
