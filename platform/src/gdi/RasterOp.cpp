@@ -38,7 +38,7 @@ inline W Eval(W p, W s, W d) {
 // One Quad of the result at dst + i.
 template <int T>
 inline void Step(uint32_t* dst, const uint32_t* src, gfx::Quad p, gfx::Quad m, int i) {
-    constexpr bool usesSource = ((T >> 2) ^ T) & 0x33;
+    constexpr bool usesSource = RopUsesSource(uint8_t(T));
     if constexpr (T == 0xCC) {
         gfx::StoreQuad(dst + i, gfx::LoadQuad(src + i) & m);
     } else if constexpr (usesSource) {
@@ -53,7 +53,7 @@ inline void Step(uint32_t* dst, const uint32_t* src, gfx::Quad p, gfx::Quad m, i
 // a blit within one surface hands over a copy of its source row.
 template <int T>
 inline void Row(uint32_t* dst, const uint32_t* src, uint32_t pattern, int n, uint32_t mask) {
-    constexpr bool usesSource = ((T >> 2) ^ T) & 0x33;
+    constexpr bool usesSource = RopUsesSource(uint8_t(T));
     const gfx::Quad m = gfx::QuadOf(mask), p = gfx::QuadOf(pattern);
     int i = 0;
     for (; i + 8 <= n; i += 8) {

@@ -17,13 +17,13 @@ inline uint8_t RopIndex(uint32_t rop) {
     return uint8_t((rop >> 16) & 0xFF);
 }
 
-inline bool RopUsesSource(uint8_t t) {
+constexpr bool RopUsesSource(uint8_t t) {
     return ((t >> 2) ^ t) & 0x33;
 }
-inline bool RopUsesPattern(uint8_t t) {
+constexpr bool RopUsesPattern(uint8_t t) {
     return ((t >> 4) ^ t) & 0x0F;
 }
-inline bool RopUsesDest(uint8_t t) {
+constexpr bool RopUsesDest(uint8_t t) {
     return ((t >> 1) ^ t) & 0x55;
 }
 
