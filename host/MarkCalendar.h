@@ -81,9 +81,14 @@ CalendarReading ReadCalendar(const std::string& bytes, const CivilDate& today);
 std::string CalendarFromMarks(const std::vector<CalendarMark>& marks, long long nowUtc,
                               std::vector<CalendarMark>& leftOut);
 
-// A text as one line of a mark: control characters (line breaks among them) become spaces,
-// and spaces at either end go. Export writes a mark's text so, and import compares so.
+// A text as one line of a mark: control characters (line breaks among them, U+2028 and
+// U+2029 too) become spaces, and white space at either end goes (U+00A0, U+3000 and the
+// other wide spaces as well). Export writes a mark's text so, and import compares so.
 std::string OneLineText(const std::string& utf8);
+
+// The first `units` UTF-16 units of text, one fewer where the cut would split a surrogate
+// pair.
+std::u16string CutText(const std::u16string& text, size_t units);
 
 // The UID that CalendarFromMarks gives a mark.
 std::string MarkUid(const CalendarMark& mark);

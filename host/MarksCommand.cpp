@@ -249,7 +249,7 @@ int ImportMarks(const Options& o) {
         std::u16string text = MarkText(e.summary);
         const std::string where = "line " + std::to_string(e.line) + ": ";
         if (text.size() > size_t(MarkTextCapacity - 1)) {
-            text.resize(size_t(MarkTextCapacity - 1));
+            text = CutText(text, size_t(MarkTextCapacity - 1));
             notes.emplace_back(e.line, where + "the text of " + Quoted(e.summary) + " is cut to " +
                                            std::to_string(MarkTextCapacity - 1) + " characters");
         }
