@@ -95,7 +95,13 @@ struct Stepper {
             const long skipped =
                 std::min<long>(std::max<long>((from - DayOf(start, start)) / step, 0), rule.count);
             if (skipped >= rule.count) return true;
-            icaltime_adjust(&start, int(skipped * step), 0, 0, 0);
+            // (icaltime_adjust drifts by days over thousands of years.)
+            const CivilDate moved =
+                DateOfDay(DayNumberOf(CivilDate{start.year, start.month, start.day}) +
+                          skipped * step);
+            start.year = moved.year;
+            start.month = moved.month;
+            start.day = moved.day;
             rule.count -= int(skipped);
             startsSeries = skipped == 0;
         }

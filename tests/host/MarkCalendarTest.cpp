@@ -8,8 +8,22 @@
 #include <map>
 #include <sstream>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "CalendarSeries.h"
 #include "MarkCalendar.h"
 #include "TimeZone.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KB_HAS_FEATURE_ASAN 1
+#endif
+#endif
+#ifndef KB_HAS_FEATURE_ASAN
+#define KB_HAS_FEATURE_ASAN 0
+#endif
 
 namespace {
 
@@ -181,17 +195,17 @@ TEST(MarkCalendar, APropertyWithAnEmptyValueIsTakenAsAbsent) {
     EXPECT_EQ(DatesBySummary(r), expected);
 }
 
-TEST(MarkCalendar, AnEntryOfManyLinesThatLibicalRefusesIsRefusedAtTheFirstPastTheBound) {
-    // A hundred empty values in one event are taken; the 101st refuses the file.
+TEST(MarkCalendar, AnEntryOfManyEmptyLinesIsTakenWhole) {
+    // libical took time in the square of the lines it refused in one entry; empty values
+    // now never reach it.
     std::string event =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
-        "DTSTART;VALUE=DATE:20270301\r\n";
-    for (int i = 0; i < 100; ++i) event += "DESCRIPTION:\r\n";
+        "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Many\r\n";
+    for (int i = 0; i < 20000; ++i) event += "DESCRIPTION:\r\n";
     host::CalendarReading r = host::ReadCalendar(event + "END:VEVENT\r\nEND:VCALENDAR\r\n", kToday);
-    EXPECT_TRUE(r.ok) << r.error;
-    r = host::ReadCalendar(event + "DESCRIPTION:\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", kToday);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "line 107: more than 100 lines of one entry that libical refuses");
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> expected = {{"Many", {"2027-03-01"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
 }
 
 TEST(MarkCalendar, ASeriesOfMoreThanAThousandRulesAndDatesIsSkipped) {
@@ -218,6 +232,236 @@ TEST(MarkCalendar, ASeriesOfMoreThanAThousandRulesAndDatesIsSkipped) {
     EXPECT_EQ(r.skipped[0].why, "more than 1000 rules and dates in one series");
 }
 
+// Files that real calendars write.
+
+TEST(MarkCalendar, EmptyValuesAndPropertiesItDoesNotReadAreIgnored) {
+    // A wiki's export: empty X- properties of the calendar, an empty X-ALT-DESC with a
+    // parameter, and a property of its own with a ':' in a quoted parameter.
+    host::CalendarReading r = host::ReadCalendar(Fixture("empty-values.ics"), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Team wiki day", {"2027-03-01"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
+    EXPECT_TRUE(r.skipped.empty());
+}
+
+TEST(MarkCalendar, APeriodsStartIsAnOccurrence) {
+    ScopedTimeZone berlin("Europe/Berlin");
+    host::CalendarReading r = host::ReadCalendar(Fixture("rdate-period.ics"), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    // The start (6 January) is before today; one period ends at a time, one has a length.
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Office hours", {"2027-01-13", "2027-01-20"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
+}
+
+TEST(MarkCalendar, AFoldInsideACharacterJoinsItsBytesBeforeTheyAreDecoded) {
+    host::CalendarReading r = host::ReadCalendar(Fixture("fold-in-character.ics"), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Праздник", {"2027-02-23"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
+}
+
+TEST(MarkCalendar, ThisAndFutureMovesEveryLaterOccurrence) {
+    // Six Mondays from 1 March; from the third on they move to Wednesdays, with a new name.
+    host::CalendarReading r = host::ReadCalendar(Fixture("this-and-future.ics"), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Choir", {"2027-03-01", "2027-03-08"}},
+        {"Choir on Wednesdays", {"2027-03-17", "2027-03-24", "2027-03-31", "2027-04-07"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
+    EXPECT_TRUE(r.skipped.empty());
+
+    // The same entries with the move before its series, and the move cancelled.
+    std::string text = Fixture("this-and-future.ics");
+    const size_t series = text.find("BEGIN:VEVENT");
+    const size_t move = text.find("BEGIN:VEVENT", series + 1);
+    const size_t end = text.find("END:VCALENDAR");
+    std::string moveFirst = text.substr(0, series) + text.substr(move, end - move) +
+                            text.substr(series, move - series) + text.substr(end);
+    r = host::ReadCalendar(moveFirst, kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(DatesBySummary(r), expected);
+    std::string cancelled = text;
+    cancelled.insert(text.find("SUMMARY:Choir on"), "STATUS:CANCELLED\r\n");
+    r = host::ReadCalendar(cancelled, kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> cut = {
+        {"Choir", {"2027-03-01", "2027-03-08"}}};
+    EXPECT_EQ(DatesBySummary(r), cut);
+    const std::map<std::string, std::string> skips = {
+        {"Choir on Wednesdays", "line 11: cancelled from this occurrence on"}};
+    EXPECT_EQ(SkipsBySummary(r), skips);
+}
+
+TEST(MarkCalendar, TheStartIsTheFirstOccurrenceWhateverTheRuleSays) {
+    // Tuesday 5 January with a rule of three Mondays: the Tuesday is one of the three. A
+    // rule that ended before the start leaves the start.
+    host::CalendarReading r =
+        host::ReadCalendar(Fixture("first-occurrence.ics"), host::CivilDate{2027, 1, 1});
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Tuesday then Mondays", {"2027-01-05", "2027-01-11", "2027-01-18"}},
+        {"Ended before it began", {"2027-03-01"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
+}
+
+TEST(MarkCalendar, AYearlyRuleIsAYearlyMarkOnlyOnceItHasBegun) {
+    host::CalendarReading r = host::ReadCalendar(Fixture("future-yearly.ics"), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Begun", {"0000-07-04"}}, {"From next year", {"2028-09-15"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
+    const std::map<std::string, std::string> skips = {
+        {"From 2030", "line 18: no occurrence from today to the end of next year"}};
+    EXPECT_EQ(SkipsBySummary(r), skips);
+}
+
+struct TextCase {
+    const char* name;
+    std::string in, out;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OneLineText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(OneLineText, IsOneLineWithoutWhiteSpaceAtItsEnds) {
+    EXPECT_EQ(host::OneLineText(GetParam().in), GetParam().out);
+}
+
+const TextCase kTexts[] = {
+    {"NoBreakSpacesAtTheEnds", "\u00A0 Meeting \u00A0", "Meeting"},
+    {"IdeographicSpacesAtTheEnds", "\u3000会議\u3000\u3000", "会議"},
+    {"ThinAndNarrowSpaces", "\u2009\u202FTea\u205F", "Tea"},
+    {"ANoBreakSpaceInsideStays", "10\u00A0km", "10\u00A0km"},
+    {"LineAndParagraphSeparatorsAreBreaks", "a\u2028b\u2029c", "a b c"},
+    {"ANextLineIsABreak", "a\u0085b", "a b"},
+    {"AsciiControlsAndSpaces", "\tx\r\ny \n", "x  y"},
+    {"OnlyWhiteSpace", "\u00A0\u3000 ", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(MarkCalendar, OneLineText, testing::ValuesIn(kTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MarkCalendar, ACutThatWouldSplitASurrogatePairFallsBeforeIt) {
+    std::u16string text(258, u'a');
+    text += u"\U0001F600bc";  // a pair in units 258 and 259
+    EXPECT_EQ(host::CutText(text, 259), text.substr(0, 258));
+    EXPECT_EQ(host::CutText(text, 260), text.substr(0, 260));
+    EXPECT_EQ(host::CutText(text, 261), text.substr(0, 261));
+    EXPECT_EQ(host::CutText(u"short", 259), u"short");
+}
+
+// Hostile files: their time and memory grow with their bytes, not with what they ask for.
+
+std::string Event(int uid, const std::string& lines) {
+    return "BEGIN:VEVENT\r\nUID:" + std::to_string(uid) + "\r\n" + lines + "END:VEVENT\r\n";
+}
+
+TEST(MarkCalendar, ACountedDailyRuleFromTheYearOneSkipsToTodayWithTheRightCount) {
+    // 740,001 days from 1 January of the year 1 end on 20 January 2027.
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n" +
+        Event(1, "DTSTART;VALUE=DATE:00010101\r\nRRULE:FREQ=DAILY;COUNT=740001\r\nSUMMARY:Old\r\n") +
+        Event(2, "DTSTART;VALUE=DATE:00010101\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=52858\r\n"
+                 "SUMMARY:Fortnightly\r\n") +
+        "END:VCALENDAR\r\n";
+    host::CalendarReading r = host::ReadCalendar(text, kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> days;
+    for (int d = 10; d <= 20; ++d) days.push_back("2027-01-" + std::to_string(d));
+    // Monday 1 January 0001 (proleptic Gregorian) and every second week: the 52,858th is
+    // Monday 18 January 2027.
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Old", days}, {"Fortnightly", {"2027-01-18"}}};
+    EXPECT_EQ(DatesBySummary(r), expected) << testing::PrintToString(SkipsBySummary(r));
+}
+
+TEST(MarkCalendar, ARuleThatStepsPastTheBoundIsSkippedAndTheFilesBoundStopsTheRest) {
+    // Two days a week from the year 1, counted: every step from the start has to be taken.
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+    const int events = int(host::MaxStepsPerFile / host::MaxStepsPerEvent) + 1;
+    for (int i = 0; i < events; ++i)
+        text += Event(i, "DTSTART;VALUE=DATE:00010104\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH;"
+                         "COUNT=200000\r\nSUMMARY:Ancient " +
+                             std::to_string(i) + "\r\n");
+    text += Event(events, "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Plain\r\n");
+    text += "END:VCALENDAR\r\n";
+    host::CalendarReading r = host::ReadCalendar(text, kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::string, std::vector<std::string>> expected = {{"Plain", {"2027-03-01"}}};
+    EXPECT_EQ(DatesBySummary(r), expected);
+    ASSERT_EQ(r.skipped.size(), size_t(events));
+    EXPECT_EQ(r.skipped[0].why, "its rules take more than 20000 steps to reach the end of next year");
+    EXPECT_EQ(r.skipped[0].line, 4);
+    EXPECT_EQ(r.skipped[events - 2].why, r.skipped[0].why);
+    EXPECT_EQ(r.skipped[events - 1].why,
+              "the file's rules have taken 1000000 steps; no more are taken");
+}
+
+TEST(MarkCalendar, EntriesNestedTooDeepAreRefusedBeforeLibicalSeesThem) {
+    const std::string head =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTART;VALUE=DATE:20270301\r\n";
+    auto nested = [&](int depth) {
+        std::string text = head;
+        for (int i = 0; i < depth; ++i) text += "BEGIN:X\r\n";
+        for (int i = 0; i < depth; ++i) text += "END:X\r\n";
+        return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    // The calendar, the event and six more: eight.
+    host::CalendarReading r = host::ReadCalendar(nested(6), kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.entries.size(), 1u);
+    const std::string refused =
+        "line 13: entries nested more than 8 deep (the X begun at line 12 and those around it)";
+    r = host::ReadCalendar(nested(7), kToday);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, refused);
+    // 300,000 deep (4.8 MB): libical's recursive free would run out of stack.
+    r = host::ReadCalendar(nested(300000), kToday);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, refused);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !KB_HAS_FEATURE_ASAN
+// The process's address space now, in bytes.
+size_t AddressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * size_t(sysconf(_SC_PAGESIZE));
+}
+
+TEST(MarkCalendar, ManySummaryLinesAreReadInAFewTimesTheFilesMemory) {
+    // 5.5 MB of SUMMARY lines in one event took 182 MB in libical. With 60 MB more address
+    // space than the process has now, the import must finish (a child process, so that the
+    // bound holds for it alone).
+    std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTART;VALUE=DATE:20270301\r\n";
+    while (text.size() < 5500000) text += "SUMMARY:Summary\r\n";
+    text += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const size_t bound = AddressSpace() + 60u * 1024u * 1024u;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit = {bound, bound};
+        setrlimit(RLIMIT_AS, &limit);
+        host::CalendarReading r = host::ReadCalendar(text, kToday);
+        _exit(r.ok && r.entries.size() == 1 && r.entries[0].summary == "Summary" ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
 struct BadInput {
     const char* name;
     std::string bytes;
@@ -234,7 +478,7 @@ TEST_P(RefusedCalendar, NamesTheLine) {
     host::CalendarReading r = host::ReadCalendar(GetParam().bytes, kToday);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.entries.empty());
-    EXPECT_EQ(r.error.compare(0, GetParam().error.size(), GetParam().error), 0) << r.error;
+    EXPECT_EQ(r.error.substr(0, GetParam().error.size()), GetParam().error);
 }
 
 const std::string kHead = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
@@ -247,6 +491,14 @@ const BadInput kBadInputs[] = {
     {"ALeadingLineThatIsNotACalendar", "\r\nhello\r\n" + kHead, "line 2: not iCalendar"},
     {"TruncatedInsideAnEvent", kEventHead + "DTSTART;VALUE=DATE:20270301\r\n",
      "line 7: the file ends inside the VEVENT begun at line 4"},
+    {"CutInsideAProperty", kEventHead + "DTSTART;VALUE=DATE:20270301\r\nDTEND;VALUE=DATE",
+     "line 8: the file ends inside the VEVENT begun at line 4"},
+    {"CrAloneEndsTheLines", "BEGIN:VCALENDAR\rVERSION:2.0\rPRODID:x\rEND:VCALENDAR\r",
+     "line 1: the lines end with a CR alone; the lines of an iCalendar file end with CR LF"},
+    {"Utf16WithItsByteOrderMark", std::string("\xFF\xFE" "B\0E\0G\0I\0N\0:\0", 14),
+     "line 1: the text is UTF-16; an iCalendar file is UTF-8"},
+    {"Utf16BigEndianWithoutAMark", std::string("\0B\0E\0G\0I\0N\0:", 12),
+     "line 1: the text is UTF-16; an iCalendar file is UTF-8"},
     {"TruncatedAtTheCalendarsEnd", kEventHead + "DTSTART;VALUE=DATE:20270301\r\nEND:VEVENT\r\n",
      "line 8: the file ends inside the VCALENDAR begun at line 1"},
     {"EndInsideTheCalendar", kHead + "END:VEVENT\r\nEND:VCALENDAR\r\n",
@@ -258,16 +510,23 @@ const BadInput kBadInputs[] = {
     // The second half of a folded line without its leading space.
     {"BrokenFold",
      kEventHead + "SUMMARY:A long\r\nsummary\r\nDTSTART;VALUE=DATE:20270301\r\n" + kTail,
-     "line 8:"},
-    {"BadDate", kEventHead + "DTSTART;VALUE=DATE:20271345\r\n" + kTail, "line 7:"},
+     "line 8: no property name and ':' before a value (a folded line goes on with a space at "
+     "the start of the next): summary"},
+    {"BadDate", kEventHead + "DTSTART;VALUE=DATE:20271345\r\n" + kTail,
+     "line 7: DTSTART is not a date of the calendar"},
+    {"DateOfLetters", kEventHead + "DTSTART:tomorrow\r\n" + kTail,
+     "line 7: the value of DTSTART cannot be read: DTSTART:tomorrow"},
     {"BadRule", kEventHead + "DTSTART;VALUE=DATE:20270301\r\nRRULE:FREQ=YEARLI\r\n" + kTail,
-     "line 8:"},
+     "line 8: the value of RRULE cannot be read: RRULE:FREQ=YEARLI"},
+    {"PropertyAfterTheCalendar", kEventHead + "DTSTART;VALUE=DATE:20270301\r\n" + kTail +
+     "SUMMARY:stray\r\n", "line 10: a property outside the VCALENDAR: SUMMARY:stray"},
     {"UnknownTimeZone",
      kEventHead + "SUMMARY:x\r\nDTSTART;TZID=Mars/Olympus:20270301T100000\r\n" + kTail,
      "line 8: unknown time zone \"Mars/Olympus\""},
     {"NotUtf8", kEventHead + "SUMMARY:caf\xE9\r\nDTSTART;VALUE=DATE:20270301\r\n" + kTail,
      "line 7: the text is not UTF-8"},
-    {"NulByte", kEventHead + std::string("SUMMARY:a\0b\r\n", 13) + kTail, "line 7: a NUL byte"},
+    {"NulByte", kEventHead + std::string("SUMMARY:a\0b\r\n", 13) + kTail,
+     "line 7: a NUL byte; this is not an iCalendar text file"},
     {"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "line 1: "},
     // A second calendar in the same file that is refused refuses the first one's events too.
     {"SecondCalendarRefused",
