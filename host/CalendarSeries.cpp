@@ -2,6 +2,7 @@
 #include "CalendarSeries.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 namespace host {
@@ -61,6 +62,22 @@ bool HasNoParts(const icalrecurrencetype& r) {
     return true;
 }
 
+// Whether some day of BYMONTHDAY falls in some month of BYMONTH. libical searches up to the
+// year 2582 for a rule such as the 31st of February (0.4 s each).
+bool MonthDaysCanFall(const icalrecurrencetype& r) {
+    if (r.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return true;
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int longest = 0;
+    if (r.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX) longest = 31;
+    for (int i = 0; i < ICAL_BY_MONTH_SIZE && r.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (r.by_month[i] >= 1 && r.by_month[i] <= 12)
+            longest = std::max(longest, kDays[r.by_month[i] - 1]);
+    for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && r.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
+         ++i)
+        if (r.by_month_day[i] != 0 && std::abs(r.by_month_day[i]) <= longest) return true;
+    return false;
+}
+
 struct Stepper {
     DayNumber first, last;
     SeriesSteps& steps;
@@ -84,6 +101,7 @@ struct Stepper {
     // The days of one rule's occurrences from first to last, added to days.
     bool Run(icalrecurrencetype rule, icaltimetype start, std::vector<DayNumber>& days) {
         const icaltimetype seriesStart = start;
+        if (!MonthDaysCanFall(rule)) return true;
         const DayNumber from = first - 2;  // a day of margin for UTC on the device each way
         bool startsSeries = rule.count > 0;  // whether the start counts as one of COUNT
         if (rule.count > 0 && HasNoParts(rule) &&
