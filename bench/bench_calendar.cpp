@@ -10,11 +10,14 @@
 //   summary_lines       5.5 MB of SUMMARY lines in one event (memory)
 //   nested              300,000 nested BEGIN:X (4.8 MB), refused at the ninth
 //   never_rules         100 monthly rules on the 31st of February
+//   many_dates          the largest series within the bounds: 363 events of 999 RDATEs and
+//                       EXDATEs each (10 MB)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -76,6 +79,18 @@ void BM_Nested(benchmark::State& state) {
     Read(state, text + "END:VEVENT\r\n" + kTail);
 }
 BENCHMARK(BM_Nested)->Unit(benchmark::kMillisecond);
+
+void BM_ManyDates(benchmark::State& state) {
+    std::string lines = "DTSTART;VALUE=DATE:20270101\r\nSUMMARY:Many\r\n";
+    for (int i = 0; i < 999; ++i) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%s;VALUE=DATE:%04d%02d%02d\r\n",
+                      i % 2 ? "EXDATE" : "RDATE", 2027 + i / 336, 2 + i / 28 % 12, 1 + i % 28);
+        lines += line;
+    }
+    Read(state, Events(363, lines));
+}
+BENCHMARK(BM_ManyDates)->Unit(benchmark::kMillisecond);
 
 long ResidentKb() {
     std::ifstream statm("/proc/self/statm");

@@ -1,29 +1,35 @@
-// MarkCalendar - the device's marks as iCalendar text and back, with libical doing all of
-// the format: parsing (line unfolding, values, time zones), recurrence expansion and writing.
+// MarkCalendar - the device's marks as iCalendar text and back, with libical parsing values,
+// iterating rules and writing; the raw lines are scanned first (CalendarScan.h) and series
+// expanded by CalendarSeries.h.
 //
 //   std::string text = host::CalendarFromMarks(marks, nowUtc, leftOut);  // export
 //   host::CalendarReading r = host::ReadCalendar(bytes, today);          // import
 //   if (!r.ok) error(r.error);  // "line 14: ..."
 //
-// What an event becomes (ReadCalendar):
+// What an event becomes (ReadCalendar, in CalendarImport.cpp):
 // - no recurrence: one dated mark on its start date. A start with a time zone counts on its
 //   own local date; a start in UTC counts on the device's local date (the system time zone).
-// - a yearly rule on one fixed day and month (no end, no exceptions): one yearly mark.
-// - any other rule, RDATEs, or a yearly rule with exceptions: one dated mark per occurrence
-//   from today to the last day of next year. Rules more frequent than daily, and series
-//   of more than 1,000 rules and dates (libical's expansion takes square time in them),
-//   are skipped.
+// - a yearly rule on one fixed day and month (no end, no exceptions) that has begun by
+//   today: one yearly mark.
+// - any other rule, RDATEs (a period's start), or a yearly rule with exceptions or that
+//   begins after today: one dated mark per occurrence from today to the last day of next
+//   year. The start is always the first occurrence. Rules more frequent than daily, series of
+//   more than 1,000 rules and dates, and series past the step bounds of CalendarSeries.h are
+//   skipped.
 // - a cancelled event (or a calendar sent to cancel) is skipped; a cancelled occurrence
-//   (RECURRENCE-ID) takes that date out of its series; a moved occurrence becomes a dated mark.
+//   (RECURRENCE-ID) takes that date out of its series; a moved occurrence becomes a dated
+//   mark; with RANGE=THISANDFUTURE it moves (or cancels) every later occurrence too.
 // - an event without a start date, a single event after the year 3000 (libical writes no
 //   later date), and entries that are not events (to-dos, journals), are skipped. Every skip is
 //   reported with the line of the entry's BEGIN and the reason.
+// - properties the import does not read (X- and unknown ones among them) are ignored, whatever
+//   they hold; an empty value is taken as absent.
 //
-// Bad input is refused as a whole, with the line: not iCalendar, truncated, a line libical
-// cannot parse (a broken fold among them), bytes that are not UTF-8, an unknown time zone,
-// a start that is no date, a file over MaxCalendarBytes, events that give more than
-// MaxCalendarMarks marks, more than 100 refused lines in one entry. A property with an empty
-// value ("DESCRIPTION:") is not refused: it is taken as absent.
+// Bad input is refused as a whole, with the line: not iCalendar, UTF-16, lines ending with CR
+// alone, truncated, a line without a property name and ':' (a broken fold among them), bytes
+// that are not UTF-8, entries nested deeper than MaxCalendarNesting, a value libical cannot
+// read, an unknown time zone, a start that is no date, a file over MaxCalendarBytes, events
+// that give more than MaxCalendarMarks marks, and running out of memory.
 #pragma once
 
 #include <string>

@@ -164,6 +164,21 @@ TEST(HostMarks, ImportWritesTheStoresLineFormInTheDevicesCodePageAndSaysWhatItCo
     EXPECT_TRUE(device.Import("-", {}, calendar).Has("added 0, already there 2, skipped 0"));
 }
 
+TEST(HostMarks, ACutTextKeepsASurrogatePairWholeOnAUtf8Device) {
+    // A summary whose 259th UTF-16 unit is the first half of an emoji's pair.
+    MarksDevice device;
+    const std::string summary = std::string(258, 'a') + "\xF0\x9F\x98\x80" + "tail";
+    const std::string calendar =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:" +
+        summary + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    kb::test::HostRun r = device.Import("-", {}, calendar);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("is cut to 259 characters"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("code page cannot hold"), std::string::npos) << r.out;
+    EXPECT_EQ(device.Days(), "01.03.2027 " + std::string(258, 'a') + "\n");
+}
+
 TEST(HostMarks, MarksOfACrLfDaysTxtExportAsOneLineAndAreAlreadyThereOnImport) {
     MarksDevice device;
     // Written on a desktop: each mark's text ends with the CR of its line end.
@@ -276,6 +291,14 @@ const RefusedFile kRefusedFiles[] = {
              "END:VEVENT\r\nEND:VCALENDAR\r\n",
      "line 12: unknown time zone \"Nowhere/Atlantis\""},
     {"OverTheBound", kGood + std::string(11 * 1024 * 1024, 'x'), "more than 10485760 bytes"},
+    {"NestedTooDeep",
+     kGood + "BEGIN:VEVENT\r\nUID:b\r\n" + [] {
+         std::string nested;
+         for (int i = 0; i < 100000; ++i) nested += "BEGIN:X\r\n";
+         return nested;
+     }(),
+     "line 18: entries nested more than 8 deep"},
+    {"Utf16", std::string("\xFF\xFE" "B\0E\0G\0I\0N\0", 12), "line 1: the text is UTF-16"},
 };
 
 INSTANTIATE_TEST_SUITE_P(HostMarks, MarksRefused, testing::ValuesIn(kRefusedFiles),
