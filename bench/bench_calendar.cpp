@@ -49,20 +49,23 @@ void Read(benchmark::State& state, const std::string& text) {
 }
 
 void BM_OldCountedRules(benchmark::State& state) {
-    Read(state, Events(100, "DTSTART;VALUE=DATE:00010101\r\nRRULE:FREQ=DAILY;COUNT=700000\r\n"
-                            "SUMMARY:Old\r\n"));
+    Read(state, Events(100,
+                       "DTSTART;VALUE=DATE:00010101\r\nRRULE:FREQ=DAILY;COUNT=700000\r\n"
+                       "SUMMARY:Old\r\n"));
 }
 BENCHMARK(BM_OldCountedRules)->Unit(benchmark::kMillisecond);
 
 void BM_OldWeeklyRules(benchmark::State& state) {
-    Read(state, Events(100, "DTSTART;VALUE=DATE:00010104\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH;"
-                            "COUNT=200000\r\nSUMMARY:Old\r\n"));
+    Read(state, Events(100,
+                       "DTSTART;VALUE=DATE:00010104\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH;"
+                       "COUNT=200000\r\nSUMMARY:Old\r\n"));
 }
 BENCHMARK(BM_OldWeeklyRules)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_NeverRules(benchmark::State& state) {
-    Read(state, Events(100, "DTSTART;VALUE=DATE:20270101\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31;"
-                            "BYMONTH=2\r\nSUMMARY:Never\r\n"));
+    Read(state, Events(100,
+                       "DTSTART;VALUE=DATE:20270101\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31;"
+                       "BYMONTH=2\r\nSUMMARY:Never\r\n"));
 }
 BENCHMARK(BM_NeverRules)->Unit(benchmark::kMillisecond);
 

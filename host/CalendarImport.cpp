@@ -45,8 +45,8 @@ bool ParseEntry(const CalendarText& text, const std::vector<ScannedLine>& lines,
         done = icalparser_add_line(parser.get(), line.data());
         if (icalparser_get_state(parser.get()) == ICALPARSER_ERROR) {
             if (done) icalcomponent_free(done);
-            error = LineError(at.line, "the value of " + PropertyName(line) +
-                                           " cannot be read: " + Quote(line));
+            error = LineError(
+                at.line, "the value of " + PropertyName(line) + " cannot be read: " + Quote(line));
             return false;
         }
     }
@@ -287,7 +287,7 @@ Outcome EventReader::Series(icalcomponent* event, const SeriesChanges* changes) 
         for (icalproperty* p = icalcomponent_get_first_property(event, kind); p;
              p = icalcomponent_get_next_property(event, kind)) {
             const icalrecurrencetype r = kind == ICAL_RRULE_PROPERTY ? icalproperty_get_rrule(p)
-                                                                      : icalproperty_get_exrule(p);
+                                                                     : icalproperty_get_exrule(p);
             if (r.freq == ICAL_NO_RECURRENCE) return Skip("a rule libical cannot read");
             if (FasterThanDaily(r)) return Skip("repeats more often than daily");
         }
@@ -305,21 +305,19 @@ Outcome EventReader::Series(icalcomponent* event, const SeriesChanges* changes) 
 
     std::vector<DayNumber> days;
     switch (Days(event, First(), Last(), days)) {
-    case SeriesEnd::pastEventBound:
-        return Skip("its rules take more than " + std::to_string(MaxStepsPerEvent) +
-                    " steps to reach the end of next year");
-    case SeriesEnd::pastFileBound:
-        return Skip("the file's rules have taken " + std::to_string(MaxStepsPerFile) +
-                    " steps; no more are taken");
-    case SeriesEnd::complete:
-        break;
+        case SeriesEnd::pastEventBound:
+            return Skip("its rules take more than " + std::to_string(MaxStepsPerEvent) +
+                        " steps to reach the end of next year");
+        case SeriesEnd::pastFileBound:
+            return Skip("the file's rules have taken " + std::to_string(MaxStepsPerFile) +
+                        " steps; no more are taken");
+        case SeriesEnd::complete: break;
     }
     if (changes) {
         const DayNumber cut = changes->moves.empty() ? Last() + 1 : changes->moves.front().from;
-        days.erase(std::remove_if(days.begin(), days.end(),
-                                  [&](DayNumber d) {
-                                      return d >= cut || changes->replaced.count(d) != 0;
-                                  }),
+        days.erase(std::remove_if(
+                       days.begin(), days.end(),
+                       [&](DayNumber d) { return d >= cut || changes->replaced.count(d) != 0; }),
                    days.end());
     }
     return Dates(days);
@@ -407,9 +405,8 @@ bool FileReader::CollectChanges(const CalendarBlock& block) {
             continue;
         }
         const icaltimetype start = icalcomponent_get_dtstart(event.get());
-        FutureMove move{day, 0, cancels_ ||
-                                    icalcomponent_get_status(event.get()) == ICAL_STATUS_CANCELLED,
-                        i};
+        FutureMove move{
+            day, 0, cancels_ || icalcomponent_get_status(event.get()) == ICAL_STATUS_CANCELLED, i};
         if (!icaltime_is_null_time(start))
             move.shift = std::clamp(DayOfTime(start) - day, -kMaxShift, kMaxShift);
         changes.moves.push_back(move);
@@ -426,8 +423,7 @@ bool FileReader::MoveFutures(const CalendarBlock& block) {
         const CalendarChild& child = block.children[i];
         if (child.kind != "VEVENT" || child.replacesOne || child.uid.empty()) continue;
         auto found = changes_.find(child.uid);
-        if (found == changes_.end() || found->second.moves.empty() ||
-            movedSeries_.count(child.uid))
+        if (found == changes_.end() || found->second.moves.empty() || movedSeries_.count(child.uid))
             continue;
         const SeriesChanges& changes = found->second;
         Component parsed;
@@ -440,8 +436,8 @@ bool FileReader::MoveFutures(const CalendarBlock& block) {
             continue;
         for (size_t m = 0; m < changes.moves.size(); ++m) {
             const FutureMove& move = changes.moves[m];
-            const DayNumber until =
-                m + 1 < changes.moves.size() ? changes.moves[m + 1].from : events_.Last() + kMaxShift + 1;
+            const DayNumber until = m + 1 < changes.moves.size() ? changes.moves[m + 1].from
+                                                                 : events_.Last() + kMaxShift + 1;
             std::vector<DayNumber>& to = moved_[move.child];
             for (DayNumber d : days) {
                 if (d < move.from || d >= until || changes.replaced.count(d)) continue;
@@ -462,10 +458,9 @@ bool FileReader::ReadChild(const CalendarChild& child, size_t index) {
         Component other;
         if (!ParseEntry(text_, child.lines, other, error)) return false;
         const char* summary = icalcomponent_get_summary(other.get());
-        out_.skipped.push_back(
-            CalendarSkip{child.begin, summary ? summary : "",
-                         std::string("not an event (") +
-                             KindName(icalcomponent_isa(other.get())) + ")"});
+        out_.skipped.push_back(CalendarSkip{
+            child.begin, summary ? summary : "",
+            std::string("not an event (") + KindName(icalcomponent_isa(other.get())) + ")"});
         return true;
     }
     Component parsed;
@@ -489,9 +484,8 @@ bool FileReader::Note(const CalendarChild& child, const std::string& summary,
     out_.entries.push_back(CalendarEntry{child.begin, summary, outcome.dates});
     marks_ += outcome.dates.size();
     if (marks_ > MaxCalendarMarks) {
-        error = LineError(child.begin, "the events up to this one give " +
-                                           std::to_string(marks_) + " marks; at most " +
-                                           std::to_string(MaxCalendarMarks) +
+        error = LineError(child.begin, "the events up to this one give " + std::to_string(marks_) +
+                                           " marks; at most " + std::to_string(MaxCalendarMarks) +
                                            " are taken from one file");
         return false;
     }

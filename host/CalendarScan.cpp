@@ -200,8 +200,7 @@ bool Scanner::Close(const std::string& text, const std::string& kind, int line) 
 }
 
 bool Scanner::Property(const std::string& text, const std::string& name, size_t colon, int line) {
-    if (open_.empty())
-        return Fail(line, "a property outside the VCALENDAR: " + Quote(text));
+    if (open_.empty()) return Fail(line, "a property outside the VCALENDAR: " + Quote(text));
     // An empty value is a property that is not there.
     if (colon + 1 == text.size()) return true;
     const Keep keep = KeepOf(name, open_.size(), Child());

@@ -37,7 +37,7 @@ const int MaxSeriesLines = 1000;
 
 // One logical line (folds joined), kept for libical.
 struct ScannedLine {
-    int line = 0;  // the physical line it begins on
+    int line = 0;                 // the physical line it begins on
     size_t offset = 0, size = 0;  // in CalendarText::text
 };
 
@@ -46,9 +46,9 @@ struct CalendarChild {
     std::string kind;  // upper case: "VEVENT", "VTIMEZONE", "VTODO", ...
     int begin = 0;
     std::vector<ScannedLine> lines;
-    std::string uid;              // the value of its UID as written, or empty
-    bool replacesOne = false;     // it has a RECURRENCE-ID
-    int seriesLines = 0;          // its RRULE, RDATE, EXDATE and EXRULE lines, all counted
+    std::string uid;           // the value of its UID as written, or empty
+    bool replacesOne = false;  // it has a RECURRENCE-ID
+    int seriesLines = 0;       // its RRULE, RDATE, EXDATE and EXRULE lines, all counted
 };
 
 struct CalendarBlock {

@@ -46,17 +46,15 @@ namespace {
 DayNumber DayOf(const icaltimetype& t, const icaltimetype& start) {
     if (!t.is_date && icaltime_is_utc(t) && start.zone && !icaltime_is_utc(start) &&
         !start.is_date) {
-        icaltimetype there =
-            icaltime_convert_to_zone(t, const_cast<icaltimezone*>(start.zone));
+        icaltimetype there = icaltime_convert_to_zone(t, const_cast<icaltimezone*>(start.zone));
         return DayNumberOf(CivilDate{there.year, there.month, there.day});
     }
     return DayNumberOf(LocalDate(t));
 }
 
 bool HasNoParts(const icalrecurrencetype& r) {
-    const short* lists[] = {r.by_second,    r.by_minute,  r.by_hour,    r.by_day,
-                            r.by_month_day, r.by_year_day, r.by_week_no, r.by_month,
-                            r.by_set_pos};
+    const short* lists[] = {r.by_second,   r.by_minute,  r.by_hour,  r.by_day,    r.by_month_day,
+                            r.by_year_day, r.by_week_no, r.by_month, r.by_set_pos};
     for (const short* list : lists)
         if (list[0] != ICAL_RECURRENCE_ARRAY_MAX) return false;
     return true;
@@ -99,59 +97,64 @@ struct Stepper {
     }
 
     // The days of one rule's occurrences from first to last, added to days.
-    bool Run(icalrecurrencetype rule, icaltimetype start, std::vector<DayNumber>& days) {
-        const icaltimetype seriesStart = start;
+    bool Run(icalrecurrencetype rule, const icaltimetype& start, std::vector<DayNumber>& days) {
         if (!MonthDaysCanFall(rule)) return true;
         const DayNumber from = first - 2;  // a day of margin for UTC on the device each way
-        bool startsSeries = rule.count > 0;  // whether the start counts as one of COUNT
+        icaltimetype at = start;
+        // Whether the start counts as one of COUNT when the rule does not give it.
+        bool startCounts = rule.count > 0;
         if (rule.count > 0 && HasNoParts(rule) &&
             (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE)) {
-            // Every step lands on the start's weekday and time: skip the whole steps before
-            // the window.
-            const long step = long(std::max<short>(rule.interval, 1)) *
-                              (rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
-            const long skipped =
-                std::min<long>(std::max<long>((from - DayOf(start, start)) / step, 0), rule.count);
-            if (skipped >= rule.count) return true;
-            // (icaltime_adjust drifts by days over thousands of years.)
-            const CivilDate moved =
-                DateOfDay(DayNumberOf(CivilDate{start.year, start.month, start.day}) +
-                          skipped * step);
-            start.year = moved.year;
-            start.month = moved.month;
-            start.day = moved.day;
-            rule.count -= int(skipped);
-            startsSeries = skipped == 0;
+            if (!SkipWholeSteps(rule, at, from)) return true;
+            startCounts = false;  // each step lands on the start's weekday and time
         }
-        icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, at);
         if (!it) return true;
-        if (rule.count == 0 && DayOf(start, start) < from) {
-            icaltimetype at = start;
-            const CivilDate d = DateOfDay(from);
-            at.year = d.year;
-            at.month = d.month;
-            at.day = d.day;
-            icalrecur_iterator_set_start(it, at);
-        }
-        long limit = rule.count > 0 ? rule.count : -1;  // -1: none
-        long given = 0;
-        bool ok = true;
-        for (;;) {
-            if (!Step()) {
-                ok = false;
-                break;
-            }
-            const icaltimetype t = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(t)) break;
-            if (given == 0 && startsSeries && icaltime_compare(t, seriesStart) != 0) --limit;
-            if (limit >= 0 && given >= limit) break;
-            ++given;
-            const DayNumber day = DayOf(t, seriesStart);
-            if (day > last + 2) break;
-            if (day >= first && day <= last) days.push_back(day);
-        }
+        if (rule.count == 0 && DayOf(at, at) < from)
+            icalrecur_iterator_set_start(it, WithDay(at, from));
+        const bool ok = Take(it, rule.count > 0 ? rule.count : -1, startCounts, start, days);
         icalrecur_iterator_free(it);
         return ok;
+    }
+
+    // The iterator's occurrences up to the window's end, at most limit of them (-1: no
+    // limit), one fewer where the start counts and the rule does not give it.
+    bool Take(icalrecur_iterator* it, long limit, bool startCounts, const icaltimetype& start,
+              std::vector<DayNumber>& days) {
+        for (long given = 0;; ++given) {
+            if (!Step()) return false;
+            const icaltimetype t = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(t)) return true;
+            if (given == 0 && startCounts && icaltime_compare(t, start) != 0) --limit;
+            if (limit >= 0 && given >= limit) return true;
+            const DayNumber day = DayOf(t, start);
+            if (day > last + 2) return true;
+            if (day >= first && day <= last) days.push_back(day);
+        }
+    }
+
+    // A COUNT whose steps all have one length: moves the start over the whole steps before
+    // from and takes them off the count; false when none is left.
+    static bool SkipWholeSteps(icalrecurrencetype& rule, icaltimetype& start, DayNumber from) {
+        const long step =
+            long(std::max<short>(rule.interval, 1)) * (rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
+        const long skipped =
+            std::min<long>(std::max<long>((from - DayOf(start, start)) / step, 0), rule.count);
+        if (skipped >= rule.count) return false;
+        // (icaltime_adjust drifts by days over thousands of years.)
+        start = WithDay(
+            start, DayNumberOf(CivilDate{start.year, start.month, start.day}) + skipped * step);
+        rule.count -= int(skipped);
+        return true;
+    }
+
+    // The time on another day.
+    static icaltimetype WithDay(icaltimetype t, DayNumber day) {
+        const CivilDate d = DateOfDay(day);
+        t.year = d.year;
+        t.month = d.month;
+        t.day = d.day;
+        return t;
     }
 };
 
@@ -195,8 +198,7 @@ SeriesEnd SeriesDays(icalcomponent* event, DayNumber first, DayNumber last, Seri
     Sort(days);
     Sort(out);
     std::vector<DayNumber> kept;
-    std::set_difference(days.begin(), days.end(), out.begin(), out.end(),
-                        std::back_inserter(kept));
+    std::set_difference(days.begin(), days.end(), out.begin(), out.end(), std::back_inserter(kept));
     days.swap(kept);
     return SeriesEnd::complete;
 }

@@ -258,8 +258,7 @@ TEST(MarkCalendar, APeriodsStartIsAnOccurrence) {
 TEST(MarkCalendar, AFoldInsideACharacterJoinsItsBytesBeforeTheyAreDecoded) {
     host::CalendarReading r = host::ReadCalendar(Fixture("fold-in-character.ics"), kToday);
     ASSERT_TRUE(r.ok) << r.error;
-    const std::map<std::string, std::vector<std::string>> expected = {
-        {"Праздник", {"2027-02-23"}}};
+    const std::map<std::string, std::vector<std::string>> expected = {{"Праздник", {"2027-02-23"}}};
     EXPECT_EQ(DatesBySummary(r), expected);
 }
 
@@ -366,9 +365,11 @@ TEST(MarkCalendar, ACountedDailyRuleFromTheYearOneSkipsToTodayWithTheRightCount)
     // 740,001 days from 1 January of the year 1 end on 20 January 2027.
     const std::string text =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n" +
-        Event(1, "DTSTART;VALUE=DATE:00010101\r\nRRULE:FREQ=DAILY;COUNT=740001\r\nSUMMARY:Old\r\n") +
-        Event(2, "DTSTART;VALUE=DATE:00010101\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=52858\r\n"
-                 "SUMMARY:Fortnightly\r\n") +
+        Event(1,
+              "DTSTART;VALUE=DATE:00010101\r\nRRULE:FREQ=DAILY;COUNT=740001\r\nSUMMARY:Old\r\n") +
+        Event(2,
+              "DTSTART;VALUE=DATE:00010101\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=52858\r\n"
+              "SUMMARY:Fortnightly\r\n") +
         "END:VCALENDAR\r\n";
     host::CalendarReading r = host::ReadCalendar(text, kToday);
     ASSERT_TRUE(r.ok) << r.error;
@@ -386,9 +387,10 @@ TEST(MarkCalendar, ARuleThatStepsPastTheBoundIsSkippedAndTheFilesBoundStopsTheRe
     std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
     const int events = int(host::MaxStepsPerFile / host::MaxStepsPerEvent) + 1;
     for (int i = 0; i < events; ++i)
-        text += Event(i, "DTSTART;VALUE=DATE:00010104\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH;"
-                         "COUNT=200000\r\nSUMMARY:Ancient " +
-                             std::to_string(i) + "\r\n");
+        text += Event(i,
+                      "DTSTART;VALUE=DATE:00010104\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH;"
+                      "COUNT=200000\r\nSUMMARY:Ancient " +
+                          std::to_string(i) + "\r\n");
     text += Event(events, "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:Plain\r\n");
     text += "END:VCALENDAR\r\n";
     host::CalendarReading r = host::ReadCalendar(text, kToday);
@@ -396,7 +398,8 @@ TEST(MarkCalendar, ARuleThatStepsPastTheBoundIsSkippedAndTheFilesBoundStopsTheRe
     const std::map<std::string, std::vector<std::string>> expected = {{"Plain", {"2027-03-01"}}};
     EXPECT_EQ(DatesBySummary(r), expected);
     ASSERT_EQ(r.skipped.size(), size_t(events));
-    EXPECT_EQ(r.skipped[0].why, "its rules take more than 20000 steps to reach the end of next year");
+    EXPECT_EQ(r.skipped[0].why,
+              "its rules take more than 20000 steps to reach the end of next year");
     EXPECT_EQ(r.skipped[0].line, 4);
     EXPECT_EQ(r.skipped[events - 2].why, r.skipped[0].why);
     EXPECT_EQ(r.skipped[events - 1].why,
@@ -495,7 +498,10 @@ const BadInput kBadInputs[] = {
      "line 8: the file ends inside the VEVENT begun at line 4"},
     {"CrAloneEndsTheLines", "BEGIN:VCALENDAR\rVERSION:2.0\rPRODID:x\rEND:VCALENDAR\r",
      "line 1: the lines end with a CR alone; the lines of an iCalendar file end with CR LF"},
-    {"Utf16WithItsByteOrderMark", std::string("\xFF\xFE" "B\0E\0G\0I\0N\0:\0", 14),
+    {"Utf16WithItsByteOrderMark",
+     std::string("\xFF\xFE"
+                 "B\0E\0G\0I\0N\0:\0",
+                 14),
      "line 1: the text is UTF-16; an iCalendar file is UTF-8"},
     {"Utf16BigEndianWithoutAMark", std::string("\0B\0E\0G\0I\0N\0:", 12),
      "line 1: the text is UTF-16; an iCalendar file is UTF-8"},
@@ -518,8 +524,9 @@ const BadInput kBadInputs[] = {
      "line 7: the value of DTSTART cannot be read: DTSTART:tomorrow"},
     {"BadRule", kEventHead + "DTSTART;VALUE=DATE:20270301\r\nRRULE:FREQ=YEARLI\r\n" + kTail,
      "line 8: the value of RRULE cannot be read: RRULE:FREQ=YEARLI"},
-    {"PropertyAfterTheCalendar", kEventHead + "DTSTART;VALUE=DATE:20270301\r\n" + kTail +
-     "SUMMARY:stray\r\n", "line 10: a property outside the VCALENDAR: SUMMARY:stray"},
+    {"PropertyAfterTheCalendar",
+     kEventHead + "DTSTART;VALUE=DATE:20270301\r\n" + kTail + "SUMMARY:stray\r\n",
+     "line 10: a property outside the VCALENDAR: SUMMARY:stray"},
     {"UnknownTimeZone",
      kEventHead + "SUMMARY:x\r\nDTSTART;TZID=Mars/Olympus:20270301T100000\r\n" + kTail,
      "line 8: unknown time zone \"Mars/Olympus\""},

@@ -292,13 +292,18 @@ const RefusedFile kRefusedFiles[] = {
      "line 12: unknown time zone \"Nowhere/Atlantis\""},
     {"OverTheBound", kGood + std::string(11 * 1024 * 1024, 'x'), "more than 10485760 bytes"},
     {"NestedTooDeep",
-     kGood + "BEGIN:VEVENT\r\nUID:b\r\n" + [] {
-         std::string nested;
-         for (int i = 0; i < 100000; ++i) nested += "BEGIN:X\r\n";
-         return nested;
-     }(),
+     kGood + "BEGIN:VEVENT\r\nUID:b\r\n" +
+         [] {
+             std::string nested;
+             for (int i = 0; i < 100000; ++i) nested += "BEGIN:X\r\n";
+             return nested;
+         }(),
      "line 18: entries nested more than 8 deep"},
-    {"Utf16", std::string("\xFF\xFE" "B\0E\0G\0I\0N\0", 12), "line 1: the text is UTF-16"},
+    {"Utf16",
+     std::string("\xFF\xFE"
+                 "B\0E\0G\0I\0N\0",
+                 12),
+     "line 1: the text is UTF-16"},
 };
 
 INSTANTIATE_TEST_SUITE_P(HostMarks, MarksRefused, testing::ValuesIn(kRefusedFiles),
