@@ -9,7 +9,8 @@
 //   long_line/N         one SUMMARY line of N MB (cost per byte stays flat: linear)
 //   summary_lines       5.5 MB of SUMMARY lines in one event (memory)
 //   nested              300,000 nested BEGIN:X (4.8 MB), refused at the ninth
-//   never_rules         100 monthly rules on the 31st of February
+//   never_rules         100 rules that can give no day (the 31st of February, a 6th
+//                       Monday, the 40th of a month's Mondays, ...)
 //   many_dates          the largest series within the bounds: 363 events of 999 RDATEs and
 //                       EXDATEs each (10 MB)
 #include <benchmark/benchmark.h>
@@ -63,9 +64,17 @@ void BM_OldWeeklyRules(benchmark::State& state) {
 BENCHMARK(BM_OldWeeklyRules)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_NeverRules(benchmark::State& state) {
-    Read(state, Events(100,
-                       "DTSTART;VALUE=DATE:20270101\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=31;"
-                       "BYMONTH=2\r\nSUMMARY:Never\r\n"));
+    // Rules that can give no day; each cost libical's iterator 0.4 to 1.6 s.
+    const char* rules[] = {"FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=2", "FREQ=MONTHLY;BYDAY=6MO",
+                           "FREQ=MONTHLY;BYSETPOS=40;BYDAY=MO",
+                           "FREQ=MONTHLY;BYMONTHDAY=13;BYDAY=FR;BYMONTH=2;BYSETPOS=2",
+                           "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30"};
+    std::string text = kHead;
+    for (int i = 0; i < 100; ++i)
+        text += "BEGIN:VEVENT\r\nUID:" + std::to_string(i) +
+                "\r\nDTSTART;VALUE=DATE:20270101\r\nRRULE:" + rules[i % 5] +
+                "\r\nSUMMARY:Never\r\nEND:VEVENT\r\n";
+    Read(state, text + kTail);
 }
 BENCHMARK(BM_NeverRules)->Unit(benchmark::kMillisecond);
 

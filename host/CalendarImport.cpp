@@ -42,6 +42,11 @@ bool ParseEntry(const CalendarText& text, const std::vector<ScannedLine>& lines,
     std::string line;
     for (const ScannedLine& at : lines) {
         line = LineText(text, at);
+        if (done) {  // libical ended the entry before its END (never with scanned lines)
+            icalcomponent_free(done);
+            error = LineError(at.line, "the entry cannot be read past this line");
+            return false;
+        }
         done = icalparser_add_line(parser.get(), line.data());
         if (icalparser_get_state(parser.get()) == ICALPARSER_ERROR) {
             if (done) icalcomponent_free(done);

@@ -60,19 +60,71 @@ bool HasNoParts(const icalrecurrencetype& r) {
     return true;
 }
 
-// Whether some day of BYMONTHDAY falls in some month of BYMONTH. libical searches up to the
-// year 2582 for a rule such as the 31st of February (0.4 s each).
-bool MonthDaysCanFall(const icalrecurrencetype& r) {
-    if (r.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return true;
-    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int longest = 0;
-    if (r.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX) longest = 31;
-    for (int i = 0; i < ICAL_BY_MONTH_SIZE && r.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
-        if (r.by_month[i] >= 1 && r.by_month[i] <= 12)
-            longest = std::max(longest, kDays[r.by_month[i] - 1]);
-    for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && r.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
-         ++i)
-        if (r.by_month_day[i] != 0 && std::abs(r.by_month_day[i]) <= longest) return true;
+std::vector<int> Values(const short* list, int size) {
+    std::vector<int> values;
+    for (int i = 0; i < size && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        values.push_back(list[i]);
+    return values;
+}
+
+bool Has(const std::vector<int>& values, int value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Whether the day d of a month of `length` days passes BYMONTHDAY and, where ordinals count
+// within the month, the ordinals of BYDAY ("the 2nd Monday" lies in days 8 to 14).
+bool DayPasses(int d, int length, const std::vector<int>& monthDays, const std::vector<int>& days,
+               bool ordinalsInMonth) {
+    if (!monthDays.empty() && !Has(monthDays, d) && !Has(monthDays, d - length - 1)) return false;
+    if (days.empty() || !ordinalsInMonth) return true;
+    for (int day : days) {
+        const int n = icalrecurrencetype_day_position(short(day));
+        if (n == 0 || (n > 0 && d > 7 * (n - 1) && d <= 7 * n) ||
+            (n < 0 && d > length + 7 * n && d <= length + 7 * (n + 1)))
+            return true;
+    }
+    return false;
+}
+
+// Whether the rule can give a day at all, as far as its months, month days, weekday
+// ordinals and BYSETPOS tell. For a rule that cannot (the 31st of February, a 6th Monday,
+// the second of a set of one), libical searches up to the year 2582: 0.4 to 1.6 s each.
+bool CanFall(const icalrecurrencetype& r) {
+    const std::vector<int> months = Values(r.by_month, ICAL_BY_MONTH_SIZE);
+    const std::vector<int> monthDays = Values(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const std::vector<int> days = Values(r.by_day, ICAL_BY_DAY_SIZE);
+    const std::vector<int> setPositions = Values(r.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    const bool monthly = r.freq == ICAL_MONTHLY_RECURRENCE;
+    const bool ordinalsInMonth = monthly || (r.freq == ICAL_YEARLY_RECURRENCE && !months.empty());
+    // The most days a weekday list lets into one month.
+    int weekdayBound = days.empty() ? 31 : 0;
+    for (int day : days) weekdayBound += icalrecurrencetype_day_position(short(day)) == 0 ? 5 : 1;
+    static const int kLongest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int largestSet = 0;  // in one month
+    int yearSet = 0;     // in one year
+    for (int m = 1; m <= 12; ++m) {
+        if (!months.empty() && !Has(months, m)) continue;
+        const int shortest = m == 2 ? 28 : kLongest[m - 1];
+        int monthSet = 0;
+        for (int length = shortest; length <= kLongest[m - 1]; ++length) {
+            int set = 0;
+            for (int d = 1; d <= length; ++d)
+                if (DayPasses(d, length, monthDays, days, ordinalsInMonth)) ++set;
+            monthSet = std::max(monthSet, std::min(set, weekdayBound));
+        }
+        largestSet = std::max(largestSet, monthSet);
+        yearSet += monthSet;
+    }
+    if (largestSet == 0) return false;
+    // A weekday comes at most 53 times a year.
+    int yearWeekdays = days.empty() ? 366 : 0;
+    for (int day : days) yearWeekdays += icalrecurrencetype_day_position(short(day)) == 0 ? 53 : 1;
+    const int setBound = monthly                            ? largestSet
+                         : r.freq == ICAL_YEARLY_RECURRENCE ? std::min(yearSet, yearWeekdays)
+                                                            : 0;
+    if (setBound == 0 || setPositions.empty()) return true;
+    for (int p : setPositions)
+        if (p != 0 && std::abs(p) <= setBound) return true;
     return false;
 }
 
@@ -98,7 +150,7 @@ struct Stepper {
 
     // The days of one rule's occurrences from first to last, added to days.
     bool Run(icalrecurrencetype rule, const icaltimetype& start, std::vector<DayNumber>& days) {
-        if (!MonthDaysCanFall(rule)) return true;
+        if (!CanFall(rule)) return true;
         const DayNumber from = first - 2;  // a day of margin for UTC on the device each way
         icaltimetype at = start;
         // Whether the start counts as one of COUNT when the rule does not give it.

@@ -406,6 +406,49 @@ TEST(MarkCalendar, ARuleThatStepsPastTheBoundIsSkippedAndTheFilesBoundStopsTheRe
               "the file's rules have taken 1000000 steps; no more are taken");
 }
 
+struct RuleCase {
+    const char* name;
+    const char* rule;
+    std::vector<std::string> dates;  // from today to the end of next year
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RuleDays : public testing::TestWithParam<RuleCase> {};
+
+// Rules that can never give a day are not handed to libical's iterator (it would search up
+// to the year 2582); those that can, near them, still give theirs.
+TEST_P(RuleDays, AreTheRulesOwnFromAStartOnTheFirstOfMarch) {
+    const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n" +
+                             Event(1, std::string("DTSTART;VALUE=DATE:20270301\r\nRRULE:") +
+                                          GetParam().rule + "\r\nSUMMARY:r\r\n") +
+                             "END:VCALENDAR\r\n";
+    host::CalendarReading r = host::ReadCalendar(text, kToday);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> expected = {"2027-03-01"};
+    expected.insert(expected.end(), GetParam().dates.begin(), GetParam().dates.end());
+    EXPECT_EQ(DatesBySummary(r)["r"], expected);
+}
+
+const RuleCase kRules[] = {
+    {"TheThirtyFirstOfFebruary", "FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=2", {}},
+    {"ASixthMonday", "FREQ=MONTHLY;BYDAY=6MO", {}},
+    {"TheSecondOfASetOfOne", "FREQ=MONTHLY;BYMONTHDAY=13;BYDAY=FR;BYMONTH=2;BYSETPOS=2", {}},
+    {"TheSixtiethMondayOfAYear", "FREQ=YEARLY;BYSETPOS=60;BYDAY=MO", {}},
+    {"AFifthMondayOnTheFirst", "FREQ=MONTHLY;BYDAY=5MO;BYMONTH=2;BYMONTHDAY=1", {}},
+    {"TheLeapDay", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", {"2028-02-29"}},
+    {"TheLastDayOfApril", "FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=-1", {"2027-04-30", "2028-04-30"}},
+    {"AFifthFridayInMarch", "FREQ=YEARLY;BYMONTH=3;BYDAY=5FR", {"2028-03-31"}},
+    {"TheLastWeekdayOfTheMonthTwice",
+     "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=3",
+     {"2027-03-31", "2027-04-30"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(MarkCalendar, RuleDays, testing::ValuesIn(kRules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MarkCalendar, EntriesNestedTooDeepAreRefusedBeforeLibicalSeesThem) {
     const std::string head =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
