@@ -43,10 +43,9 @@ void Read(benchmark::State& state, const std::string& text) {
         benchmark::DoNotOptimize(r);
     }
     state.counters["bytes"] = double(text.size());
-    // Seconds per byte, shown in ns.
-    state.counters["ns_per_byte"] = benchmark::Counter(
-        double(text.size()) / 1e9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_byte"] =
+        benchmark::Counter(double(text.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                    benchmark::Counter::kInvert);
 }
 
 void BM_OldCountedRules(benchmark::State& state) {

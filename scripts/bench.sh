@@ -23,6 +23,9 @@ run() {  # run NAME PROGRAM: console table on stdout, JSON into results/NAME.jso
 }
 echo "== core: month view, mark lookup, Days.txt read, settings =="
 run core "$bin/bench_core"
+echo
+echo "== iCalendar import on hostile files (time per byte, peak memory) =="
+run calendar "$bin/bench_calendar"
 for width in 240 480; do
   echo
   echo "== paint at $width wide (reference: plain copy of the item's image) =="
