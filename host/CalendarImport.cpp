@@ -285,17 +285,24 @@ Outcome EventReader::Single(const icaltimetype& start) {
     return Outcome{{d}, ""};
 }
 
-Outcome EventReader::Series(icalcomponent* event, const SeriesChanges* changes) {
-    const icaltimetype start = icalcomponent_get_dtstart(event);
+// Why the event's rules are not expanded, or empty.
+std::string RulesRefused(icalcomponent* event) {
     const icalproperty_kind rules[] = {ICAL_RRULE_PROPERTY, ICAL_EXRULE_PROPERTY};
     for (icalproperty_kind kind : rules)
         for (icalproperty* p = icalcomponent_get_first_property(event, kind); p;
              p = icalcomponent_get_next_property(event, kind)) {
             const icalrecurrencetype r = kind == ICAL_RRULE_PROPERTY ? icalproperty_get_rrule(p)
                                                                      : icalproperty_get_exrule(p);
-            if (r.freq == ICAL_NO_RECURRENCE) return Skip("a rule libical cannot read");
-            if (FasterThanDaily(r)) return Skip("repeats more often than daily");
+            if (r.freq == ICAL_NO_RECURRENCE) return "a rule libical cannot read";
+            if (FasterThanDaily(r)) return "repeats more often than daily";
         }
+    return "";
+}
+
+Outcome EventReader::Series(icalcomponent* event, const SeriesChanges* changes) {
+    const icaltimetype start = icalcomponent_get_dtstart(event);
+    const std::string refused = RulesRefused(event);
+    if (!refused.empty()) return Skip(refused);
     // A yearly rule on the start's day and month is a yearly mark once it has begun; one
     // that begins later has only the occurrences in the window (it would show before its
     // start otherwise).

@@ -258,10 +258,8 @@ bool EndsLinesWithCrAlone(const std::string& bytes) {
            (end + 1 == bytes.size() || bytes[end + 1] != '\n');
 }
 
-}  // namespace
-
-bool ScanCalendar(const std::string& bytes, CalendarText& out, std::string& error) {
-    out = CalendarText{};
+// What the file's first bytes tell of its encoding and line ends.
+bool CheckEncoding(const std::string& bytes, std::string& error) {
     if (IsUtf16(bytes)) {
         error = LineError(1, "the text is UTF-16; an iCalendar file is UTF-8");
         return false;
@@ -272,6 +270,14 @@ bool ScanCalendar(const std::string& bytes, CalendarText& out, std::string& erro
                           "CR LF");
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ScanCalendar(const std::string& bytes, CalendarText& out, std::string& error) {
+    out = CalendarText{};
+    if (!CheckEncoding(bytes, error)) return false;
     Scanner scanner(out, error);
     const size_t from = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     std::string logical;  // the logical line being joined
