@@ -506,6 +506,30 @@ TEST(MarkCalendar, ManySummaryLinesAreReadInAFewTimesTheFilesMemory) {
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(MarkCalendar, RunningOutOfMemoryIsAnErrorNotACrash) {
+    // One SUMMARY line of 8 MB with 4 MB of address space to spare: the read cannot hold
+    // its line.
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
+        "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:" +
+        std::string(8u << 20, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const size_t bound = AddressSpace() + 4u * 1024u * 1024u;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit = {bound, bound};
+        setrlimit(RLIMIT_AS, &limit);
+        host::CalendarReading r = host::ReadCalendar(text, kToday);
+        _exit(!r.ok && r.entries.empty() && r.error == "out of memory while reading the file"
+                  ? 0
+                  : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 #endif
 
 struct BadInput {
