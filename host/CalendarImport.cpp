@@ -153,9 +153,8 @@ bool CheckEvent(const CalendarText& text, const CalendarChild& child, icalcompon
 // An occurrence that this and every later one are moved (or cancelled) from.
 struct FutureMove {
     DayNumber from = 0;
-    long shift = 0;  // days
-    bool cancelled = false;
-    size_t child = 0;
+    long shift = 0;    // days
+    size_t child = 0;  // the moving entry's index among the calendar's children
 };
 
 struct SeriesChanges {
@@ -231,7 +230,7 @@ public:
     EventReader(const CivilDate& today, SeriesSteps& steps)
         : today_(today), lastDay_{today.year + 1, 12, 31}, steps_(steps) {}
 
-    // The dates of the series from first to last, after its replaced occurrences.
+    // The days of the series from first to last, with the file's steps.
     SeriesEnd Days(icalcomponent* event, DayNumber first, DayNumber last,
                    std::vector<DayNumber>& days) {
         return SeriesDays(event, first, last, steps_, days);
@@ -417,8 +416,7 @@ bool FileReader::CollectChanges(const CalendarBlock& block) {
             continue;
         }
         const icaltimetype start = icalcomponent_get_dtstart(event.get());
-        FutureMove move{
-            day, 0, cancels_ || icalcomponent_get_status(event.get()) == ICAL_STATUS_CANCELLED, i};
+        FutureMove move{day, 0, i};
         if (!icaltime_is_null_time(start))
             move.shift = std::clamp(DayOfTime(start) - day, -kMaxShift, kMaxShift);
         changes.moves.push_back(move);
