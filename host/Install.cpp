@@ -12,10 +12,6 @@
 #include "windows.h"
 #include "winreg.h"
 
-#ifndef KB_DEVICE_FILES_DIR
-#define KB_DEVICE_FILES_DIR "device-files"
-#endif
-
 namespace fs = std::filesystem;
 
 namespace host {
@@ -98,18 +94,17 @@ bool SetNumber(HKEY key, const char16_t* name, DWORD value, bool onlyWhenMissing
 
 std::string DeviceFilesDir() {
     if (const char* env = std::getenv("KB_DEVICE_FILES"); env && *env) return env;
-    // Beside the program: an installed todayhost (PREFIX/bin) has its device files in
-    // PREFIX/share/korbintal/device-files; a built one (build/host) in build/device-files.
+    // Beside the program, never in the source tree: an installed todayhost (PREFIX/bin) has
+    // its device files in PREFIX/lib/korbintal/device-files, a built one (BUILD/host) in
+    // BUILD/device-files. Where neither is there, the installed place is named.
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (const char* relative : {"../share/korbintal/device-files", "../device-files"}) {
-            fs::path candidate = self.parent_path() / relative;
-            if (fs::is_directory(candidate / "full", ec))
-                return fs::weakly_canonical(candidate, ec).string();
-        }
-    }
-    return KB_DEVICE_FILES_DIR;
+    const fs::path bin = ec ? fs::path(".") : self.parent_path();
+    const fs::path installed = (bin / "../lib/korbintal/device-files").lexically_normal();
+    const fs::path built = (bin / "../device-files").lexically_normal();
+    if (fs::is_directory(installed / "full", ec)) return installed.string();
+    if (fs::is_directory(built / "full", ec)) return built.string();
+    return installed.string();
 }
 
 namespace {

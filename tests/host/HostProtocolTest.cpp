@@ -196,7 +196,7 @@ TEST(HostProcess, AMissingProgramFailsLikeThePlatformAndIsLogged) {
     kb::test::HostRun r = device.Run("tap 170 10\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     EXPECT_EQ(Only(r, {"process ", "testitem process"}),
-              (Lines{"process start path=\"\\\\Windows\\\\missing.exe\" cmdline=\"a b\"",
+              (Lines{"process start path=\"\\\\Windows\\\\missing.exe\" cmdline=\"a b\" found=false",
                      "testitem process ok=0 error=2"}))
         << Dump(r);
 }
