@@ -29,9 +29,11 @@ set(CPACK_PACKAGE_VENDOR Ostravel)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Today-screen month calendar for Windows CE, with a Today host emulator")
 set(CPACK_PACKAGE_DESCRIPTION
-    "todayhost runs the Korbintal Today item and its options program on Linux, in an\n"
-    "emulated Windows CE device: todayhost install lays out a device, todayhost run shows\n"
-    "its Today screen in a window or headless.")
+    "todayhost runs the Korbintal Today item and its options program on Linux, in an
+emulated Windows CE device: todayhost install lays out a device, todayhost run shows
+its Today screen in a window or headless.")
+# The package carries the programs without their debugging information.
+set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Korbintal developers <korbintal@localhost>")
