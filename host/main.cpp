@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -109,7 +110,7 @@ void HeadlessWithoutADisplay(host::Options& o, std::string& fallbackScript, std:
                      why.c_str());
         return;
     }
-    shot = ce::Device().root + "/today.png";
+    shot = (std::filesystem::path(ce::Device().root) / "today.png").lexically_normal().string();
     fallbackScript = "wait 1s\nshot " + ce::JsonQuote(shot) + "\nquit\n";
     std::fprintf(stderr,
                  "todayhost: no window can be shown (%s); running headless for 1 s instead, "

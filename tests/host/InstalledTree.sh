@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# `cmake --install` of the build into a fresh prefix gives a todayhost that works on its
-# own: it installs a device from the device files beside it and runs it headless, with the
-# layer from the prefix, and names no folder of the build tree.
-#   tests/host/InstalledTree.sh BUILD_DIR
+# `cmake --install` of the build into a fresh prefix, or the Debian package that CPack
+# makes unpacked with dpkg -x, gives a todayhost that works on its own: it installs a
+# device from the device files beside it and runs it headless, with the layer from the
+# prefix, and no installed file looks for libraries in the build tree.
+#   tests/host/InstalledTree.sh [--deb] BUILD_DIR
 set -euo pipefail
+deb=false
+if [ "$1" = --deb ]; then
+  deb=true
+  shift
+fi
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix="$work/pre fix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+if $deb; then
+  cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >/dev/null
+  package=$(ls "$work"/package/korbintal_*.deb)
+  dpkg-deb -f "$package" Package Version Depends
+  dpkg -x "$package" "$work/root"
+  prefix="$work/root/usr"
+else
+  prefix="$work/pre fix"
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+fi
 todayhost="$prefix/bin/todayhost"
 for f in "$todayhost" "$prefix/lib/korbintal/libceplatform.so" \
   "$prefix/lib/korbintal/device-files/full/Korbintal.dll" \
