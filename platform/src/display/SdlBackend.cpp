@@ -372,9 +372,12 @@ private:
 }  // namespace
 
 bool SdlDisplayUsable(std::string& why) {
-    if (!StartVideo(why)) return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    // Once started, the video stays started (SDL counts the starts), so that the window
+    // opened next uses the same display connection instead of opening another one.
+    static bool started = false;
+    if (started) return true;
+    started = StartVideo(why);
+    return started;
 }
 
 std::unique_ptr<Backend> CreateSdlBackend(int width, int height, int zoom, const std::string& title,
