@@ -139,6 +139,7 @@ std::string InstallDevice(bool secondsShown) {
 void Report(benchmark::State& state, const ChildUse& use, int seconds) {
     state.SetIterationTime(double(seconds));
     state.counters["cpu_s"] = use.cpuSeconds;
+    state.counters["run_s"] = double(seconds);
     state.counters["core_pct"] = 100.0 * use.cpuSeconds / double(seconds);
     state.counters["maxrss_MB"] = use.maxRssMb;
     if (use.steadyCpuSeconds >= 0 && seconds > kSettleSeconds)

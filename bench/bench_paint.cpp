@@ -133,7 +133,8 @@ void BM_FullPaintCold(benchmark::State& state) {
         state.ResumeTiming();
         PaintOnce(item);
     }
-    state.SetLabel("240 wide, seconds shown, after " + std::to_string(state.range(0)) +
+    state.SetLabel(std::to_string(Width()) + " wide, seconds shown, after " +
+                   std::to_string(state.range(0)) +
                    " KiB of other data");
 }
 BENCHMARK(BM_FullPaintCold)->Arg(2048)->Arg(65536);

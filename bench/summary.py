@@ -4,7 +4,8 @@
     bench/summary.py DIR        DIR holds core.json, paint240.json, paint480.json, host.json
 
 Each row: the figure, the reference measured in the same run, their ratio, the target and
-whether it is met. A program whose file is missing leaves its rows out.
+whether it is met ("-" for a figure shown but not judged: the whole idle run's share in a
+run shorter than the minute its target is for). A program whose file is missing leaves its rows out.
 """
 import json
 import os
@@ -101,8 +102,17 @@ def main():
         idle = find(host, "BM_IdleHost/%d" % arg)
         if idle:
             ref = "sleep %.3f %%" % floor["core_pct"] if floor else ""
-            rows.append(("idle host, " + label, "%.3f %% of a core" % idle["core_pct"], ref, "",
-                         "< %g %%" % limit, idle["core_pct"] < limit))
+            # The whole run's share holds the start-up too, which a shorter run divides by
+            # fewer seconds: the target is for a run of a minute, so a shorter one (--quick)
+            # shows the figure without judging it; the idle loop's row below is judged.
+            seconds = idle.get("run_s", 60)
+            if seconds >= 60:
+                rows.append(("idle host, " + label, "%.3f %% of a core" % idle["core_pct"], ref,
+                             "", "< %g %%" % limit, idle["core_pct"] < limit))
+            else:
+                rows.append(("idle host, " + label + " (%g s run)" % seconds,
+                             "%.3f %% of a core" % idle["core_pct"], ref, "",
+                             "< %g %% over 60 s" % limit, None))
             if "steady_pct" in idle:
                 rows.append(("  the idle loop alone (after 2 s)", "%.3f %% of a core" % idle["steady_pct"],
                              "", "", "< %g %%" % limit, idle["steady_pct"] < limit))
@@ -125,13 +135,15 @@ def main():
                      peak < 40))
 
     header = ("figure", "measured", "reference", "ratio", "target", "met")
-    table = [header] + [r[:5] + ("yes" if r[5] else "NO",) for r in rows]
+    # None: shown, not judged.
+    verdict = {True: "yes", False: "NO", None: "-"}
+    table = [header] + [r[:5] + (verdict[None if r[5] is None else bool(r[5])],) for r in rows]
     widths = [max(len(row[i]) for row in table) for i in range(len(header))]
     for k, row in enumerate(table):
         print("  ".join(cell.ljust(widths[i]) for i, cell in enumerate(row)).rstrip())
         if k == 0:
             print("  ".join("-" * w for w in widths))
-    return 0 if all(r[5] for r in rows) else 1
+    return 0 if all(r[5] is None or r[5] for r in rows) else 1
 
 
 if __name__ == "__main__":

@@ -12,10 +12,6 @@
 #include "windows.h"
 #include "winreg.h"
 
-#ifndef KB_DEVICE_FILES_DIR
-#define KB_DEVICE_FILES_DIR "device-files"
-#endif
-
 namespace fs = std::filesystem;
 
 namespace host {
@@ -98,7 +94,17 @@ bool SetNumber(HKEY key, const char16_t* name, DWORD value, bool onlyWhenMissing
 
 std::string DeviceFilesDir() {
     if (const char* env = std::getenv("KB_DEVICE_FILES"); env && *env) return env;
-    return KB_DEVICE_FILES_DIR;
+    // Beside the program, never in the source tree: an installed todayhost (PREFIX/bin) has
+    // its device files in PREFIX/lib/korbintal/device-files, a built one (BUILD/host) in
+    // BUILD/device-files. Where neither is there, the installed place is named.
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path bin = ec ? fs::path(".") : self.parent_path();
+    const fs::path installed = (bin / "../lib/korbintal/device-files").lexically_normal();
+    const fs::path built = (bin / "../device-files").lexically_normal();
+    if (fs::is_directory(installed / "full", ec)) return installed.string();
+    if (fs::is_directory(built / "full", ec)) return built.string();
+    return installed.string();
 }
 
 namespace {
@@ -151,7 +157,8 @@ bool InstallFiles(const Options& options, std::string& error) {
     KeyHandle settings;
     if (!OpenKey(kSettingsKey, settings, error)) return false;
     bool ok = SetText(settings.key, u"Installation", kInstallFolder, true) &&
-              SetNumber(settings.key, u"English", options.english ? 1 : 0, !options.english) &&
+              SetNumber(settings.key, u"English", options.english ? 1 : 0,
+                        !options.english && !options.russian) &&
               SetText(settings.key, u"ColorToday", u"255 000 000", true) &&
               SetText(settings.key, u"ColorWend", u"200 000 000", true) &&
               SetText(settings.key, u"ColorHol", u"000 128 000", true) &&
@@ -174,12 +181,47 @@ bool InstallFiles(const Options& options, std::string& error) {
     return true;
 }
 
+// What the install made where, for the user.
+std::string InstallReport(const Options& options) {
+    std::error_code ec;
+    fs::path root = fs::absolute(options.root, ec);
+    root = root.lexically_normal();
+    if (!root.has_filename()) root = root.parent_path();
+    const ce::DeviceConfig& device = ce::Device();
+    bool english = false;
+    KeyHandle settings;
+    std::string ignored;
+    if (OpenKey(kSettingsKey, settings, ignored)) {
+        DWORD type = 0, value = 0, size = sizeof value;
+        english = RegQueryValueExW(settings.key, W(u"English"), nullptr, &type,
+                                   reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+                  type == REG_DWORD && value != 0;
+    }
+    const int dpi = device.screenWidth >= 480 ? 192 : 96;
+    std::string text = "installed a device of " + std::to_string(device.screenWidth) + " x " +
+                       std::to_string(device.screenHeight) + " at " + std::to_string(dpi) +
+                       " dpi (" + (english ? "English" : "Russian") + ", code page " +
+                       (device.codePage == ce::CodePage::Cp1251 ? "1251" : "UTF-8") + ") in " +
+                       root.string() + ":\n";
+    text += "  " + (root / "Program Files" / "Korbintal").string() + ": Korbintal.dll (" +
+            (options.viewOnly ? "view-only" : "full") + " build), Options.exe, 11 digit images" +
+            (fs::exists(root / "Program Files" / "Korbintal" / "Days.txt", ec) ? ", Days.txt kept"
+                                                                               : "") +
+            "\n";
+    text += "  " + (root / "registry.db").string() +
+            ": the settings (HKLM\\Software\\Ostravel\\Korbintal) and the Today item\n";
+    text += "  " + (root / "device.ini").string() + ": the screen and the code page\n";
+    text += "run it with: todayhost run --root '" + root.string() + "'\n";
+    return text;
+}
+
 }  // namespace
 
-bool Install(const Options& options, std::string& error) {
+bool Install(const Options& options, std::string& error, std::string* report) {
     bool done = InstallFiles(options, error);
     // The registry's journal goes back into registry.db, so that the file alone is whole.
     ce::registry::Checkpoint();
+    if (done && report) *report = InstallReport(options);
     return done;
 }
 

@@ -9,7 +9,8 @@
 // - the Today screen's entry HKLM\Software\Microsoft\Today\Items\Korbintal (DLL, Enabled,
 //   Order, Type), which `todayhost run` reads.
 // Installing again is harmless: Days.txt and every existing value stay as they are. What
-// the command line says explicitly (--width, --codepage, --english, --view-only) is applied;
+// the command line says explicitly (--width, --codepage, --english or --russian,
+// --view-only) is applied;
 // what it leaves out keeps the device's current state.
 #pragma once
 
@@ -22,7 +23,8 @@ namespace host {
 // The folder that holds the built device files (full/, view-only/, Options.exe, digits/).
 std::string DeviceFilesDir();
 
-// Returns false with a message in error.
-bool Install(const Options& options, std::string& error);
+// Returns false with a message in error; on success, *report (when given) says what was
+// made where, in lines for the user.
+bool Install(const Options& options, std::string& error, std::string* report = nullptr);
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -97,13 +98,34 @@ void UseClockOption(const host::Options& o) {
     }
 }
 
+// A window run where no window can be shown goes on headless, and says so: under its own
+// script, or else as `./run` does without a display (the screen after a second into
+// DIR/today.png, then the end). The screenshot's path is left in shot.
+void HeadlessWithoutADisplay(host::Options& o, std::string& fallbackScript, std::string& shot) {
+    std::string why;
+    if (o.headless || ce::display::WindowCanBeShown(why)) return;
+    o.headless = true;
+    if (!o.script.empty()) {
+        std::fprintf(stderr, "todayhost: no window can be shown (%s); running headless\n",
+                     why.c_str());
+        return;
+    }
+    shot = (std::filesystem::path(ce::Device().root) / "today.png").lexically_normal().string();
+    fallbackScript = "wait 1s\nshot " + ce::JsonQuote(shot) + "\nquit\n";
+    std::fprintf(stderr,
+                 "todayhost: no window can be shown (%s); running headless for 1 s instead, "
+                 "with a screenshot\n",
+                 why.c_str());
+}
+
 // The clock, the started programs' set-up and the screen, shared by run and start.
-bool StartEmulation(const host::Options& o, std::string& error) {
+bool StartEmulation(const host::Options& o, std::string& error,
+                    const std::string& scriptText = std::string()) {
     ce::Device().headless = o.headless;
     UseClockOption(o);
     ce::kernel::LaunchConfig launch;
     launch.headless = o.headless;
-    launch.scripted = !o.script.empty();
+    launch.scripted = !o.script.empty() || !scriptText.empty();
     for (const auto& [program, script] : o.scriptFor)
         launch.scriptFor[ce::kernel::ProgramKey(program)] = Absolute(script);
     ce::kernel::SetLaunchConfig(launch);
@@ -111,26 +133,32 @@ bool StartEmulation(const host::Options& o, std::string& error) {
     ce::display::ScreenOptions screen;
     screen.headless = o.headless;
     screen.scriptPath = o.script;
+    screen.scriptText = scriptText;
     return ce::display::StartScreen(screen, error);
 }
 
-int RunCommand(const host::Options& o) {
+int RunCommand(host::Options o) {
     std::string error;
     if (!CheckScriptFiles(o, error)) return Fail(error, 2);
     if (!OpenDevice(o, error)) return Fail(error);
-    if (!StartEmulation(o, error)) return Fail(error, 2);
+    std::string fallbackScript, shot;
+    HeadlessWithoutADisplay(o, fallbackScript, shot);
+    if (!StartEmulation(o, error, fallbackScript)) return Fail(error, 2);
     int code = host::RunTodayScreen(error);
     bool failed = ce::display::ScriptRunFailed();
     ce::display::StopScreen();
     if (code != 0) return Fail(error, code);
+    if (!shot.empty() && !failed) std::fprintf(stderr, "todayhost: screenshot: %s\n", shot.c_str());
     return failed ? 1 : 0;
 }
 
-int StartCommand(const host::Options& o) {
+int StartCommand(host::Options o) {
     std::string error;
     if (!CheckScriptFiles(o, error)) return Fail(error, 2);
     if (!OpenDevice(o, error)) return Fail(error);
-    if (!StartEmulation(o, error)) return Fail(error, 2);
+    std::string fallbackScript, shot;
+    HeadlessWithoutADisplay(o, fallbackScript, shot);
+    if (!StartEmulation(o, error, fallbackScript)) return Fail(error, 2);
     std::u16string program = ce::WideFromUtf8(o.program);
     std::u16string cmdline = o.cmdline ? ce::WideFromUtf8(*o.cmdline) : std::u16string();
     int exitCode = 0;
@@ -142,6 +170,7 @@ int StartCommand(const host::Options& o) {
     ce::display::StopScreen();
     if (!ran) return Fail(o.program + ": " + error);
     if (failed) return 1;
+    if (!shot.empty()) std::fprintf(stderr, "todayhost: screenshot: %s\n", shot.c_str());
     return exitCode;
 }
 
@@ -190,14 +219,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     host::ParseResult parsed = host::ParseCommandLine(args);
     if (!parsed.ok) {
-        std::fprintf(stderr, "todayhost: %s\n%s", parsed.error.c_str(), host::UsageText());
+        std::fprintf(stderr, "todayhost: %s\n%s", parsed.error.c_str(),
+                     host::CommandUsage(parsed.command).c_str());
+        if (parsed.command.empty())
+            std::fputs("`todayhost --help` lists the commands.\n", stderr);
+        else
+            std::fprintf(stderr, "`todayhost %s --help` says more.\n", parsed.command.c_str());
         return 2;
     }
     const host::Options& o = parsed.options;
     switch (o.verb) {
+        case host::Verb::Help: std::fputs(host::HelpText(o.helpTopic).c_str(), stdout); return 0;
+        case host::Verb::Version: std::fputs(host::VersionText().c_str(), stdout); return 0;
         case host::Verb::Install: {
-            std::string error;
-            if (!host::Install(o, error)) return Fail(error);
+            std::string error, report;
+            if (!host::Install(o, error, &report)) return Fail(error);
+            std::fputs(report.c_str(), stdout);
             return 0;
         }
         case host::Verb::Run: return RunCommand(o);

@@ -5,13 +5,36 @@
 # figure, reference, ratio, target, met.
 #   scripts/bench.sh            all, with the idle runs of 60 s each (about 7 minutes)
 #   scripts/bench.sh --quick    the idle runs shortened to 10 s
+#   scripts/bench.sh --help     this text
 # Also reachable as `./run bench`. The raw results stay in build/bench/results/*.json.
-# The exit status is 0 when every target is met.
+# The exit status is 0 when every target is met, 2 for an argument it does not know.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+  sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+}
+quick=false
+if [ $# -gt 1 ]; then
+  echo "bench: one argument at most" >&2
+  usage >&2
+  exit 2
+fi
+case ${1:-} in
+  "") ;;
+  --quick) quick=true ;;
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  *)
+    echo "bench: unknown argument $1" >&2
+    usage >&2
+    exit 2
+    ;;
+esac
 "$top/scripts/setup.sh" "$top/build"
 bin="$top/build/bench"
-if [ "${1:-}" = "--quick" ]; then export KB_BENCH_IDLE_SECONDS=10; fi
+if $quick; then export KB_BENCH_IDLE_SECONDS=10; fi
 results="$bin/results"
 mkdir -p "$results"
 rm -f "$results"/*.json

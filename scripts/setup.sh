@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs when they are missing, then configures
-# and builds into the given folder. Build output goes to standard error, so that the event
-# log on standard output stays clean.
+# and builds into the given folder. What the build prints goes to standard error, and only
+# when something is built or the build fails: a build with nothing to do prints nothing,
+# so that `./run ARGS` shows only todayhost's own output.
+#   scripts/setup.sh --run BUILD_DIR [extra cmake arguments]
+#       what running needs (./run): the packages to build and show the Today screen, and
+#       the target kb_run (todayhost and the device files); a new build folder is
+#       configured without the tests (-DKB_TESTS=OFF)
 #   scripts/setup.sh BUILD_DIR [extra cmake arguments]
+#       what testing needs too (./test): also GoogleTest, Google Benchmark, clang and its
+#       sanitizer and fuzzer run-time, mingw-w64, Wine, Xvfb, xdotool, ImageMagick; the
+#       tests turned on (-DKB_TESTS=ON) and everything built
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+mode=test
+if [ "${1:-}" = --run ]; then
+  mode=run
+  shift
+fi
 build=${1:?build folder}
 shift
 
-packages=(cmake g++ make pkg-config libsqlite3-dev libfreetype-dev libfontconfig-dev
-  fonts-dejavu-core libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-apps xdotool imagemagick clang libclang-rt-14-dev mingw-w64 python3 libical-dev tzdata
-  wine wine64)
+# Debian's release-independent names, so that the list holds on the next release too.
+run_packages=(cmake g++ make pkg-config libsqlite3-dev libfreetype-dev libfontconfig-dev
+  fonts-dejavu-core libsdl2-dev libx11-dev libpng-dev libical-dev tzdata)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-apps xdotool imagemagick
+  clang libclang-rt-dev mingw-w64 python3 wine wine64 dpkg-dev)
+packages=("${run_packages[@]}")
+[ "$mode" = test ] && packages+=("${test_packages[@]}")
+
+# One dpkg-query for all of them: the names it does not list as installed are missing.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
+  awk '$1 == "ii" { print $2 }' || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
@@ -29,7 +49,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$top" -B "$build" "$@" >&2
+# The build's own lines as they come, but for make's "Built target" and "Consolidate
+# compiler generated dependencies" lines: a build with nothing to do prints nothing.
+make_quietly() {
+  set +e
+  cmake --build "$@" 2>&1 |
+    grep --line-buffered -vE '^\[ *[0-9]+%\] Built target |^Consolidate compiler generated dependencies' >&2
+  local status=${PIPESTATUS[0]}
+  set -e
+  return "$status"
+}
+
+if [ "$mode" = run ]; then
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$top" -B "$build" -DKB_TESTS=OFF "$@" >&2
+  fi
+  make_quietly "$build" -j "$(nproc)" --target kb_run
+else
+  if [ ! -f "$build/CMakeCache.txt" ] || ! grep -qx 'KB_TESTS:BOOL=ON' "$build/CMakeCache.txt"; then
+    cmake -S "$top" -B "$build" -DKB_TESTS=ON "$@" >&2
+  fi
+  make_quietly "$build" -j "$(nproc)"
 fi
-cmake --build "$build" -j "$(nproc)" >&2

@@ -461,9 +461,14 @@ def run_scene(scene, width, args, wine, work):
 
     faults = []
     keep = lambda ls: [l for l in ls if not l.startswith("stats ")]
-    if keep(ours_events) != keep(win_events):
+    # The Win32 device has the start logger at the programs that ours lacks (clock.exe,
+    # poutlook.exe), so our line for a start of one of them, with found=false, is the
+    # logger's line there without that field.
+    ours_kept = [l[:-len(" found=false")] if l.startswith("process start ") and
+                 l.endswith(" found=false") else l for l in keep(ours_events)]
+    if ours_kept != keep(win_events):
         faults.append("event lines differ:\n  ours:  %s\n  win32: %s" %
-                      ("\n         ".join(keep(ours_events)), "\n         ".join(keep(win_events))))
+                      ("\n         ".join(ours_kept), "\n         ".join(keep(win_events))))
 
     # The item lies under the owner line (22 units); on our screen a navigation bar
     # (26 units) runs above it, the Win32 host has none.

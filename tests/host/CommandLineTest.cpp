@@ -53,6 +53,11 @@ const Refused kRefused[] = {
     {"MarksExportDryRun", {"marks", "export", "m.ics", "--dry-run"}},
     {"MarksStrayOption", {"marks", "import", "m.ics", "--headless"}},
     {"StrayWord", {"run", "extra"}},
+    {"EnglishAndRussian", {"install", "--english", "--russian"}},
+    {"ValueOnAFlag", {"run", "--headless=yes"}},
+    {"AmbiguousPrefix", {"run", "--s", "x"}},
+    {"HelpOnNoCommand", {"help", "launch"}},
+    {"VersionWithMore", {"--version", "run"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, RefusedLine, testing::ValuesIn(kRefused),
@@ -72,6 +77,46 @@ TEST(CommandLine, RunTakesEveryOptionOfItsOwn) {
     ASSERT_EQ(o.scriptFor.size(), 2u);
     EXPECT_EQ(o.scriptFor[0], (std::pair<std::string, std::string>{"Options.exe", "a.txt"}));
     EXPECT_EQ(o.scriptFor[1], (std::pair<std::string, std::string>{"b.exe", "c=d.txt"}));
+}
+
+TEST(CommandLine, ValuesAfterAnEqualsSignAndUnambiguousPrefixes) {
+    host::ParseResult r = host::ParseCommandLine(
+        {"run", "--root=/tmp/x y", "--clock=2024-03-16 10:00:00", "--head", "--script=-"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.root, "/tmp/x y");
+    EXPECT_EQ(r.options.clock.value_or(""), "2024-03-16 10:00:00");
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(r.options.script, "-");
+    // A line parsed after another starts afresh.
+    r = host::ParseCommandLine({"install", "--width=320", "--russian"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.width.value_or(0), 320);
+    EXPECT_TRUE(r.options.russian);
+    EXPECT_EQ(r.options.root, "./device");
+}
+
+TEST(CommandLine, HelpAndVersionAreLinesOfTheirOwn) {
+    struct Case {
+        std::vector<std::string> args;
+        host::Verb verb;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {{"--help"}, host::Verb::Help, ""},
+        {{"-h"}, host::Verb::Help, ""},
+        {{"help"}, host::Verb::Help, ""},
+        {{"help", "reg"}, host::Verb::Help, "reg"},
+        {{"run", "--root", "d", "--help"}, host::Verb::Help, "run"},
+        {{"start", "-h"}, host::Verb::Help, "start"},
+        {{"marks", "--help"}, host::Verb::Help, "marks"},
+        {{"--version"}, host::Verb::Version, ""},
+    };
+    for (const Case& c : cases) {
+        host::ParseResult r = host::ParseCommandLine(c.args);
+        ASSERT_TRUE(r.ok) << c.args[0] << ": " << r.error;
+        EXPECT_EQ(r.options.verb, c.verb) << c.args[0];
+        EXPECT_EQ(r.options.helpTopic, c.topic) << c.args[0];
+    }
 }
 
 TEST(CommandLine, InstallDefaultsLeaveTheDeviceAsItIs) {

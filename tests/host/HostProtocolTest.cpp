@@ -195,9 +195,10 @@ TEST(HostProcess, AMissingProgramFailsLikeThePlatformAndIsLogged) {
     HostDevice device;
     kb::test::HostRun r = device.Run("tap 170 10\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
-    EXPECT_EQ(Only(r, {"process ", "testitem process"}),
-              (Lines{"process start path=\"\\\\Windows\\\\missing.exe\" cmdline=\"a b\"",
-                     "testitem process ok=0 error=2"}))
+    EXPECT_EQ(
+        Only(r, {"process ", "testitem process"}),
+        (Lines{"process start path=\"\\\\Windows\\\\missing.exe\" cmdline=\"a b\" found=false",
+               "testitem process ok=0 error=2"}))
         << Dump(r);
 }
 

@@ -66,7 +66,7 @@ std::string Str(const std::vector<std::string>& lines) {
 bool InOrder(const std::vector<std::string>& events, const std::vector<std::string>& expected) {
     size_t at = 0;
     for (const std::string& e : events)
-        if (at < expected.size() && e == expected[at]) ++at;
+        if (at < expected.size() && kb::test::EventLineIs(e, expected[at])) ++at;
     return at == expected.size();
 }
 

@@ -30,7 +30,7 @@ std::vector<std::string> RunResult::Events() const {
 
 bool RunResult::Has(const std::string& line) const {
     for (const std::string& l : lines)
-        if (l == line) return true;
+        if (kb::test::EventLineIs(l, line)) return true;
     return false;
 }
 

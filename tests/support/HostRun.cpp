@@ -21,9 +21,17 @@ extern char** environ;
 
 namespace kb::test {
 
+bool EventLineIs(const std::string& line, const std::string& expected) {
+    if (line.compare(0, expected.size(), expected) != 0) return false;
+    if (line.size() == expected.size()) return true;
+    const size_t equals = line.find('=', expected.size());
+    return line[expected.size()] == ' ' && equals != std::string::npos &&
+           line.find(' ', expected.size() + 1) > equals;
+}
+
 bool HostRun::Has(const std::string& line) const {
     for (const std::string& l : lines)
-        if (l == line) return true;
+        if (EventLineIs(l, line)) return true;
     return false;
 }
 

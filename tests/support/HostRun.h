@@ -26,12 +26,18 @@ struct HostRun {
     std::string out;                 // standard output as it came
     std::string err;                 // standard error
 
+    // Whether a line reads as `line` (EventLineIs).
     bool Has(const std::string& line) const;
     // The lines that begin with prefix, in order ("notify ", "pixel ", "process start ").
     std::vector<std::string> Starting(const std::string& prefix) const;
     // The event lines: the kinds other programs print (process, notify, sip, host).
     std::vector<std::string> Events() const;
 };
+
+// Whether an output line is the event line `expected`: the same, or the same with further
+// " key=value" fields after it, which an event line may carry after the fields it always
+// has (a start of a missing program adds found=false).
+bool EventLineIs(const std::string& line, const std::string& expected);
 
 std::string TodayHostPath();
 

@@ -26,6 +26,9 @@ public:
 
 std::unique_ptr<Backend> CreateHeadlessBackend();
 // Null with an error text when no display can be opened.
+// Whether SDL can show a window here: false with the reason where its video cannot start
+// or where the driver it took shows nothing (offscreen, dummy).
+bool SdlDisplayUsable(std::string& why);
 std::unique_ptr<Backend> CreateSdlBackend(int width, int height, int zoom, const std::string& title,
                                           std::string& error);
 

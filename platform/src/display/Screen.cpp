@@ -167,10 +167,11 @@ bool StartScreen(const ScreenOptions& options, std::string& error) {
     ScreenState& s = S();
     if (s.started) StopScreen();
     s.options = options;
-    s.scripted = !options.scriptPath.empty();
+    s.scripted = !options.scriptPath.empty() || !options.scriptText.empty();
     if (s.scripted) {
-        std::string text;
-        if (!ReadScriptText(options.scriptPath, text, error)) return false;
+        std::string text = options.scriptText;
+        if (!options.scriptPath.empty() && !ReadScriptText(options.scriptPath, text, error))
+            return false;
         if (!ce::script::LoadScript(text, error)) return false;
         // Scripted runs are virtual: they start at the emulated clock's current second.
         SYSTEMTIME start = ce::clock::LocalTimeNow();
@@ -198,6 +199,10 @@ bool StartScreen(const ScreenOptions& options, std::string& error) {
         ce::user::SetIdleHandler(RealTimeIdle);
     s.started = true;
     return true;
+}
+
+bool WindowCanBeShown(std::string& why) {
+    return SdlDisplayUsable(why);
 }
 
 void StopScreen() {

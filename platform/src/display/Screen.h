@@ -30,11 +30,16 @@ namespace ce::display {
 struct ScreenOptions {
     bool headless = true;
     std::string scriptPath;  // empty: none, "-": standard input
+    std::string scriptText;  // the script itself, where scriptPath is empty
     int zoom = 0;            // 0: choose (2 for screens up to 320 wide, else 1)
     std::string title = "todayhost";
 };
 
 bool StartScreen(const ScreenOptions& options, std::string& error);
+// Whether a window run can show its window: false, with the reason, where no display
+// answers or where the only video driver there is shows nothing (SDL's offscreen and
+// dummy drivers), so that the caller can run headless instead.
+bool WindowCanBeShown(std::string& why);
 void StopScreen();
 // The composed screen, brought up to date with everything painted so far.
 const gfx::Surface& ScreenImage();

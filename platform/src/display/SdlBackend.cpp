@@ -2,7 +2,12 @@
 //
 // The mouse is the stylus, the arrow keys and Enter are the hardware keys (up, down, left,
 // right, action), Backspace, Delete, Home and End are passed as keys, and typed text
-// arrives as characters. Closing the window, SIGINT or SIGTERM ends the run.
+// arrives as characters. F12 saves what the screen shows as a PNG in the device's folder
+// (screenshot-N.png, the first N not taken) and says where on standard error. Closing the
+// window, SIGINT or SIGTERM ends the run.
+//
+// A driver that shows nothing (SDL's offscreen and dummy drivers, which SDL takes where no
+// display answers) is refused: the window would run for ever unseen.
 //
 // Presenting: the screen's composition says which pixels changed (gdi/ChangedPixels.h);
 // only those are zoomed (each pixel as a zoom x zoom block) into a picture of the window's
@@ -31,9 +36,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "display/Backend.h"
+#include "gdi/Png.h"
+#include "kernel/Device.h"
 #include "kernel/EventLog.h"
 #include "user/Input.h"
 
@@ -42,18 +52,35 @@ namespace {
 
 using ce::user::InputEvent;
 
+// Starts SDL's video; false with the reason where it cannot, or where the driver it took
+// shows nothing.
+bool StartVideo(std::string& why) {
+    // The window's surface in plain memory, never through a GPU or OpenGL driver.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("cannot open a display: ") + SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        const char* display = std::getenv("DISPLAY");
+        why = std::string("no display answers") +
+              (display && *display ? std::string(" at DISPLAY=") + display : std::string()) +
+              ": SDL took its " + driver + " video driver, which shows nothing";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
 class SdlBackend final : public Backend {
 public:
     bool Open(int width, int height, int zoom, const std::string& title, std::string& error) {
         width_ = width;
         height_ = height;
         zoom_ = zoom;
-        // The window's surface in plain memory, never through a GPU or OpenGL driver.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = std::string("cannot open a display: ") + SDL_GetError();
-            return false;
-        }
+        if (!StartVideo(error)) return false;
+        videoStarted_ = true;
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width * zoom, height * zoom, SDL_WINDOW_SHOWN);
         if (!window_) {
@@ -94,11 +121,12 @@ public:
         }
         if (zoomed_) SDL_FreeSurface(zoomed_);
         if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     void Present(const gfx::Surface& image, const RECT& damage) override {
         if (image.width != width_ || image.height != height_) return;
+        shown_ = &image;
         RECT area = damage;
         if (!everShown_) {
             // The first present shows the whole image, whatever the damage.
@@ -287,6 +315,10 @@ private:
                 return true;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
+                if (e.key.keysym.sym == SDLK_F12) {
+                    if (e.type == SDL_KEYDOWN && !e.key.repeat) SaveScreenshot();
+                    return true;
+                }
                 UINT vk = KeyOf(e.key.keysym.sym);
                 if (vk)
                     ce::user::PostInput({e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown
@@ -304,7 +336,26 @@ private:
         return true;
     }
 
+    // F12: what the screen shows, at the device's resolution, into the device's folder.
+    void SaveScreenshot() {
+        if (!shown_) return;
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path folder = fs::absolute(ce::Device().root, ec).lexically_normal();
+        for (int n = 1; n < 100000; ++n) {
+            fs::path file = folder / ("screenshot-" + std::to_string(n) + ".png");
+            if (fs::exists(file, ec)) continue;
+            if (ce::gfx::WritePng(*shown_, file.string()))
+                std::fprintf(stderr, "todayhost: screenshot saved: %s\n", file.c_str());
+            else
+                std::fprintf(stderr, "todayhost: cannot write the screenshot %s\n", file.c_str());
+            return;
+        }
+    }
+
     int width_ = 0, height_ = 0, zoom_ = 1;
+    bool videoStarted_ = false;
+    const gfx::Surface* shown_ = nullptr;  // the image last presented (the screen's own)
     bool down_ = false;
     bool everShown_ = false;
     int connection_ = -1;         // the X11 display connection, or -1
@@ -319,6 +370,15 @@ private:
 };
 
 }  // namespace
+
+bool SdlDisplayUsable(std::string& why) {
+    // Once started, the video stays started (SDL counts the starts), so that the window
+    // opened next uses the same display connection instead of opening another one.
+    static bool started = false;
+    if (started) return true;
+    started = StartVideo(why);
+    return started;
+}
 
 std::unique_ptr<Backend> CreateSdlBackend(int width, int height, int zoom, const std::string& title,
                                           std::string& error) {

@@ -168,8 +168,10 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
                            LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
                            LPPROCESS_INFORMATION lpProcessInformation) {
     using namespace ce::kernel;
-    ce::LogEvent("process start path=" + ce::JsonQuoteWide(lpApplicationName) +
-                 " cmdline=" + ce::JsonQuoteWide(lpCommandLine));
+    // The line is printed for every call; a program that is not there (or no program
+    // named at all) adds found=false after the fields every line has.
+    const std::string startLine = "process start path=" + ce::JsonQuoteWide(lpApplicationName) +
+                                  " cmdline=" + ce::JsonQuoteWide(lpCommandLine);
     if (lpProcessInformation) *lpProcessInformation = PROCESS_INFORMATION{};
     std::u16string application, arguments;
     bool hasArguments = lpCommandLine != nullptr;
@@ -178,6 +180,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
         application = lpApplicationName;
     } else if (!SplitProgram(arguments, application, arguments)) {
         // Without a program name the command line's first word names the program.
+        ce::LogEvent(startLine + " found=false");
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -186,9 +189,13 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
     if (ce::MapDevicePath(reinterpret_cast<const WCHAR*>(application.c_str()), linuxPath))
         programFile = OpenRegularDeviceFile(linuxPath, O_RDONLY);
     if (programFile < 0) {
+        ce::LogEvent(startLine + " found=false");
+        std::fprintf(stderr, "todayhost: %s: no such program on the device\n",
+                     ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(application.c_str())).c_str());
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
+    ce::LogEvent(startLine);
     close(programFile);
     ReapFinished();
     std::string program = ce::Utf8FromWide(reinterpret_cast<const WCHAR*>(application.c_str()));
