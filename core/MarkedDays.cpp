@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Invariant.h"
 #include "LineScan.h"
 #include "Settings.h"
 
@@ -23,6 +24,7 @@ void ClearTable(MarkedDayTable& table) {
     for (int i = 0; i < MaxMarkedDays; ++i) ClearSlot(table.days[i]);
     table.count = 0;
     table.unread = 0;
+    table.openError = 0;
     FreeMarkedDayRest(table);
 }
 
@@ -267,11 +269,18 @@ void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation) {
     if (!BuildDaysFilePath(installation, path)) return;
     FILE* f = _wfopen(path, TEXT("r+"));
     if (!f) {
-        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
-            GetLastError() == ERROR_FILE_NOT_FOUND) {
-            FILE* created = _wfopen(path, TEXT("w"));
-            if (created) fclose(created);
+        const DWORD openError = GetLastError();
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+            if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+                FILE* created = _wfopen(path, TEXT("w"));
+                if (created) fclose(created);
+            }
+            return;
         }
+        // There, but not opened (no permission, or no regular file): its marks are unknown,
+        // not absent.
+        table.unread = 1;
+        table.openError = openError ? openError : ERROR_ACCESS_DENIED;
         return;
     }
     long size = -1;
@@ -361,18 +370,19 @@ int AppendMark(MarkedDayTable& table, int year, int month, int day, const WCHAR*
 }
 
 void SetMarkText(MarkedDayTable& table, int index, const WCHAR* text) {
-    if (index < 0 || index >= table.count) return;
+    KB_INVARIANT(index >= 0 && index < table.count);
     lstrcpynW(table.days[index].text, text ? text : TEXT(""), MarkTextCapacity);
 }
 
 void ClearMarkDate(MarkedDayTable& table, int index) {
-    if (index < 0 || index >= table.count) return;
+    KB_INVARIANT(index >= 0 && index < table.count);
     table.days[index].year = 0;
     table.days[index].month = 0;
     table.days[index].day = 0;
 }
 
 const MarkedDay& Record(const MarkedDayTable& table, int index) {
+    KB_INVARIANT(index >= 0 && index < table.count);
     return table.days[index];
 }
 
@@ -439,4 +449,48 @@ bool AppendRestMark(MarkedDayTable& table, int year, int month, int day, const W
     table.rest = rest;
     table.restSize = grown;
     return true;
+}
+
+bool LockDaysFile(const WCHAR* installation, DaysFileLock& lock) {
+    lock.file = INVALID_HANDLE_VALUE;
+    WCHAR path[MAX_PATH];
+    if (!BuildDaysFilePath(installation, path) || lstrlenW(path) + 5 >= MAX_PATH) return false;
+    lstrcatW(path, TEXT(".lock"));
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    // One byte stands for the whole file; the lock file itself stays empty.
+    OVERLAPPED at = {};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+        CloseHandle(file);
+        return false;
+    }
+    lock.file = file;
+    return true;
+}
+
+void UnlockDaysFile(DaysFileLock& lock) {
+    if (lock.file == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED at = {};
+    UnlockFileEx(lock.file, 0, 1, 0, &at);
+    CloseHandle(lock.file);
+    lock.file = INVALID_HANDLE_VALUE;
+}
+
+bool ChangeMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
+                      MarkedDaysChange change, void* context, RepaintRequest repaint) {
+    DaysFileLock lock;
+    const bool locked = LockDaysFile(installation, lock);
+    // Read again even when the file seems unchanged: a change of the same size within the
+    // file time's granularity would not show, and a read is cheap beside the write.
+    ReadMarkedDays(table, installation);
+    PurgeMarkedDays(table, today);
+    // The change goes into the table even when nothing can be written, so that the table
+    // shows it until the next read, as after any failed write.
+    const bool changed = change(table, context);
+    const bool written = changed && locked && WriteMarkedDays(table, installation, today, NULL);
+    UnlockDaysFile(lock);
+    if (repaint) repaint();
+    return written;
 }

@@ -5,6 +5,7 @@
 // symbolic link that leads out of the root is refused as access denied, and only regular
 // files open. Files are always opened binary: no line-end translation.
 #include <errno.h>
+#include <stdint.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "ce_crt.h"
 #include "kernel/Beneath.h"
@@ -150,6 +153,9 @@ namespace {
 
 struct FileHandle {
     int fd;
+    bool writable;
+    // The byte ranges this handle holds locked (LockFileEx): start and length.
+    std::vector<std::pair<uint64_t, uint64_t>> locks;
 };
 
 std::set<FileHandle*>& FileHandles() {
@@ -205,7 +211,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwS
                                        : ErrorFor(errno, linuxPath));
         return INVALID_HANDLE_VALUE;
     }
-    auto* file = new FileHandle{fd};
+    auto* file = new FileHandle{fd, write, {}};
     FileHandles().insert(file);
     return file;
 }
@@ -252,6 +258,106 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     }
     if (lpNumberOfBytesRead) *lpNumberOfBytesRead = DWORD(n);
     return TRUE;
+}
+
+// ---- byte-range locks ---------------------------------------------------------------------
+
+namespace {
+
+// The range of a lock call; false (with the error set) for one the call does not take.
+bool LockRange(DWORD low, DWORD high, const OVERLAPPED* overlapped, uint64_t& start,
+               uint64_t& length) {
+    if (!overlapped) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    start = uint64_t(overlapped->Offset) | (uint64_t(overlapped->OffsetHigh) << 32);
+    length = uint64_t(low) | (uint64_t(high) << 32);
+    // Linux's record locks take offsets of off_t; a length of 0 would mean "to the end".
+    const uint64_t most = uint64_t(INT64_MAX);
+    if (length == 0 || start > most || length > most - start) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+bool Overlaps(const std::pair<uint64_t, uint64_t>& held, uint64_t start, uint64_t length) {
+    return start < held.first + held.second && held.first < start + length;
+}
+
+// Open file description locks: they belong to the open file (the handle), not to the
+// process, so two handles of one process exclude each other as on the platform.
+bool SetRecordLock(int fd, short type, uint64_t start, uint64_t length, bool wait) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(start);
+    lock.l_len = off_t(length);
+    int r;
+    do {
+        r = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+}  // namespace
+
+BOOL WINAPI LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD /*dwReserved*/,
+                       DWORD nNumberOfBytesToLockLow, DWORD nNumberOfBytesToLockHigh,
+                       LPOVERLAPPED lpOverlapped) {
+    FileHandle* file = FindFile(hFile);
+    if (!file) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    uint64_t start = 0, length = 0;
+    if (!LockRange(nNumberOfBytesToLockLow, nNumberOfBytesToLockHigh, lpOverlapped, start, length))
+        return FALSE;
+    const bool exclusive = dwFlags & LOCKFILE_EXCLUSIVE_LOCK;
+    if (exclusive && !file->writable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    for (const auto& held : file->locks) {
+        if (Overlaps(held, start, length)) {
+            SetLastError(ERROR_LOCK_VIOLATION);
+            return FALSE;
+        }
+    }
+    const bool wait = !(dwFlags & LOCKFILE_FAIL_IMMEDIATELY);
+    if (!SetRecordLock(file->fd, exclusive ? F_WRLCK : F_RDLCK, start, length, wait)) {
+        SetLastError(errno == EAGAIN || errno == EACCES || errno == EDEADLK
+                         ? ERROR_LOCK_VIOLATION
+                         : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    file->locks.emplace_back(start, length);
+    return TRUE;
+}
+
+BOOL WINAPI UnlockFileEx(HANDLE hFile, DWORD /*dwReserved*/, DWORD nNumberOfBytesToUnlockLow,
+                         DWORD nNumberOfBytesToUnlockHigh, LPOVERLAPPED lpOverlapped) {
+    FileHandle* file = FindFile(hFile);
+    if (!file) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    uint64_t start = 0, length = 0;
+    if (!LockRange(nNumberOfBytesToUnlockLow, nNumberOfBytesToUnlockHigh, lpOverlapped, start,
+                   length))
+        return FALSE;
+    for (size_t i = 0; i < file->locks.size(); ++i) {
+        if (file->locks[i].first != start || file->locks[i].second != length) continue;
+        if (!SetRecordLock(file->fd, F_UNLCK, start, length, false)) {
+            SetLastError(ErrorFromErrno(errno));
+            return FALSE;
+        }
+        file->locks.erase(file->locks.begin() + long(i));
+        return TRUE;
+    }
+    SetLastError(ERROR_NOT_LOCKED);
+    return FALSE;
 }
 
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
