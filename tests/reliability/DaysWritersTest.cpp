@@ -35,8 +35,8 @@ std::string OneEvent(int day, const std::string& summary) {
     std::snprintf(date, sizeof date, "202404%02d", day);
     return std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Writers//EN\r\n") +
            "BEGIN:VEVENT\r\nUID:event-" + std::to_string(day) +
-           "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:" + date + "\r\nSUMMARY:" +
-           summary + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+           "\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:" + date + "\r\nSUMMARY:" + summary +
+           "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
 class DaysWriters : public ::testing::Test {
@@ -52,9 +52,9 @@ protected:
     pid_t StartImport(int day, const std::string& summary) {
         const std::string name = root() + "/import" + std::to_string(day);
         WriteFile(name + ".ics", OneEvent(day, summary));
-        return Spawn({TodayHost(), "marks", "import", name + ".ics", "--root", root(), "--clock",
-                      kClock},
-                     name + ".out", name + ".err");
+        return Spawn(
+            {TodayHost(), "marks", "import", name + ".ics", "--root", root(), "--clock", kClock},
+            name + ".out", name + ".err");
     }
     std::string ImportOutput(int day) const {
         return ReadFile(root() + "/import" + std::to_string(day) + ".out") +
@@ -98,7 +98,8 @@ TEST_F(DaysWriters, TheItemImportsAndAnOutsideEditorLoseNothingOfEachOther) {
     script << "wait 2s\n"
            << "hold " << day.x << " " << day.y << " 2\n"
            << "type from the editor\n"
-           << "write-file \"\\\\Program Files\\\\Korbintal\\\\Days.txt\" \"" << "20.03.2024 there "
+           << "write-file \"\\\\Program Files\\\\Korbintal\\\\Days.txt\" \""
+           << "20.03.2024 there "
            << "before\\n21.03.2024 from an outside editor\\n\"\n"
            << "command 161\nwait 2s\nquit\n";
     WriteFile(root() + "/item.txt", script.str());
@@ -142,7 +143,7 @@ TEST_F(DaysWriters, TheItemImportsAndAnOutsideEditorLoseNothingOfEachOther) {
 
 struct UnreadableCase {
     const char* name;
-    bool fifo;    // a FIFO in place of the file; otherwise a file of mode 000
+    bool fifo;     // a FIFO in place of the file; otherwise a file of mode 000
     bool export_;  // marks export; otherwise marks import
 };
 
@@ -165,9 +166,14 @@ TEST_P(UnreadableDaysFile, FailsAndNamesTheFile) {
     if (!c.fifo) {
         ASSERT_EQ(chmod(days.c_str(), 0), 0);
     }
-    std::vector<std::string> argv = {TodayHost(), "marks", c.export_ ? "export" : "import",
-                                     c.export_ ? "-" : root() + "/one.ics", "--root", root(),
-                                     "--clock", kClock};
+    std::vector<std::string> argv = {TodayHost(),
+                                     "marks",
+                                     c.export_ ? "export" : "import",
+                                     c.export_ ? "-" : root() + "/one.ics",
+                                     "--root",
+                                     root(),
+                                     "--clock",
+                                     kClock};
     // As root the mode would not count: the command runs as an unprivileged user.
     RunResult r = RunProcess(argv, "", /*unprivileged=*/!c.fifo);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
