@@ -217,6 +217,72 @@ HANDLE CreateNewFile(const WCHAR* path, WCHAR* temp) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Whether the process of that id has ended; one that cannot be asked about counts as running.
+bool ProcessEnded(DWORD id) {
+    HANDLE process = OpenProcess(0, FALSE, id);
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+}
+
+bool ReadNumber(const WCHAR*& p, DWORD& value) {
+    if (*p < '0' || *p > '9') return false;
+    value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value > 429496728) return false;
+        value = value * 10 + DWORD(*p - '0');
+    }
+    return true;
+}
+
+// The process id in a new file's name after its "Days.txt." (<id>.new or <id>.<n>.new); 0
+// when the name is no such name.
+DWORD NewFileProcess(const WCHAR* tail) {
+    DWORD id = 0, n = 0;
+    if (!ReadNumber(tail, id)) return 0;
+    if (*tail == '.' && tail[1] >= '0' && tail[1] <= '9') {
+        ++tail;
+        if (!ReadNumber(tail, n)) return 0;
+    }
+    return lstrcmpiW(tail, TEXT(".new")) == 0 ? id : 0;
+}
+
+// Removes the new files beside path that saves cut off before their rename left behind:
+// those whose process has ended. A running process's new file may be its save under way.
+void RemoveLeftovers(const WCHAR* path) {
+    const int folderLength = [&] {
+        int slash = -1;
+        for (int i = 0; path[i]; ++i)
+            if (path[i] == '\\') slash = i;
+        return slash + 1;
+    }();
+    const WCHAR* fileName = path + folderLength;  // "Days.txt"
+    const int nameLength = lstrlenW(fileName);
+    WCHAR pattern[MAX_PATH];
+    if (lstrlenW(path) + 6 >= MAX_PATH) return;
+    lstrcpyW(pattern, path);
+    lstrcatW(pattern, TEXT(".*.new"));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const DWORD self = GetCurrentProcessId();
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (lstrlenW(found.cFileName) <= nameLength + 1 || found.cFileName[nameLength] != '.')
+            continue;
+        DWORD id = NewFileProcess(found.cFileName + nameLength + 1);
+        if (id == 0 || id == self || !ProcessEnded(id)) continue;
+        WCHAR leftover[MAX_PATH];
+        if (folderLength + lstrlenW(found.cFileName) >= MAX_PATH) continue;
+        lstrcpynW(leftover, path, folderLength + 1);
+        lstrcatW(leftover, found.cFileName);
+        DeleteFileW(leftover);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 // Puts the finished new file in place of path in one step.
 BOOL PutInPlace(const WCHAR* temp, const WCHAR* path) {
 #ifdef UNDER_CE
@@ -234,6 +300,7 @@ BOOL PutInPlace(const WCHAR* temp, const WCHAR* path) {
 // Writes the table and the remembered rest into a new file and renames it over path.
 // True when the new content is in place.
 bool ReplaceFile(const MarkedDayTable& table, const WCHAR* path) {
+    RemoveLeftovers(path);
     WCHAR temp[MAX_PATH];
     HANDLE file = CreateNewFile(path, temp);
     if (file == INVALID_HANDLE_VALUE) return false;

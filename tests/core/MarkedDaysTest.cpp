@@ -613,6 +613,40 @@ TEST_F(MarksOnDevice, AChangeThatIsRefusedOrCannotBeLockedWritesNothing) {
     EXPECT_FALSE(device_.Exists("Nowhere"));
 }
 
+// The id of a process that has ended and been reaped.
+DWORD EndedProcess() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return DWORD(child);
+}
+
+// A save cut off between making its new file and the rename leaves Days.txt.<id>.new (or
+// .<id>.<n>.new) behind. The next save removes those of ended processes; one of a running
+// process may be that process's save under way, and names of another form are not the
+// store's.
+TEST_F(MarksOnDevice, ASaveRemovesTheNewFilesThatEndedProcessesLeft) {
+    ReadFrom("01.01.2030 there\n");
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string running = std::to_string(getppid());
+    const std::string folder = "Program Files/Korbintal/";
+    const std::vector<std::string> removed = {"Days.txt." + dead + ".new",
+                                              "DAYS.TXT." + dead + ".3.new"};
+    const std::vector<std::string> kept = {"Days.txt." + running + ".new", "Days.txt.notes.new",
+                                           "Days.txt." + dead + ".new.bak",
+                                           "Other.txt." + dead + ".new"};
+    for (const auto& name : removed) device_.WriteFile(folder + name, "cut off");
+    for (const auto& name : kept) device_.WriteFile(folder + name, "keep");
+    std::filesystem::create_directory(device_.Path(folder + "Days.txt." + dead + ".1.new"));
+    Write(Today(2024, 3, 14));
+    EXPECT_EQ(FileBytes(), "01.01.2030 there\n");
+    for (const auto& name : removed) EXPECT_FALSE(device_.Exists(folder + name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(device_.Exists(folder + name)) << name;
+    EXPECT_TRUE(
+        std::filesystem::is_directory(device_.Path(folder + "Days.txt." + dead + ".1.new")));
+}
+
 // Indices out of the table are programming errors: the check stops the program there.
 TEST(MarkedDayTableDeathTest, AnIndexOutsideTheTableBreaksAnInvariant) {
     auto table = NewTable();

@@ -4,6 +4,7 @@
 // as a missing file. Every call resolves its path beneath the root (kernel/Beneath.h): a
 // symbolic link that leads out of the root is refused as access denied, and only regular
 // files open. Files are always opened binary: no line-end translation.
+#include <dirent.h>
 #include <errno.h>
 #include <stdint.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "kernel/Beneath.h"
 #include "kernel/Device.h"
 #include "kernel/Files.h"
+#include "kernel/Utf8.h"
 #include "winbase.h"
 
 namespace {
@@ -450,5 +452,125 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecur
         SetLastError(ErrorFor(errno, linuxPath));
         return FALSE;
     }
+    return TRUE;
+}
+
+// ---- folder searches ----------------------------------------------------------------------
+
+namespace {
+
+struct FoundEntry {
+    std::u16string name;
+    DWORD attributes;
+    uint64_t size;
+};
+
+struct FindHandle {
+    std::vector<FoundEntry> entries;
+    size_t next = 0;
+};
+
+std::set<FindHandle*>& FindHandles() {
+    static auto* handles = new std::set<FindHandle*>;
+    return *handles;
+}
+
+char16_t Folded(char16_t c) {
+    return c >= 'A' && c <= 'Z' ? char16_t(c - 'A' + 'a') : c;
+}
+
+// '*' any characters, '?' one; iterative, with one point to come back to for the last '*'.
+bool Matches(const std::u16string& pattern, const std::u16string& name) {
+    size_t p = 0, n = 0, star = std::u16string::npos, after = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || Folded(pattern[p]) == Folded(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            after = n;
+        } else if (star != std::u16string::npos) {
+            p = star + 1;
+            n = ++after;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+void Fill(const FoundEntry& entry, LPWIN32_FIND_DATAW data) {
+    *data = WIN32_FIND_DATAW{};
+    data->dwFileAttributes = entry.attributes;
+    data->nFileSizeHigh = DWORD(entry.size >> 32);
+    data->nFileSizeLow = DWORD(entry.size);
+    size_t n = entry.name.size() < 259 ? entry.name.size() : 259;
+    entry.name.copy(reinterpret_cast<char16_t*>(data->cFileName), n);
+    data->cFileName[n] = 0;
+}
+
+}  // namespace
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+    std::string linuxPath;
+    FolderEntry folder;
+    if (!lpFindFileData || !Map(lpFileName, linuxPath) || !folder.Open(linuxPath))
+        return INVALID_HANDLE_VALUE;
+    const std::u16string pattern = ce::WideFromUtf8(folder.name);
+    // The folder is held as a path only; it is opened again to be listed.
+    int listed = openat(folder.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0) close(listed);
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* search = new FindHandle;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::u16string wide = ce::WideFromUtf8(name);
+        // A name longer than the record holds cannot be given whole: it is not found.
+        if (wide.size() >= MAX_PATH || !Matches(pattern, wide)) continue;
+        struct stat st {};
+        if (fstatat(folder.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        search->entries.push_back(FoundEntry{
+            wide, DWORD(S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL),
+            S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0});
+    }
+    closedir(dir);
+    if (search->entries.empty()) {
+        delete search;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    Fill(search->entries[0], lpFindFileData);
+    search->next = 1;
+    FindHandles().insert(search);
+    return search;
+}
+
+BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
+    auto* search = static_cast<FindHandle*>(hFindFile);
+    if (!FindHandles().count(search) || !lpFindFileData) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (search->next >= search->entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    Fill(search->entries[search->next++], lpFindFileData);
+    return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile) {
+    auto* search = static_cast<FindHandle*>(hFindFile);
+    if (!FindHandles().erase(search)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete search;
     return TRUE;
 }

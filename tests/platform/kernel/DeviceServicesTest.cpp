@@ -2,7 +2,10 @@
 // paths and files.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <map>
 #include <string>
 #include <thread>
 
@@ -365,6 +368,54 @@ TEST(Files, ByteRangeLockRefusals) {
     CloseHandle(reader);
     EXPECT_FALSE(LockFileEx(reader, 0, 0, 1, 0, &at));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+TEST(Files, FindFirstFileMatchesTheLastPartWithoutRegardToCase) {
+    ScratchDevice device;
+    device.WriteFile("Folder/Days.txt.12.new", "12345");
+    device.WriteFile("Folder/days.TXT.7.1.NEW", "");
+    device.WriteFile("Folder/Days.txt", "");
+    device.WriteFile("Folder/Days.txt.new.old", "");
+    ASSERT_TRUE(CreateDirectoryW(u"\\Folder\\Days.txt.9.new", nullptr));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(u"\\folder\\Days.txt.*.new", &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::map<std::string, std::pair<DWORD, DWORD>> names;
+    do {
+        names[Utf8(found.cFileName)] = {found.dwFileAttributes, found.nFileSizeLow};
+    } while (FindNextFileW(search, &found));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
+    EXPECT_TRUE(FindClose(search));
+    EXPECT_FALSE(FindClose(search));
+    const std::map<std::string, std::pair<DWORD, DWORD>> expected = {
+        {"Days.txt.12.new", {FILE_ATTRIBUTE_NORMAL, 5}},
+        {"days.TXT.7.1.NEW", {FILE_ATTRIBUTE_NORMAL, 0}},
+        {"Days.txt.9.new", {FILE_ATTRIBUTE_DIRECTORY, 0}}};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(FindFirstFileW(u"\\Folder\\*.bak", &found), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(FindFirstFileW(u"\\Nowhere\\*", &found), INVALID_HANDLE_VALUE);
+}
+
+TEST(Processes, OpenProcessTellsARunningProcessFromAnEndedOne) {
+    HANDLE self = OpenProcess(0, FALSE, GetCurrentProcessId());
+    ASSERT_NE(self, nullptr);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(self, &code));
+    EXPECT_EQ(code, DWORD(STILL_ACTIVE));
+    EXPECT_TRUE(CloseHandle(self));
+
+    // Ended but not yet reaped: its exit code; reaped: no such process.
+    pid_t child = fork();
+    if (child == 0) _exit(7);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    HANDLE ended = OpenProcess(0, FALSE, DWORD(child));
+    EXPECT_EQ(ended, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(OpenProcess(0, FALSE, DWORD(child)), nullptr);
 }
 
 TEST(Device, IniGivesScreenAndCodePage) {
