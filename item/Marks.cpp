@@ -79,7 +79,10 @@ void ApplyMarkChange(MarkChange change, int index, int year, int month, int day,
     }
 }
 
-static bool SameMark(const MarkedDay& a, const MarkedDay& b);
+static bool SameMark(const MarkedDay& a, const MarkedDay& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day &&
+           lstrcmpW(a.text, b.text) == 0;
+}
 
 // The reminders raised since the last write that succeeded lose their dates in the file as
 // it is now: for each, the first mark of the same date and text that still has its date.
@@ -108,11 +111,6 @@ BOOL WriteMarks() {
     if (!written) return FALSE;
     g_state.raised.count = 0;
     return TRUE;
-}
-
-static bool SameMark(const MarkedDay& a, const MarkedDay& b) {
-    return a.year == b.year && a.month == b.month && a.day == b.day &&
-           lstrcmpW(a.text, b.text) == 0;
 }
 
 // Finds a raised reminder of the mark that this check has not matched yet, and takes it:
