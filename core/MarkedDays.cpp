@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Invariant.h"
 #include "LineScan.h"
 #include "Settings.h"
 
@@ -23,6 +24,7 @@ void ClearTable(MarkedDayTable& table) {
     for (int i = 0; i < MaxMarkedDays; ++i) ClearSlot(table.days[i]);
     table.count = 0;
     table.unread = 0;
+    table.openError = 0;
     FreeMarkedDayRest(table);
 }
 
@@ -215,6 +217,72 @@ HANDLE CreateNewFile(const WCHAR* path, WCHAR* temp) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Whether the process of that id has ended; one that cannot be asked about counts as running.
+bool ProcessEnded(DWORD id) {
+    HANDLE process = OpenProcess(0, FALSE, id);
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+}
+
+bool ReadNumber(const WCHAR*& p, DWORD& value) {
+    if (*p < '0' || *p > '9') return false;
+    value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value > 429496728) return false;
+        value = value * 10 + DWORD(*p - '0');
+    }
+    return true;
+}
+
+// The process id in a new file's name after its "Days.txt." (<id>.new or <id>.<n>.new); 0
+// when the name is no such name.
+DWORD NewFileProcess(const WCHAR* tail) {
+    DWORD id = 0, n = 0;
+    if (!ReadNumber(tail, id)) return 0;
+    if (*tail == '.' && tail[1] >= '0' && tail[1] <= '9') {
+        ++tail;
+        if (!ReadNumber(tail, n)) return 0;
+    }
+    return lstrcmpiW(tail, TEXT(".new")) == 0 ? id : 0;
+}
+
+// Removes the new files beside path that saves cut off before their rename left behind:
+// those whose process has ended. A running process's new file may be its save under way.
+void RemoveLeftovers(const WCHAR* path) {
+    const int folderLength = [&] {
+        int slash = -1;
+        for (int i = 0; path[i]; ++i)
+            if (path[i] == '\\') slash = i;
+        return slash + 1;
+    }();
+    const WCHAR* fileName = path + folderLength;  // "Days.txt"
+    const int nameLength = lstrlenW(fileName);
+    WCHAR pattern[MAX_PATH];
+    if (lstrlenW(path) + 6 >= MAX_PATH) return;
+    lstrcpyW(pattern, path);
+    lstrcatW(pattern, TEXT(".*.new"));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const DWORD self = GetCurrentProcessId();
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (lstrlenW(found.cFileName) <= nameLength + 1 || found.cFileName[nameLength] != '.')
+            continue;
+        DWORD id = NewFileProcess(found.cFileName + nameLength + 1);
+        if (id == 0 || id == self || !ProcessEnded(id)) continue;
+        WCHAR leftover[MAX_PATH];
+        if (folderLength + lstrlenW(found.cFileName) >= MAX_PATH) continue;
+        lstrcpynW(leftover, path, folderLength + 1);
+        lstrcatW(leftover, found.cFileName);
+        DeleteFileW(leftover);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 // Puts the finished new file in place of path in one step.
 BOOL PutInPlace(const WCHAR* temp, const WCHAR* path) {
 #ifdef UNDER_CE
@@ -232,6 +300,7 @@ BOOL PutInPlace(const WCHAR* temp, const WCHAR* path) {
 // Writes the table and the remembered rest into a new file and renames it over path.
 // True when the new content is in place.
 bool ReplaceFile(const MarkedDayTable& table, const WCHAR* path) {
+    RemoveLeftovers(path);
     WCHAR temp[MAX_PATH];
     HANDLE file = CreateNewFile(path, temp);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -267,11 +336,18 @@ void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation) {
     if (!BuildDaysFilePath(installation, path)) return;
     FILE* f = _wfopen(path, TEXT("r+"));
     if (!f) {
-        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
-            GetLastError() == ERROR_FILE_NOT_FOUND) {
-            FILE* created = _wfopen(path, TEXT("w"));
-            if (created) fclose(created);
+        const DWORD openError = GetLastError();
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+            if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+                FILE* created = _wfopen(path, TEXT("w"));
+                if (created) fclose(created);
+            }
+            return;
         }
+        // There, but not opened (no permission, or no regular file): its marks are unknown,
+        // not absent.
+        table.unread = 1;
+        table.openError = openError ? openError : ERROR_ACCESS_DENIED;
         return;
     }
     long size = -1;
@@ -361,18 +437,19 @@ int AppendMark(MarkedDayTable& table, int year, int month, int day, const WCHAR*
 }
 
 void SetMarkText(MarkedDayTable& table, int index, const WCHAR* text) {
-    if (index < 0 || index >= table.count) return;
+    KB_INVARIANT(index >= 0 && index < table.count);
     lstrcpynW(table.days[index].text, text ? text : TEXT(""), MarkTextCapacity);
 }
 
 void ClearMarkDate(MarkedDayTable& table, int index) {
-    if (index < 0 || index >= table.count) return;
+    KB_INVARIANT(index >= 0 && index < table.count);
     table.days[index].year = 0;
     table.days[index].month = 0;
     table.days[index].day = 0;
 }
 
 const MarkedDay& Record(const MarkedDayTable& table, int index) {
+    KB_INVARIANT(index >= 0 && index < table.count);
     return table.days[index];
 }
 
@@ -439,4 +516,48 @@ bool AppendRestMark(MarkedDayTable& table, int year, int month, int day, const W
     table.rest = rest;
     table.restSize = grown;
     return true;
+}
+
+bool LockDaysFile(const WCHAR* installation, DaysFileLock& lock) {
+    lock.file = INVALID_HANDLE_VALUE;
+    WCHAR path[MAX_PATH];
+    if (!BuildDaysFilePath(installation, path) || lstrlenW(path) + 5 >= MAX_PATH) return false;
+    lstrcatW(path, TEXT(".lock"));
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    // One byte stands for the whole file; the lock file itself stays empty.
+    OVERLAPPED at = {};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+        CloseHandle(file);
+        return false;
+    }
+    lock.file = file;
+    return true;
+}
+
+void UnlockDaysFile(DaysFileLock& lock) {
+    if (lock.file == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED at = {};
+    UnlockFileEx(lock.file, 0, 1, 0, &at);
+    CloseHandle(lock.file);
+    lock.file = INVALID_HANDLE_VALUE;
+}
+
+bool ChangeMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
+                      MarkedDaysChange change, void* context, RepaintRequest repaint) {
+    DaysFileLock lock;
+    const bool locked = LockDaysFile(installation, lock);
+    // Read again even when the file seems unchanged: a change of the same size within the
+    // file time's granularity would not show, and a read is cheap beside the write.
+    ReadMarkedDays(table, installation);
+    PurgeMarkedDays(table, today);
+    // The change goes into the table even when nothing can be written, so that the table
+    // shows it until the next read, as after any failed write.
+    const bool changed = change(table, context);
+    const bool written = changed && locked && WriteMarkedDays(table, installation, today, NULL);
+    UnlockDaysFile(lock);
+    if (repaint) repaint();
+    return written;
 }

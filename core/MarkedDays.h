@@ -17,6 +17,11 @@
 // and is renamed over Days.txt only when it was written whole. A character that the
 // code page cannot hold is written as '?'.
 //
+// Every writer of Days.txt (the item's editor and reminders, an import) changes the file as
+// it is at the moment of its write: ChangeMarkedDays takes the lock that all of them take
+// (DaysFileLock), reads the file again, applies only that writer's change, writes and
+// releases. A change made meanwhile by another writer, or by a text editor, is kept.
+//
 // The table owns the remembered rest of the file (heap bytes): empty it with
 // ReadMarkedDays or release it with FreeMarkedDayRest; do not copy a table that holds one.
 #pragma once
@@ -41,10 +46,14 @@ struct MarkedDayTable {
     // records; null when there are none.
     char* rest;
     int restSize;
-    // Non-zero when Days.txt exists but was not read (larger than MaxDaysFileBytes, or it
-    // could not be read whole): WriteMarkedDays then writes nothing, so that marks it
-    // could not see are never replaced by an empty table.
+    // Non-zero when Days.txt exists but was not read (larger than MaxDaysFileBytes, it
+    // could not be read whole, or it could not be opened at all: no permission, not a
+    // regular file): WriteMarkedDays then writes nothing, so that marks it could not see
+    // are never replaced by an empty table.
     int unread;
+    // Why the file was not read when it could not be opened: the platform's error
+    // (GetLastError of the open); 0 when it was opened.
+    DWORD openError;
 };
 
 enum MarkMatch { MarkNone = 0, MarkDated = 1, MarkYearly = 2 };
@@ -89,3 +98,25 @@ bool AppendRestMark(MarkedDayTable& table, int year, int month, int day, const W
 
 // "<installation>\Days.txt" into path (MAX_PATH characters); false when it does not fit.
 bool BuildDaysFilePath(const WCHAR* installation, WCHAR* path);
+
+// The lock of the writers of Days.txt: the file Days.txt.lock beside it (made when missing,
+// never removed, never holding anything), locked whole and exclusively with LockFileEx. A
+// writer holds it from its read of Days.txt to the rename of its new file. LockDaysFile
+// waits while another writer holds it (a writer holds it for one read and one write of the
+// file) and is false when the lock file cannot be opened (a missing or read-only folder):
+// nothing can then be written there either.
+struct DaysFileLock {
+    HANDLE file;
+};
+bool LockDaysFile(const WCHAR* installation, DaysFileLock& lock);
+void UnlockDaysFile(DaysFileLock& lock);
+
+// One writer's change, applied to the table as just read from the file (purged of cleared
+// and past marks); false when the change cannot be made (nothing is then written).
+typedef bool (*MarkedDaysChange)(MarkedDayTable& table, void* context);
+// Under the lock: reads Days.txt into table, applies change, writes the table (as
+// WriteMarkedDays), releases the lock, then calls repaint (when not null). The table then
+// holds what the file holds; when the write fails it holds the file's marks with the change.
+// Returns whether the file now holds the change.
+bool ChangeMarkedDays(MarkedDayTable& table, const WCHAR* installation, const SYSTEMTIME& today,
+                      MarkedDaysChange change, void* context, RepaintRequest repaint);

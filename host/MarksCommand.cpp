@@ -157,6 +157,24 @@ bool ReadInput(const std::string& file, std::string& bytes, std::string& error) 
     return true;
 }
 
+// What to say of a Days.txt that the store did not read: the file by its path, and why.
+std::string UnreadMessage(const std::u16string& folder, const MarkedDayTable& table) {
+    if (!table.openError) return kUnread;
+    WCHAR devicePath[MAX_PATH];
+    std::string path = "Days.txt";
+    if (BuildDaysFilePath(folder.c_str(), devicePath)) {
+        std::string linuxPath;
+        path = ce::MapDevicePath(devicePath, linuxPath) ? linuxPath : ce::Utf8FromWide(devicePath);
+    }
+    struct stat st;
+    std::string why = "it cannot be opened";
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        why = "it is not a regular file";
+    else if (table.openError == ERROR_ACCESS_DENIED)
+        why = "permission denied";
+    return "cannot read " + path + ": " + why;
+}
+
 long long UtcSeconds(const SYSTEMTIME& local) {
     struct tm t = {};
     t.tm_year = local.wYear - 1900;
@@ -179,7 +197,7 @@ int ExportMarks(const Options& o) {
     Table table = NewTable();
     if (DaysFileExists(folder)) {
         ReadMarkedDays(*table, folder.c_str());
-        if (table->unread) return Fail(kUnread);
+        if (table->unread) return Fail(UnreadMessage(folder, *table));
         auto add = [&](const MarkedDay& r) {
             marks.push_back(
                 CalendarMark{CivilDate{r.year, r.month + 1, r.day}, ce::Utf8FromWide(r.text)});
@@ -207,44 +225,20 @@ int ExportMarks(const Options& o) {
     return out ? 0 : Fail("cannot write " + o.file);
 }
 
-int ImportMarks(const Options& o) {
-    std::string error;
-    std::string bytes;
-    if (!ReadInput(o.file, bytes, error)) return Fail(error + "; Days.txt is unchanged");
-    const std::string name = o.file == "-" ? "<stdin>" : o.file;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const CivilDate today{now.wYear, now.wMonth, now.wDay};
-    CalendarReading reading = ReadCalendar(bytes, today);
-    if (!reading.ok) return Fail(name + ": " + reading.error + "; Days.txt is unchanged");
+namespace {
 
-    std::u16string folder;
-    if (!Installation(folder, error)) return Fail(error);
-    Table table = NewTable();
-    // A dry run leaves even a missing Days.txt missing (the store's read would create it).
-    if (!o.dryRun || DaysFileExists(folder)) ReadMarkedDays(*table, folder.c_str());
-    if (table->unread) return Fail(std::string(kUnread) + "; it is unchanged");
-    PurgeMarkedDays(*table, now);
+struct NewMark {
+    int year, month, day;  // month 0-11
+    std::u16string text;
+};
 
-    std::set<MarkKey> there;
-    for (int i = 0; i < MarkedDayCount(*table); ++i) {
-        const MarkedDay& r = Record(*table, i);
-        there.emplace(r.year, r.month, r.day, ComparedText(r.text));
-    }
-    const std::vector<MarkedDay> rest = RestMarks(*table);
-    for (const MarkedDay& r : rest) there.emplace(r.year, r.month, r.day, ComparedText(r.text));
+// The report's lines with the line of the calendar they speak of, printed in that order.
+using Notes = std::vector<std::pair<int, std::string>>;
 
-    // The report, in the file's line order.
-    std::vector<std::pair<int, std::string>> notes;
-    for (const CalendarSkip& s : reading.skipped)
-        notes.emplace_back(s.line, "line " + std::to_string(s.line) + ": skipped " +
-                                       Quoted(s.summary) + ": " + s.why);
-
-    struct NewMark {
-        int year, month, day;  // month 0-11
-        std::u16string text;
-    };
-    std::vector<NewMark> candidates;
+// The calendar's entries as the marks they give, each text as the store will keep it; a
+// text that is cut or that the code page changes gets a note.
+std::vector<NewMark> MarksOfEntries(const CalendarReading& reading, Notes& notes) {
+    std::vector<NewMark> marks;
     for (const CalendarEntry& e : reading.entries) {
         std::u16string text = MarkText(e.summary);
         const std::string where = "line " + std::to_string(e.line) + ": ";
@@ -261,62 +255,143 @@ int ImportMarks(const Options& o) {
                                            Quoted(ce::Utf8FromWide(stored.c_str())) +
                                            ": the device's code page cannot hold every character");
         for (const CivilDate& d : e.dates)
-            candidates.push_back(NewMark{d.year, d.month - 1, d.day, stored});
+            marks.push_back(NewMark{d.year, d.month - 1, d.day, stored});
     }
     // Yearly marks first, then dated marks by date: when the 80 records fill up, the nearest
     // dates are the ones the item shows.
-    std::stable_sort(candidates.begin(), candidates.end(), [](const NewMark& a, const NewMark& b) {
+    std::stable_sort(marks.begin(), marks.end(), [](const NewMark& a, const NewMark& b) {
         return std::make_tuple(a.year, a.month, a.day) < std::make_tuple(b.year, b.month, b.day);
     });
+    return marks;
+}
 
+// What an import did to the table.
+struct Merge {
     int added = 0, already = 0;
-    std::vector<std::string> restLines;  // the marks after the table's records, in file order
-    for (const MarkedDay& r : rest) restLines.push_back(LineForm(r.year, r.month, r.day, r.text));
     bool memoryFailed = false;
-    for (const NewMark& m : candidates) {
+    // The marks of Days.txt past the 80 records the item shows, once the file is read again.
+    std::vector<std::string> pastTable;
+};
+
+// Adds the marks that are not there yet to the table (past its 80 records: to its rest).
+Merge AddNewMarks(MarkedDayTable& table, const std::vector<NewMark>& marks) {
+    std::set<MarkKey> there;
+    for (int i = 0; i < MarkedDayCount(table); ++i) {
+        const MarkedDay& r = Record(table, i);
+        there.emplace(r.year, r.month, r.day, ComparedText(r.text));
+    }
+    std::vector<std::string> restLines;  // the marks after the table's records, in file order
+    for (const MarkedDay& r : RestMarks(table)) {
+        there.emplace(r.year, r.month, r.day, ComparedText(r.text));
+        restLines.push_back(LineForm(r.year, r.month, r.day, r.text));
+    }
+    Merge merge;
+    for (const NewMark& m : marks) {
         MarkKey key{m.year, m.month, m.day, m.text};
         if (there.count(key) || (m.year != 0 && there.count(MarkKey{0, m.month, m.day, m.text}))) {
-            ++already;
+            ++merge.already;
             continue;
         }
         there.insert(key);
-        if (AppendMark(*table, m.year, m.month, m.day, m.text.c_str()) < 0) {
-            if (!AppendRestMark(*table, m.year, m.month, m.day, m.text.c_str())) {
-                memoryFailed = true;
-                break;
+        if (AppendMark(table, m.year, m.month, m.day, m.text.c_str()) < 0) {
+            if (!AppendRestMark(table, m.year, m.month, m.day, m.text.c_str())) {
+                merge.memoryFailed = true;
+                return merge;
             }
             restLines.push_back(LineForm(m.year, m.month, m.day, m.text));
         }
-        ++added;
+        ++merge.added;
     }
-    if (memoryFailed) return Fail("out of memory; Days.txt is unchanged");
     // The next read fills the records that the purge freed from the first marks after them.
-    size_t free = size_t(MaxMarkedDays - MarkedDayCount(*table));
-    std::vector<std::string> pastTable(restLines.begin() + std::min(free, restLines.size()),
-                                       restLines.end());
+    size_t free = size_t(MaxMarkedDays - MarkedDayCount(table));
+    merge.pastTable.assign(restLines.begin() + std::min(free, restLines.size()), restLines.end());
+    return merge;
+}
 
-    // The file is written before the report is printed, so that the report never counts
-    // as added what did not reach the file.
-    const bool written =
-        o.dryRun || added == 0 || WriteMarkedDays(*table, folder.c_str(), now, nullptr);
+void PrintNotes(Notes& notes) {
     std::stable_sort(notes.begin(), notes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& note : notes) std::printf("%s\n", note.second.c_str());
-    if (!written) {
-        std::fflush(stdout);
-        return Fail("cannot write Days.txt; it is unchanged and none of the " +
-                    std::to_string(added) + " marks is added");
-    }
-    if (!pastTable.empty()) {
+}
+
+void PrintSummary(const Merge& merge, size_t skipped, bool dryRun) {
+    if (!merge.pastTable.empty()) {
         std::printf(
             "Days.txt holds %d marks past the first %d; the item shows only the first %d. "
             "Past them:\n",
-            int(pastTable.size()), MaxMarkedDays, MaxMarkedDays);
-        for (const std::string& line : pastTable) std::printf("  %s\n", line.c_str());
+            int(merge.pastTable.size()), MaxMarkedDays, MaxMarkedDays);
+        for (const std::string& line : merge.pastTable) std::printf("  %s\n", line.c_str());
     }
-    std::printf("added %d, already there %d, skipped %d%s\n", added, already,
-                int(reading.skipped.size()), o.dryRun ? " (dry run: nothing written)" : "");
+    std::printf("added %d, already there %d, skipped %d%s\n", merge.added, merge.already,
+                int(skipped), dryRun ? " (dry run: nothing written)" : "");
     std::fflush(stdout);
+}
+
+// The merge as a change of the store: it runs on Days.txt as read under the writers' lock.
+struct MergeChange {
+    const std::vector<NewMark>* marks;
+    Merge merge;
+    bool unread = false;
+};
+
+bool ApplyMerge(MarkedDayTable& table, void* context) {
+    auto* change = static_cast<MergeChange*>(context);
+    change->unread = table.unread != 0;
+    if (change->unread) return false;
+    change->merge = AddNewMarks(table, *change->marks);
+    // Nothing new: the file is left as it is.
+    return !change->merge.memoryFailed && change->merge.added > 0;
+}
+
+// Merges the marks into Days.txt: under the writers' lock, on the file as it is then, so
+// that marks another writer adds meanwhile are kept; a dry run only reads. Whether the file
+// holds the merge (true when there was nothing to add).
+bool MergeIntoDaysFile(MarkedDayTable& table, const std::u16string& folder, const SYSTEMTIME& now,
+                       bool dryRun, MergeChange& change) {
+    if (!dryRun) {
+        bool written = ChangeMarkedDays(table, folder.c_str(), now, ApplyMerge, &change, nullptr);
+        return written || change.merge.added == 0;
+    }
+    // A dry run leaves even a missing Days.txt missing (the store's read would create it).
+    if (DaysFileExists(folder)) ReadMarkedDays(table, folder.c_str());
+    PurgeMarkedDays(table, now);
+    ApplyMerge(table, &change);
+    return true;
+}
+
+}  // namespace
+
+int ImportMarks(const Options& o) {
+    std::string error;
+    std::string bytes;
+    if (!ReadInput(o.file, bytes, error)) return Fail(error + "; Days.txt is unchanged");
+    const std::string name = o.file == "-" ? "<stdin>" : o.file;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const CivilDate today{now.wYear, now.wMonth, now.wDay};
+    CalendarReading reading = ReadCalendar(bytes, today);
+    if (!reading.ok) return Fail(name + ": " + reading.error + "; Days.txt is unchanged");
+
+    std::u16string folder;
+    if (!Installation(folder, error)) return Fail(error);
+    Notes notes;
+    for (const CalendarSkip& s : reading.skipped)
+        notes.emplace_back(s.line, "line " + std::to_string(s.line) + ": skipped " +
+                                       Quoted(s.summary) + ": " + s.why);
+    const std::vector<NewMark> marks = MarksOfEntries(reading, notes);
+
+    Table table = NewTable();
+    MergeChange change{&marks, {}, false};
+    const bool written = MergeIntoDaysFile(*table, folder, now, o.dryRun, change);
+    if (change.unread) return Fail(UnreadMessage(folder, *table) + "; it is unchanged");
+    if (change.merge.memoryFailed) return Fail("out of memory; Days.txt is unchanged");
+    PrintNotes(notes);
+    if (!written) {
+        std::fflush(stdout);
+        return Fail("cannot write Days.txt; it is unchanged and none of the " +
+                    std::to_string(change.merge.added) + " marks is added");
+    }
+    PrintSummary(change.merge, reading.skipped.size(), o.dryRun);
     return 0;
 }
 

@@ -8,6 +8,10 @@
 // that gave no mark, one for each text the store cannot keep as it is (a character the code
 // page cannot hold, a text past 259 characters), the marks that fall past the 80 records the
 // item reads, and "added N, already there M, skipped K". With dryRun it writes nothing.
+// The marks are merged into Days.txt as it is under the writers' lock, so that imports and
+// the item saving at the same time keep each other's marks. A Days.txt that cannot be read
+// (no permission, not a regular file, past the store's bound) fails both commands, with
+// the file named: an export would otherwise say the device has no marks.
 #pragma once
 
 #include "CommandLine.h"

@@ -28,11 +28,14 @@ int FindItemMark(int year, int month, int day, MarkSearch which);
 // The text of the mark at index (a valid index from FindItemMark).
 LPCWSTR ItemMarkText(int index);
 int ItemMarkCount();
-// Carries out an editor command's change: the mark at index gets text (ChangeSetText), a new
-// mark of (year, month, day) with text is added (ChangeAppend), the mark at index loses its
-// date (ChangeClear); ChangeNone changes nothing.
+// Carries out an editor command's change in the table: the mark at index gets text
+// (ChangeSetText), a new mark of (year, month, day) with text is added (ChangeAppend), the
+// mark at index loses its date (ChangeClear); ChangeNone changes nothing. The change is also
+// kept for the next WriteMarks.
 void ApplyMarkChange(MarkChange change, int index, int year, int month, int day, LPCWSTR text);
-// Writes the table to Days.txt; whether the file now holds it.
+// Saves the kept editor change and drops the raised reminders' marks, applied to Days.txt as
+// it is now (under the writers' lock, read again, so that other writers' changes stay); the
+// table then holds the file. Whether the file now holds the change.
 BOOL WriteMarks();
 // Raises the reminder of every mark due at now and saves the table without them.
 void CheckReminders(const ClockReading& now);

@@ -67,12 +67,15 @@ typedef struct _PROCESS_INFORMATION {
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_BAD_FORMAT 11L
+#define ERROR_LOCK_VIOLATION 33L
+#define ERROR_NO_MORE_FILES 18L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_ALREADY_EXISTS 183L
+#define ERROR_NOT_LOCKED 158L
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L
 #define ERROR_CANTOPEN 1011L
@@ -115,6 +118,14 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                            LPPROCESS_INFORMATION lpProcessInformation);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 DWORD WINAPI GetCurrentProcessId(void);
+// A handle of the running process dwProcessId (the access asked for is not checked: every
+// handle may ask for the exit code); null with ERROR_INVALID_PARAMETER when no such process
+// runs. GetExitCodeProcess gives STILL_ACTIVE while the process runs; once it has ended, its
+// exit code where it was a child of this process, else 0.
+#define STILL_ACTIVE 259
+#define PROCESS_QUERY_INFORMATION 0x0400
+HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 
 // Modules and resources.
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
@@ -155,7 +166,41 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
+// Byte-range locks on a file handle, for the cooperation of processes that share a file.
+// The range starts at the overlapped record's Offset and OffsetHigh (the record is needed;
+// its event is not used) and may lie past the file's end. An exclusive lock needs a handle
+// opened with GENERIC_WRITE. Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the
+// range is free; with it a taken range fails at once with ERROR_LOCK_VIOLATION. Locks belong
+// to the handle: two handles of one process exclude each other, a handle's own locks may not
+// overlap (ERROR_LOCK_VIOLATION), and CloseHandle (or the end of the process) releases them.
+// UnlockFileEx takes exactly a range that was locked (ERROR_NOT_LOCKED otherwise).
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002
+BOOL WINAPI LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,
+                       DWORD nNumberOfBytesToLockHigh, LPOVERLAPPED lpOverlapped);
+BOOL WINAPI UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow,
+                         DWORD nNumberOfBytesToUnlockHigh, LPOVERLAPPED lpOverlapped);
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+// The entries of one folder whose names match a pattern: the last part of lpFileName, where
+// '*' stands for any characters and '?' for one, compared without regard to case (as the
+// device's file names). FindFirstFileW fails with ERROR_FILE_NOT_FOUND when nothing matches,
+// FindNextFileW with ERROR_NO_MORE_FILES after the last; FindClose ends the search. The
+// entries come in no particular order; "." and ".." are not among them.
+typedef struct _WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    WCHAR cFileName[260];
+    WCHAR cAlternateFileName[14];
+} WIN32_FIND_DATAW, *LPWIN32_FIND_DATAW;
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
+BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
+BOOL WINAPI FindClose(HANDLE hFindFile);
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 

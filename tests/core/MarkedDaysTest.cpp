@@ -578,6 +578,84 @@ TEST_F(FailedWrite, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(FileBytes(), kOld);
 }
 
+bool AppendLater(MarkedDayTable& table, void* /*context*/) {
+    return AppendMark(table, 2030, 5, 1, u"mine") >= 0;
+}
+
+// The table was read before another writer changed the file: the change goes into the file
+// as it is now, and the table follows the file.
+TEST_F(MarksOnDevice, AChangeIsAppliedToTheFileAsItIsNow) {
+    ReadFrom("01.01.2030 read before\n");
+    device_.WriteFile(kDaysFile, "01.01.2030 read before\n02.02.2030 added by another\n");
+    EXPECT_TRUE(ChangeMarkedDays(*table_, kInstallation, Today(2024, 3, 14), AppendLater, nullptr,
+                                 nullptr));
+    EXPECT_EQ(FileBytes(),
+              "01.01.2030 read before\n02.02.2030 added by another\n01.06.2030 mine\n");
+    EXPECT_EQ(MarkedDayCount(*table_), 3);
+    // The lock file stays beside Days.txt, empty.
+    EXPECT_EQ(device_.ReadFile("Program Files/Korbintal/Days.txt.lock"), "");
+}
+
+bool Refuse(MarkedDayTable&, void*) {
+    return false;
+}
+
+// A change that cannot be made writes nothing; a change where the lock cannot be had (no
+// folder to make it in) is kept in the table and reported as not saved.
+TEST_F(MarksOnDevice, AChangeThatIsRefusedOrCannotBeLockedWritesNothing) {
+    ReadFrom("01.01.2030 there\n");
+    EXPECT_FALSE(
+        ChangeMarkedDays(*table_, kInstallation, Today(2024, 3, 14), Refuse, nullptr, nullptr));
+    EXPECT_EQ(FileBytes(), "01.01.2030 there\n");
+    EXPECT_FALSE(ChangeMarkedDays(*table_, TEXT("\\Nowhere"), Today(2024, 3, 14), AppendLater,
+                                  nullptr, nullptr));
+    EXPECT_EQ(Marks(*table_), (std::vector<Mark>{{2030, 5, 1, u"mine"}}));
+    EXPECT_FALSE(device_.Exists("Nowhere"));
+}
+
+// The id of a process that has ended and been reaped.
+DWORD EndedProcess() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return DWORD(child);
+}
+
+// A save cut off between making its new file and the rename leaves Days.txt.<id>.new (or
+// .<id>.<n>.new) behind. The next save removes those of ended processes; one of a running
+// process may be that process's save under way, and names of another form are not the
+// store's.
+TEST_F(MarksOnDevice, ASaveRemovesTheNewFilesThatEndedProcessesLeft) {
+    ReadFrom("01.01.2030 there\n");
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string running = std::to_string(getppid());
+    const std::string folder = "Program Files/Korbintal/";
+    const std::vector<std::string> removed = {"Days.txt." + dead + ".new",
+                                              "DAYS.TXT." + dead + ".3.new"};
+    const std::vector<std::string> kept = {"Days.txt." + running + ".new", "Days.txt.notes.new",
+                                           "Days.txt." + dead + ".new.bak",
+                                           "Other.txt." + dead + ".new"};
+    for (const auto& name : removed) device_.WriteFile(folder + name, "cut off");
+    for (const auto& name : kept) device_.WriteFile(folder + name, "keep");
+    std::filesystem::create_directory(device_.Path(folder + "Days.txt." + dead + ".1.new"));
+    Write(Today(2024, 3, 14));
+    EXPECT_EQ(FileBytes(), "01.01.2030 there\n");
+    for (const auto& name : removed) EXPECT_FALSE(device_.Exists(folder + name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(device_.Exists(folder + name)) << name;
+    EXPECT_TRUE(
+        std::filesystem::is_directory(device_.Path(folder + "Days.txt." + dead + ".1.new")));
+}
+
+// Indices out of the table are programming errors: the check stops the program there.
+TEST(MarkedDayTableDeathTest, AnIndexOutsideTheTableBreaksAnInvariant) {
+    auto table = NewTable();
+    AppendMark(*table, 2030, 0, 1, u"one");
+    EXPECT_DEATH(Record(*table, 1), "invariant broken: index >= 0 && index < table.count");
+    EXPECT_DEATH(SetMarkText(*table, -1, u"x"), "invariant broken");
+    EXPECT_DEATH(ClearMarkDate(*table, 1), "invariant broken");
+}
+
 TEST(MarkedDayTable, LookupTakesTheFirstMatch) {
     auto table = NewTable();
     AppendMark(*table, 0, 4, 9, u"yearly first");

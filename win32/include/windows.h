@@ -23,6 +23,11 @@ BOOL WINAPI KbCreateProcessW(LPCWSTR application, LPWSTR commandLine,
 LONG WINAPI KbRegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result);
 #define RegOpenKeyExW KbRegOpenKeyExW
 
+// The handheld's OpenProcess takes no access (it must be given as 0) and its handle may ask
+// for the exit code; the desktop grants only what was asked for. KbOpenProcess asks for that.
+HANDLE WINAPI KbOpenProcess(DWORD access, BOOL inherit, DWORD processId);
+#define OpenProcess KbOpenProcess
+
 // The handheld stores exactly the bytes it is given; the desktop counts in a REG_SZ's
 // terminator when the count leaves it out and one follows the data. KbRegSetValueExW
 // stores the bytes as given.

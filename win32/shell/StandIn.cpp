@@ -203,6 +203,12 @@ extern "C" LONG WINAPI KbRegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, 
     return RegOpenKeyExW(key, subKey, options, access, result);
 }
 
+#undef OpenProcess
+extern "C" HANDLE WINAPI KbOpenProcess(DWORD access, BOOL inherit, DWORD processId) {
+    if (access == 0) access = PROCESS_QUERY_LIMITED_INFORMATION;
+    return OpenProcess(access, inherit, processId);
+}
+
 #undef GetLocalTime
 namespace {
 

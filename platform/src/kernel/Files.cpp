@@ -4,7 +4,9 @@
 // as a missing file. Every call resolves its path beneath the root (kernel/Beneath.h): a
 // symbolic link that leads out of the root is refused as access denied, and only regular
 // files open. Files are always opened binary: no line-end translation.
+#include <dirent.h>
 #include <errno.h>
+#include <stdint.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -13,11 +15,14 @@
 #include <string>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "ce_crt.h"
 #include "kernel/Beneath.h"
 #include "kernel/Device.h"
 #include "kernel/Files.h"
+#include "kernel/Utf8.h"
 #include "winbase.h"
 
 namespace {
@@ -150,6 +155,9 @@ namespace {
 
 struct FileHandle {
     int fd;
+    bool writable;
+    // The byte ranges this handle holds locked (LockFileEx): start and length.
+    std::vector<std::pair<uint64_t, uint64_t>> locks;
 };
 
 std::set<FileHandle*>& FileHandles() {
@@ -205,7 +213,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwS
                                        : ErrorFor(errno, linuxPath));
         return INVALID_HANDLE_VALUE;
     }
-    auto* file = new FileHandle{fd};
+    auto* file = new FileHandle{fd, write, {}};
     FileHandles().insert(file);
     return file;
 }
@@ -252,6 +260,106 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     }
     if (lpNumberOfBytesRead) *lpNumberOfBytesRead = DWORD(n);
     return TRUE;
+}
+
+// ---- byte-range locks ---------------------------------------------------------------------
+
+namespace {
+
+// The range of a lock call; false (with the error set) for one the call does not take.
+bool LockRange(DWORD low, DWORD high, const OVERLAPPED* overlapped, uint64_t& start,
+               uint64_t& length) {
+    if (!overlapped) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    start = uint64_t(overlapped->Offset) | (uint64_t(overlapped->OffsetHigh) << 32);
+    length = uint64_t(low) | (uint64_t(high) << 32);
+    // Linux's record locks take offsets of off_t; a length of 0 would mean "to the end".
+    const uint64_t most = uint64_t(INT64_MAX);
+    if (length == 0 || start > most || length > most - start) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+bool Overlaps(const std::pair<uint64_t, uint64_t>& held, uint64_t start, uint64_t length) {
+    return start < held.first + held.second && held.first < start + length;
+}
+
+// Open file description locks: they belong to the open file (the handle), not to the
+// process, so two handles of one process exclude each other as on the platform.
+bool SetRecordLock(int fd, short type, uint64_t start, uint64_t length, bool wait) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(start);
+    lock.l_len = off_t(length);
+    int r;
+    do {
+        r = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+}  // namespace
+
+BOOL WINAPI LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD /*dwReserved*/,
+                       DWORD nNumberOfBytesToLockLow, DWORD nNumberOfBytesToLockHigh,
+                       LPOVERLAPPED lpOverlapped) {
+    FileHandle* file = FindFile(hFile);
+    if (!file) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    uint64_t start = 0, length = 0;
+    if (!LockRange(nNumberOfBytesToLockLow, nNumberOfBytesToLockHigh, lpOverlapped, start, length))
+        return FALSE;
+    const bool exclusive = dwFlags & LOCKFILE_EXCLUSIVE_LOCK;
+    if (exclusive && !file->writable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    for (const auto& held : file->locks) {
+        if (Overlaps(held, start, length)) {
+            SetLastError(ERROR_LOCK_VIOLATION);
+            return FALSE;
+        }
+    }
+    const bool wait = !(dwFlags & LOCKFILE_FAIL_IMMEDIATELY);
+    if (!SetRecordLock(file->fd, exclusive ? F_WRLCK : F_RDLCK, start, length, wait)) {
+        SetLastError(errno == EAGAIN || errno == EACCES || errno == EDEADLK
+                         ? ERROR_LOCK_VIOLATION
+                         : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    file->locks.emplace_back(start, length);
+    return TRUE;
+}
+
+BOOL WINAPI UnlockFileEx(HANDLE hFile, DWORD /*dwReserved*/, DWORD nNumberOfBytesToUnlockLow,
+                         DWORD nNumberOfBytesToUnlockHigh, LPOVERLAPPED lpOverlapped) {
+    FileHandle* file = FindFile(hFile);
+    if (!file) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    uint64_t start = 0, length = 0;
+    if (!LockRange(nNumberOfBytesToUnlockLow, nNumberOfBytesToUnlockHigh, lpOverlapped, start,
+                   length))
+        return FALSE;
+    for (size_t i = 0; i < file->locks.size(); ++i) {
+        if (file->locks[i].first != start || file->locks[i].second != length) continue;
+        if (!SetRecordLock(file->fd, F_UNLCK, start, length, false)) {
+            SetLastError(ErrorFromErrno(errno));
+            return FALSE;
+        }
+        file->locks.erase(file->locks.begin() + long(i));
+        return TRUE;
+    }
+    SetLastError(ERROR_NOT_LOCKED);
+    return FALSE;
 }
 
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
@@ -344,5 +452,125 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecur
         SetLastError(ErrorFor(errno, linuxPath));
         return FALSE;
     }
+    return TRUE;
+}
+
+// ---- folder searches ----------------------------------------------------------------------
+
+namespace {
+
+struct FoundEntry {
+    std::u16string name;
+    DWORD attributes;
+    uint64_t size;
+};
+
+struct FindHandle {
+    std::vector<FoundEntry> entries;
+    size_t next = 0;
+};
+
+std::set<FindHandle*>& FindHandles() {
+    static auto* handles = new std::set<FindHandle*>;
+    return *handles;
+}
+
+char16_t Folded(char16_t c) {
+    return c >= 'A' && c <= 'Z' ? char16_t(c - 'A' + 'a') : c;
+}
+
+// '*' any characters, '?' one; iterative, with one point to come back to for the last '*'.
+bool Matches(const std::u16string& pattern, const std::u16string& name) {
+    size_t p = 0, n = 0, star = std::u16string::npos, after = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || Folded(pattern[p]) == Folded(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            after = n;
+        } else if (star != std::u16string::npos) {
+            p = star + 1;
+            n = ++after;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+void Fill(const FoundEntry& entry, LPWIN32_FIND_DATAW data) {
+    *data = WIN32_FIND_DATAW{};
+    data->dwFileAttributes = entry.attributes;
+    data->nFileSizeHigh = DWORD(entry.size >> 32);
+    data->nFileSizeLow = DWORD(entry.size);
+    size_t n = entry.name.size() < 259 ? entry.name.size() : 259;
+    entry.name.copy(reinterpret_cast<char16_t*>(data->cFileName), n);
+    data->cFileName[n] = 0;
+}
+
+}  // namespace
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+    std::string linuxPath;
+    FolderEntry folder;
+    if (!lpFindFileData || !Map(lpFileName, linuxPath) || !folder.Open(linuxPath))
+        return INVALID_HANDLE_VALUE;
+    const std::u16string pattern = ce::WideFromUtf8(folder.name);
+    // The folder is held as a path only; it is opened again to be listed.
+    int listed = openat(folder.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0) close(listed);
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* search = new FindHandle;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::u16string wide = ce::WideFromUtf8(name);
+        // A name longer than the record holds cannot be given whole: it is not found.
+        if (wide.size() >= MAX_PATH || !Matches(pattern, wide)) continue;
+        struct stat st {};
+        if (fstatat(folder.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        search->entries.push_back(FoundEntry{
+            wide, DWORD(S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL),
+            S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0});
+    }
+    closedir(dir);
+    if (search->entries.empty()) {
+        delete search;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    Fill(search->entries[0], lpFindFileData);
+    search->next = 1;
+    FindHandles().insert(search);
+    return search;
+}
+
+BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
+    auto* search = static_cast<FindHandle*>(hFindFile);
+    if (!FindHandles().count(search) || !lpFindFileData) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (search->next >= search->entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    Fill(search->entries[search->next++], lpFindFileData);
+    return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile) {
+    auto* search = static_cast<FindHandle*>(hFindFile);
+    if (!FindHandles().erase(search)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete search;
     return TRUE;
 }

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -240,6 +242,59 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
     }
     Handles().erase(it);
     delete h;
+    return TRUE;
+}
+
+namespace {
+
+// Whether pid is a process that has not ended: one that exists and is no zombie.
+bool Runs(pid_t pid) {
+    if (pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) return false;
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat) return true;
+    char line[512];
+    bool zombie = false;
+    if (std::fgets(line, sizeof line, stat)) {
+        // "pid (name) state ...": the name may hold spaces and parentheses.
+        const char* close = std::strrchr(line, ')');
+        zombie = close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X');
+    }
+    std::fclose(stat);
+    return !zombie;
+}
+
+}  // namespace
+
+HANDLE WINAPI OpenProcess(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, DWORD dwProcessId) {
+    using namespace ce::kernel;
+    const pid_t pid = pid_t(dwProcessId);
+    if (pid <= 0 || DWORD(pid) != dwProcessId || !Runs(pid)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return NULL;
+    }
+    auto* process = new ProcessHandle{pid, false};
+    Handles().insert(process);
+    return reinterpret_cast<HANDLE>(process);
+}
+
+BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
+    using namespace ce::kernel;
+    auto* h = reinterpret_cast<ProcessHandle*>(hProcess);
+    if (!hProcess || !Handles().count(h) || h->isThread || !lpExitCode) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (h->pid > 0 && Runs(h->pid)) {
+        *lpExitCode = STILL_ACTIVE;
+        return TRUE;
+    }
+    // A child that has ended keeps its status until it is reaped; it is read, not reaped.
+    siginfo_t info{};
+    *lpExitCode = 0;
+    if (h->pid > 0 && waitid(P_PID, id_t(h->pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == h->pid)
+        *lpExitCode =
+            info.si_code == CLD_EXITED ? DWORD(info.si_status) : DWORD(128 + info.si_status);
     return TRUE;
 }
 

@@ -2,8 +2,12 @@
 // paths and files.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <map>
 #include <string>
+#include <thread>
 
 #include "ScratchDevice.h"
 #include "TestText.h"
@@ -293,6 +297,125 @@ TEST(Files, OpenMoveDeleteAndAttributes) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetFileAttributesW(u"\\Nowhere\\b.txt"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+HANDLE OpenForLocking(LPCWSTR path, DWORD access = GENERIC_READ | GENERIC_WRITE) {
+    return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Locks belong to the handle: a second handle of the same process is kept out until the
+// first unlocks or closes, and a waiting lock is granted then.
+TEST(Files, ByteRangeLocksExcludeOtherHandlesUntilUnlockOrClose) {
+    ScratchDevice device;
+    HANDLE first = OpenForLocking(u"\\lock");
+    HANDLE second = OpenForLocking(u"\\lock");
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    ASSERT_TRUE(LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+    EXPECT_FALSE(
+        LockFileEx(second, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_LOCK_VIOLATION));
+    // Past the locked byte, and past the file's end, another range is free.
+    OVERLAPPED further{};
+    further.Offset = 1;
+    EXPECT_TRUE(
+        LockFileEx(second, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 9, 0, &further));
+    EXPECT_TRUE(UnlockFileEx(second, 0, 9, 0, &further));
+
+    std::thread waiter(
+        [&] { EXPECT_TRUE(LockFileEx(second, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)); });
+    EXPECT_TRUE(UnlockFileEx(first, 0, 1, 0, &at));
+    waiter.join();
+    EXPECT_FALSE(
+        LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    EXPECT_TRUE(CloseHandle(second));
+    EXPECT_TRUE(
+        LockFileEx(first, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    EXPECT_TRUE(CloseHandle(first));
+}
+
+TEST(Files, ByteRangeLockRefusals) {
+    ScratchDevice device;
+    HANDLE file = OpenForLocking(u"\\lock");
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    // A range never locked, a missing overlapped record, an empty range.
+    EXPECT_FALSE(UnlockFileEx(file, 0, 1, 0, &at));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_LOCKED));
+    EXPECT_FALSE(LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 0, 0, &at));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    // A handle's own locks do not overlap (waiting for itself would never end).
+    ASSERT_TRUE(LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 4, 0, &at));
+    OVERLAPPED inside{};
+    inside.Offset = 2;
+    EXPECT_FALSE(LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &inside));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_LOCK_VIOLATION));
+    // Only the range as it was locked is unlocked.
+    EXPECT_FALSE(UnlockFileEx(file, 0, 1, 0, &inside));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_LOCKED));
+    EXPECT_TRUE(UnlockFileEx(file, 0, 4, 0, &at));
+    CloseHandle(file);
+    // An exclusive lock needs a handle that may write; a shared one does not.
+    HANDLE reader = OpenForLocking(u"\\lock", GENERIC_READ);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(LockFileEx(reader, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(LockFileEx(reader, 0, 0, 1, 0, &at));
+    CloseHandle(reader);
+    EXPECT_FALSE(LockFileEx(reader, 0, 0, 1, 0, &at));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+TEST(Files, FindFirstFileMatchesTheLastPartWithoutRegardToCase) {
+    ScratchDevice device;
+    device.WriteFile("Folder/Days.txt.12.new", "12345");
+    device.WriteFile("Folder/days.TXT.7.1.NEW", "");
+    device.WriteFile("Folder/Days.txt", "");
+    device.WriteFile("Folder/Days.txt.new.old", "");
+    ASSERT_TRUE(CreateDirectoryW(u"\\Folder\\Days.txt.9.new", nullptr));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(u"\\folder\\Days.txt.*.new", &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::map<std::string, std::pair<DWORD, DWORD>> names;
+    do {
+        names[Utf8(found.cFileName)] = {found.dwFileAttributes, found.nFileSizeLow};
+    } while (FindNextFileW(search, &found));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
+    EXPECT_TRUE(FindClose(search));
+    EXPECT_FALSE(FindClose(search));
+    const std::map<std::string, std::pair<DWORD, DWORD>> expected = {
+        {"Days.txt.12.new", {FILE_ATTRIBUTE_NORMAL, 5}},
+        {"days.TXT.7.1.NEW", {FILE_ATTRIBUTE_NORMAL, 0}},
+        {"Days.txt.9.new", {FILE_ATTRIBUTE_DIRECTORY, 0}}};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(FindFirstFileW(u"\\Folder\\*.bak", &found), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(FindFirstFileW(u"\\Nowhere\\*", &found), INVALID_HANDLE_VALUE);
+}
+
+TEST(Processes, OpenProcessTellsARunningProcessFromAnEndedOne) {
+    HANDLE self = OpenProcess(0, FALSE, GetCurrentProcessId());
+    ASSERT_NE(self, nullptr);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(self, &code));
+    EXPECT_EQ(code, DWORD(STILL_ACTIVE));
+    EXPECT_TRUE(CloseHandle(self));
+
+    // Ended but not yet reaped: its exit code; reaped: no such process.
+    pid_t child = fork();
+    if (child == 0) _exit(7);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    HANDLE ended = OpenProcess(0, FALSE, DWORD(child));
+    EXPECT_EQ(ended, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(OpenProcess(0, FALSE, DWORD(child)), nullptr);
 }
 
 TEST(Device, IniGivesScreenAndCodePage) {
