@@ -48,6 +48,11 @@ std::atomic<sqlite3*> g_batch{nullptr};
 // current when it began (BeginReadBatch), and the first query begins the transaction.
 bool g_batchWithoutSnapshot = false;
 
+// The connection whose save (BeginSave) is open, or null, and whether one of its writes
+// failed: a save that lost a write is never committed.
+std::atomic<sqlite3*> g_save{nullptr};
+bool g_saveSpoiled = false;
+
 // The process id, kept: every registry call checks that the connection is its process's own.
 std::atomic<pid_t> g_pid{0};
 
@@ -114,6 +119,7 @@ struct ReadCache {
     sqlite3* watched = nullptr;   // the connection whose files it watches
     pid_t watcher = 0;            // the process that made it (a child does not share it)
     bool unwrittenSince = false;  // the watch had nothing to say when dataVersion was read
+    bool fileCheckDue = true;     // the watch saw something since the file's identity was checked
     std::map<std::pair<int64_t, std::string>, std::pair<Status, int64_t>> children;
     std::map<std::tuple<int64_t, std::string, size_t>, std::pair<Status, Value>> values;
 };
@@ -160,6 +166,7 @@ void CloseWatch(ReadCache& reads) {
     reads.watch = -1;
     reads.watched = nullptr;
     reads.unwrittenSince = false;
+    reads.fileCheckDue = true;
 }
 
 // Reads every event the watch has; true when there was none. Without a watch of this
@@ -186,6 +193,7 @@ bool WatchQuiet(ReadCache& reads, sqlite3* db) {
         reads.watch = fd;
         reads.watched = db;
         reads.watcher = ProcessId();
+        reads.fileCheckDue = true;
         return false;  // nothing is known of the time before the watch
     }
     bool quiet = true;
@@ -193,7 +201,9 @@ bool WatchQuiet(ReadCache& reads, sqlite3* db) {
     for (;;) {
         const ssize_t n = read(reads.watch, events, sizeof events);
         if (n > 0) {
+            // Whatever happened in the folder, the file at the path may be another now.
             quiet = false;
+            reads.fileCheckDue = true;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -214,10 +224,20 @@ void CloseConnection(sqlite3* db) {
     sqlite3_close_v2(db);
 }
 
-void CloseDatabase(sqlite3* db, bool readOnly) {
+// Closes a connection, folding its journal back first unless replaced: a connection whose
+// file is no longer at the path shares the journal's name with the file that is there now,
+// and a checkpoint (ours, or SQLite's own at close) would copy that file's changes into the
+// one that was replaced and then truncate or delete the journal that holds them.
+void CloseDatabase(sqlite3* db, bool readOnly, bool replaced = false) {
     if (!db) return;
     if (g_batch == db) EndReadBatch();
-    if (!readOnly) {
+    if (g_save == db) {
+        sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        g_save = nullptr;
+    }
+    if (replaced) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    } else if (!readOnly) {
         sqlite3_busy_timeout(db, kCloseWaitMs);
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
@@ -229,6 +249,11 @@ struct Open {
     pid_t pid = 0;
     sqlite3* db = nullptr;
     bool readOnly = false;
+    dev_t dev = 0;  // the file opened
+    ino_t ino = 0;
+    // How many times this process found the file at the path replaced under it: a key handle
+    // made before then names a key of the file that went.
+    uint64_t replacements = 0;
     std::string error;  // why the last open failed
     ~Open() {
         // At exit: only the process that opened the connection may close it.
@@ -312,6 +337,12 @@ public:
             else if (g_batchWithoutSnapshot)
                 BeginSnapshot(db_);
         }
+        // Inside a save, a write whose transaction SQLite has rolled back already (as it may
+        // on a full disk) would commit on its own: it is not run, and the save fails.
+        if (g_save == db_ && sqlite3_get_autocommit(db_) && !sqlite3_stmt_readonly(stmt_)) {
+            g_saveSpoiled = true;
+            return SQLITE_ABORT;
+        }
         return sqlite3_step(stmt_);
     }
     int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
@@ -327,6 +358,7 @@ public:
         return b ? std::string(static_cast<const char*>(b), size_t(n)) : std::string();
     }
     bool IsNull(int col) { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    sqlite3* Connection() const { return db_; }
 
 private:
     sqlite3* db_;
@@ -338,7 +370,9 @@ private:
 // The result of a statement that returns no rows.
 Status Run(Statement& s) {
     int rc = s.Step();
-    return rc == SQLITE_DONE ? Status::Ok : FromSqlite(rc == SQLITE_ROW ? SQLITE_ERROR : rc);
+    Status st = rc == SQLITE_DONE ? Status::Ok : FromSqlite(rc == SQLITE_ROW ? SQLITE_ERROR : rc);
+    if (st != Status::Ok && g_save == s.Connection()) g_saveSpoiled = true;
+    return st;
 }
 
 // The first row, NotFound when there is none.
@@ -355,9 +389,25 @@ int Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// SQLite's words for a failure, after the system's cause where the system refused
+// something ("No space left on device (disk I/O error)", "Too many open files (unable to
+// open database file)"), so that a full disk or a lack of descriptors is not taken for a
+// damaged file.
 std::string Describe(sqlite3* db, int rc) {
     const char* what = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return what ? what : "error " + std::to_string(rc);
+    std::string text = what ? what : "error " + std::to_string(rc);
+    const int primary = rc & 0xFF;
+    const bool fromSystem = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
+                            primary == SQLITE_FULL || primary == SQLITE_PERM ||
+                            primary == SQLITE_READONLY || primary == SQLITE_NOMEM;
+    const int cause = db && fromSystem ? sqlite3_system_errno(db) : 0;
+    return cause > 0 ? std::string(std::strerror(cause)) + " (" + text + ")" : text;
+}
+
+// True when a failure says the file itself is damaged or of another kind, not that the
+// system refused to read or write it.
+bool Damaged(int rc) {
+    return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
 }
 
 // True when the tables and the four roots are there (read only).
@@ -456,9 +506,16 @@ sqlite3* OpenDatabase(const std::string& path, bool& readOnly, std::string& erro
     {
         Statement check(db, "PRAGMA quick_check(1);");
         rc = check.Step();
-        if (rc != SQLITE_ROW || check.Text(0) != "ok") {
+        if (rc == SQLITE_ROW && check.Text(0) != "ok") {
             error = "the device registry " + path + " is damaged or not a database (" +
-                    (rc == SQLITE_ROW ? check.Text(0) : Describe(db, rc)) + ")";
+                    check.Text(0) + ")";
+        } else if (rc != SQLITE_ROW && Damaged(rc)) {
+            error = "the device registry " + path + " is damaged or not a database (" +
+                    Describe(db, rc) + ")";
+        } else if (rc != SQLITE_ROW) {
+            error = "the device registry " + path + " cannot be opened: " + Describe(db, rc);
+        }
+        if (!error.empty()) {
             CloseConnection(db);
             return nullptr;
         }
@@ -495,7 +552,30 @@ std::string DatabasePath() {
     return ce::Device().root + "/registry.db";
 }
 
-sqlite3* Connection(std::string* error) {
+namespace {
+
+// True when the file at the path is not the one open (another put in its place, or none
+// there). Looked at only when the folder's watch saw something since the last look, or
+// when there is no watch; a write looks every time.
+bool ReplacedUnderUs(Open& open, bool forWrite) {
+    ReadCache& reads = Reads();
+    {
+        std::lock_guard<std::mutex> guard(reads.mutex);
+        if (!forWrite && reads.watched == open.db && reads.watcher == ProcessId()) {
+            // Events read here are events the read cache must hear of too.
+            if (!WatchQuiet(reads, open.db)) reads.unwrittenSince = false;
+            if (!reads.fileCheckDue) return false;
+        }
+        reads.fileCheckDue = false;
+    }
+    struct stat now;
+    if (stat(open.path.c_str(), &now) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return now.st_dev != open.dev || now.st_ino != open.ino;
+}
+
+}  // namespace
+
+sqlite3* Connection(std::string* error, Use use) {
     std::lock_guard<std::mutex> guard(Lock());
     Open& open = Current();
     std::string path = DatabasePath();
@@ -508,14 +588,71 @@ sqlite3* Connection(std::string* error) {
         CloseDatabase(open.db, open.readOnly);
         open.db = nullptr;
     }
+    // Once a turn, and before every write outside a save (a save looks before its commit):
+    // a file put in place of the one open (a backup restored with mv) is the registry now,
+    // and the one open is never written again.
+    if (open.db && g_save != open.db && (use == Use::Write || g_batch != open.db) &&
+        ReplacedUnderUs(open, use == Use::Write)) {
+        CloseDatabase(open.db, open.readOnly, true);
+        open.db = nullptr;
+        ++open.replacements;
+    }
     if (!open.db) {
         open.error.clear();
         open.db = OpenDatabase(path, open.readOnly, open.error);
         open.path = path;
         open.pid = pid;
+        struct stat st;
+        const bool known = open.db && stat(path.c_str(), &st) == 0;
+        open.dev = known ? st.st_dev : 0;
+        open.ino = known ? st.st_ino : 0;
     }
     if (error) *error = open.error;
     return open.db;
+}
+
+uint64_t Replacements() {
+    std::lock_guard<std::mutex> guard(Lock());
+    return Current().replacements;
+}
+
+Status BeginSave() {
+    std::string error;
+    sqlite3* db = Connection(&error, Use::Write);
+    if (!db || g_save) return Status::Failed;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        if (Current().readOnly) return Status::ReadOnly;
+    }
+    const int rc = Exec(db, "BEGIN IMMEDIATE;");
+    if (rc != SQLITE_OK) return FromSqlite(rc);
+    g_save = db;
+    g_saveSpoiled = false;
+    return Status::Ok;
+}
+
+bool SaveOpen() {
+    return g_save != nullptr;
+}
+
+Status EndSave(bool commit) {
+    sqlite3* db = g_save;
+    if (!db) return Status::NotFound;
+    bool stillThere = true;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        Open& open = Current();
+        stillThere = open.db == db && !ReplacedUnderUs(open, true);
+    }
+    const bool open = !sqlite3_get_autocommit(db);
+    bool committed = false;
+    if (commit && !g_saveSpoiled && open && stillThere)
+        committed = Exec(db, "COMMIT;") == SQLITE_OK;
+    if (!committed && !sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK;");
+    g_save = nullptr;
+    g_saveSpoiled = false;
+    if (!commit) return Status::Ok;
+    return committed ? Status::Ok : Status::Failed;
 }
 
 bool CheckOpen(std::string& error) {
@@ -526,7 +663,8 @@ void Checkpoint() {
     EndReadBatch();
     std::lock_guard<std::mutex> guard(Lock());
     Open& open = Current();
-    if (open.db && open.pid == ProcessId() && open.path == DatabasePath() && !open.readOnly)
+    if (open.db && g_save != open.db && open.pid == ProcessId() && open.path == DatabasePath() &&
+        !open.readOnly)
         sqlite3_wal_checkpoint_v2(open.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
@@ -834,17 +972,25 @@ void EndReadBatch() {
     }
 }
 
-Transaction::Transaction(sqlite3* db) : db_(db) {
-    status_ = db_ ? FromSqlite(Exec(db_, "BEGIN IMMEDIATE;")) : Status::Failed;
+Transaction::Transaction(sqlite3* db) : db_(db), joined_(db && g_save == db) {
+    if (joined_)
+        status_ = sqlite3_get_autocommit(db_) ? Status::Failed : Status::Ok;
+    else
+        status_ = db_ ? FromSqlite(Exec(db_, "BEGIN IMMEDIATE;")) : Status::Failed;
 }
 
 Transaction::~Transaction() {
-    if (Begun() && !done_) Exec(db_, "ROLLBACK;");
+    if (!Begun() || done_) return;
+    // Part of a save: the save fails as a whole.
+    if (joined_)
+        g_saveSpoiled = true;
+    else
+        Exec(db_, "ROLLBACK;");
 }
 
 bool Transaction::Commit() {
     if (!Begun() || done_) return false;
-    done_ = Exec(db_, "COMMIT;") == SQLITE_OK;
+    done_ = joined_ ? !g_saveSpoiled : Exec(db_, "COMMIT;") == SQLITE_OK;
     return done_;
 }
 

@@ -54,9 +54,18 @@ struct Key {
     std::u16string name;
 };
 
-// The connection for the current device (opened, or reopened when the root changed or the
-// process forked); null when the database cannot be opened, with the reason in error.
-sqlite3* Connection(std::string* error = nullptr);
+// What a connection is asked for: a write looks whether the file at the path is still the
+// one open every time, a read once a turn (when the folder's watch saw something).
+enum class Use { Read, Write };
+
+// The connection for the current device (opened, or reopened when the root changed, the
+// process forked, or another file was put at the database's path); null when the database
+// cannot be opened, with the reason in error. A connection whose file was replaced is closed
+// without folding its journal back and is never written again.
+sqlite3* Connection(std::string* error = nullptr, Use use = Use::Read);
+// How many times this process found the database's file replaced under an open
+// connection: a key handle made before the last time names a key of a file that is gone.
+uint64_t Replacements();
 // The database file of the current device.
 std::string DatabasePath();
 // Opens the current device's registry; false with a sentence saying what is wrong.
@@ -108,7 +117,18 @@ Status Values(sqlite3* db, int64_t key, std::vector<Value>& out);
 void BeginReadBatch(sqlite3* db);
 void EndReadBatch();
 
-// BEGIN IMMEDIATE .. COMMIT; rolled back unless Commit() succeeded.
+// A save: every write of this process from BeginSave to EndSave is one transaction, stored
+// all or nothing. BeginSave waits for the write lock as a write does (Busy after the wait,
+// ReadOnly, Failed when the registry cannot be opened or a save is open already). A write that
+// fails inside spoils the save. EndSave(true) commits unless a write failed or the file at the path
+// is no longer the one open, and then rolls back (Failed); EndSave(false) rolls back. Reads inside
+// see the save's own writes.
+Status BeginSave();
+Status EndSave(bool commit);
+bool SaveOpen();
+
+// BEGIN IMMEDIATE .. COMMIT; rolled back unless Commit() succeeded. Inside a save it is part
+// of the save: Commit() commits nothing, and a transaction not committed spoils the save.
 class Transaction {
 public:
     explicit Transaction(sqlite3* db);
@@ -122,6 +142,7 @@ public:
 
 private:
     sqlite3* db_;
+    bool joined_;
     Status status_ = Status::Failed;
     bool done_ = false;
 };
