@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "registry/ReadBatch.h"
 #include "registry/RegistryStore.h"
 #include "regsave.h"
 #include "winreg.h"
@@ -77,7 +78,7 @@ LONG Resolve(HKEY key, sqlite3*& db, int64_t& id, bool reads = false) {
     db = Connection(nullptr, reads ? Use::Read : Use::Write);
     if (!db) return ERROR_CANTOPEN;
     if (root < 0 && replacements != Replacements()) return ERROR_KEY_DELETED;
-    if (reads) BeginReadBatch(db);
+    if (reads) JoinReadBatch(db);
     if (root >= 0) {
         id = RootId(db, root);
         if (id == 0) return ERROR_CANTREAD;
@@ -264,8 +265,7 @@ LONG WINAPI RegCloseKey(HKEY hKey) {
     auto* open = reinterpret_cast<OpenKey*>(hKey);
     if (!Handles().erase(open)) return ERROR_INVALID_HANDLE;
     delete open;
-    // The last key closed: the reads of this turn are done.
-    if (Handles().empty()) EndReadBatch();
+    if (Handles().empty()) LastKeyClosed();
     return ERROR_SUCCESS;
 }
 

@@ -9,9 +9,10 @@
 // Several processes share the file: WAL journal, every change one statement or one
 // transaction, every read one statement (or one read transaction), so no reader sees half a
 // value. Reads never take the write lock: they go on while another process writes. A write
-// waits at most BusyWaitMs for the write lock and then fails. SQL text is constant; every
-// name and value goes in as a bound parameter. A connection is never used across fork(): a
-// process that finds one opened by its parent opens its own.
+// waits at most BusyWaitMs for the write lock and then fails. SQL statements are kept per
+// connection (Statement.h); the reads of a turn share one transaction and what they found
+// (ReadBatch.h). A connection is never used across fork(): a process that finds one opened
+// by its parent opens its own.
 //
 // Opening checks the file: it must be a regular file (or absent: then it is made) and an
 // intact database; a file the process may not write is opened read-only, so reads work
@@ -19,6 +20,8 @@
 // exit, on a change of device, or through Checkpoint) the journal is folded back into the
 // database, so that registry.db alone holds the whole registry.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +34,10 @@ namespace ce::registry {
 
 // How long a write waits for another process's write to end.
 constexpr int BusyWaitMs = 10000;
+// The process's id, kept (and made again in a child after fork()): a connection, a watch
+// or a statement is used only by the process that made it.
+pid_t ProcessId();
+
 // Keys nest at most this deep below their root (a root's child is at depth 1).
 constexpr size_t MaxKeyDepth = 512;
 
@@ -109,13 +116,7 @@ Status DeleteValue(sqlite3* db, int64_t key, const std::u16string& name);
 // Every value of the key with its bytes, in the order they were made.
 Status Values(sqlite3* db, int64_t key, std::vector<Value>& out);
 
-// The reads of one turn of a program share one read transaction: the first read begins it
-// (BeginReadBatch), and it ends (EndReadBatch) when the program waits for messages, when it
-// closes its last key, before any write and before the connection closes. A reload of a dozen
-// values then takes the database's locks once, not a dozen times, and other processes'
-// writes are seen from the next turn on.
-void BeginReadBatch(sqlite3* db);
-void EndReadBatch();
+// The reads of one turn share one read transaction: ReadBatch.h.
 
 // A save: every write of this process from BeginSave to EndSave is one transaction, stored
 // all or nothing. BeginSave waits for the write lock as a write does (Busy after the wait,

@@ -16,6 +16,7 @@
 #include "ScratchDevice.h"
 #include "ValueBytes.h"
 #include "Settings.h"
+#include "registry/ReadBatch.h"
 #include "registry/RegText.h"
 #include "registry/RegistryStore.h"
 #include "regsave.h"
