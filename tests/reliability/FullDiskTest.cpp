@@ -1,4 +1,5 @@
-// A device on a disk that is full or nearly full, and programs short of file descriptors:
+// A device on a disk that is full or nearly full, programs short of file descriptors, and a
+// registry the user may not read:
 // the options program's save stores all seven values or none, and the commands name what
 // failed instead of calling the registry damaged or the device uninstalled.
 //
@@ -154,10 +155,9 @@ std::vector<std::string> CommandLine(const CommandCase& c, const std::string& ro
     return argv;
 }
 
-void ExpectCauseNamed(const RunResult& r, const char* cause, const char* wrongCause) {
+void ExpectCauseNamed(const RunResult& r, const std::string& cause, const char* wrongCause) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("registry.db cannot be opened: " + std::string(cause)), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("registry.db " + cause), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(wrongCause), std::string::npos) << r.err;
 }
 
@@ -167,7 +167,7 @@ TEST_P(FullDisk, CommandsSayThereIsNoSpace) {
     const std::vector<std::string> argv = CommandLine(GetParam(), root());
     LeaveRoom(0);
     RunResult r = RunProcess(argv);
-    ExpectCauseNamed(r, "No space left on device", GetParam().wrongCause);
+    ExpectCauseNamed(r, "cannot be opened: No space left on device", GetParam().wrongCause);
     // Once there is room again the same registry is read as before.
     FreeTheDisk();
     r = RunProcess(argv);
@@ -188,10 +188,32 @@ TEST_P(FewDescriptors, CommandsSayTooManyFilesAreOpen) {
     ASSERT_TRUE(InstallDevice(dir.path() + "/dev", "", error)) << error;
     std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -n 5 && exec \"$@\"", "sh"};
     for (const std::string& a : CommandLine(GetParam(), dir.path() + "/dev")) argv.push_back(a);
-    ExpectCauseNamed(RunProcess(argv), "Too many open files", GetParam().wrongCause);
+    ExpectCauseNamed(RunProcess(argv), "cannot be opened: Too many open files",
+                     GetParam().wrongCause);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FewDescriptors, testing::ValuesIn(kCommands),
+                         [](const testing::TestParamInfo<CommandCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// registry.db that the user may not read (the test runs the command as the user nobody).
+class UnreadableRegistry : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(UnreadableRegistry, CommandsSayPermissionIsDenied) {
+    TempDir dir("unreadable");
+    std::string error;
+    ASSERT_TRUE(InstallDevice(dir.path() + "/dev", "", error)) << error;
+    const std::vector<std::string> argv = CommandLine(GetParam(), dir.path() + "/dev");
+    OpenToEveryone(dir.path());
+    fs::permissions(dir.path() + "/dev/registry.db", fs::perms::none);
+    const RunResult r = RunProcess(argv, "", /*unprivileged=*/true);
+    fs::permissions(dir.path() + "/dev/registry.db",
+                    fs::perms::owner_read | fs::perms::owner_write);
+    ExpectCauseNamed(r, "cannot be read: Permission denied", GetParam().wrongCause);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnreadableRegistry, testing::ValuesIn(kCommands),
                          [](const testing::TestParamInfo<CommandCase>& info) {
                              return std::string(info.param.name);
                          });
