@@ -179,17 +179,33 @@ INSTANTIATE_TEST_SUITE_P(Commands, FullDisk, testing::ValuesIn(kCommands),
                              return std::string(info.param.name);
                          });
 
-// `ulimit -n 5`: the registry's files cannot all be opened.
+// `ulimit -n 5`: the registry's files cannot all be opened. The sanitizers' runtime needs
+// descriptors of its own and may fail first at so low a limit, so the limit is raised one
+// at a time until the command reaches the registry (or works).
 class FewDescriptors : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(FewDescriptors, CommandsSayTooManyFilesAreOpen) {
     TempDir dir("few-fds");
     std::string error;
     ASSERT_TRUE(InstallDevice(dir.path() + "/dev", "", error)) << error;
-    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -n 5 && exec \"$@\"", "sh"};
-    for (const std::string& a : CommandLine(GetParam(), dir.path() + "/dev")) argv.push_back(a);
-    ExpectCauseNamed(RunProcess(argv), "cannot be opened: Too many open files",
-                     GetParam().wrongCause);
+    const std::vector<std::string> command = CommandLine(GetParam(), dir.path() + "/dev");
+    bool reached = false;
+    for (int limit = 5; limit <= 32 && !reached; ++limit) {
+        std::vector<std::string> argv = {
+            "/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$@\"", "sh"};
+        argv.insert(argv.end(), command.begin(), command.end());
+        const RunResult r = RunProcess(argv);
+        if (r.exitCode == 0) break;
+        if (r.err.find("device registry") == std::string::npos) continue;
+        reached = true;
+        ExpectCauseNamed(r, "cannot be opened: Too many open files", GetParam().wrongCause);
+    }
+#ifdef KB_SANITIZED_BUILD
+    // The sanitized program may not start at all below the limit at which it has room for
+    // every file it opens.
+    if (!reached) GTEST_SKIP() << "no limit reached the registry under the sanitizers";
+#endif
+    EXPECT_TRUE(reached) << "no limit made the registry fail";
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FewDescriptors, testing::ValuesIn(kCommands),
