@@ -383,19 +383,21 @@ bool SaveOpen() {
 Status EndSave(bool commit) {
     sqlite3* db = g_save;
     if (!db) return Status::NotFound;
-    bool stillThere = true;
-    {
-        std::lock_guard<std::mutex> guard(Lock());
-        Open& open = Current();
-        stillThere = open.db == db && !ReplacedUnderUs(open, true);
-    }
-    const bool open = !sqlite3_get_autocommit(db);
+    std::lock_guard<std::mutex> guard(Lock());
+    Open& open = Current();
+    const bool replaced = open.db == db && ReplacedUnderUs(open, true);
     bool committed = false;
-    if (commit && !g_saveSpoiled && open && stillThere)
+    if (commit && !g_saveSpoiled && !sqlite3_get_autocommit(db) && !replaced)
         committed = Exec(db, "COMMIT;") == SQLITE_OK;
     if (!committed && !sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK;");
     g_save = nullptr;
     g_saveSpoiled = false;
+    if (replaced) {
+        // The file that is at the path now is the registry from here on.
+        CloseDatabase(db, open.readOnly, true);
+        open.db = nullptr;
+        ++open.replacements;
+    }
     if (!commit) return Status::Ok;
     return committed ? Status::Ok : Status::Failed;
 }

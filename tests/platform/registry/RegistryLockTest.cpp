@@ -294,7 +294,17 @@ TEST_P(RegistrySave, StoresEveryWriteOrNone) {
     SetNumber(TEXT("UserDays"), 1);
     ce::registry::Checkpoint();
     const std::string path = ce::registry::DatabasePath();
-    fs::copy_file(path, device.Root() + "/other.db");
+    // The file that may take the registry's place holds Seconds 9.
+    const std::string other = device.Root() + "/other.db";
+    fs::copy_file(path, other);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(other.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE vals SET data = x'09000000' WHERE name = 'Seconds';",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
     ASSERT_EQ(RegBeginSave(), ERROR_SUCCESS);
     EXPECT_EQ(RegBeginSave(), ERROR_BUSY);
     HKEY key;
@@ -314,14 +324,16 @@ TEST_P(RegistrySave, StoresEveryWriteOrNone) {
     EXPECT_EQ(RegSetValueExW(key, TEXT("UserDays"), 0, REG_DWORD, two, 4), ERROR_SUCCESS);
     RegCloseKey(key);
     if (c.replaceBefore) {
-        ASSERT_EQ(rename((device.Root() + "/other.db").c_str(), path.c_str()), 0);
+        ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
     }
     EXPECT_EQ(RegEndSave(c.commit), c.ended);
     EXPECT_EQ(RegEndSave(TRUE), ERROR_INVALID_FUNCTION);
+    // What is read from now on is the file at the path.
+    const DWORD seconds = c.stored ? 2 : c.replaceBefore ? 9 : 1;
+    EXPECT_EQ(QueryNumber(TEXT("Seconds")), seconds);
     ce::registry::CloseConnection();
-    const DWORD want = c.stored ? 2 : 1;
-    EXPECT_EQ(NumberInFile(path, "Seconds"), want);
-    EXPECT_EQ(NumberInFile(path, "UserDays"), want);
+    EXPECT_EQ(NumberInFile(path, "Seconds"), seconds);
+    EXPECT_EQ(NumberInFile(path, "UserDays"), c.stored ? 2u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
