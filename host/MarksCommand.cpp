@@ -18,6 +18,7 @@
 #include "Settings.h"
 #include "kernel/Device.h"
 #include "kernel/Utf8.h"
+#include "registry/RegistryStore.h"
 
 namespace host {
 namespace {
@@ -42,7 +43,14 @@ std::string Quoted(const std::string& text) {
 // The install folder as the item finds it: the settings key's Installation value.
 bool Installation(std::u16string& folder, std::string& error) {
     ItemSettings settings{};
-    ReadSettings(settings, true);
+    if (ReadSettings(settings, true) == SettingsFailed) {
+        // The registry failed (a full disk, too many open files, no permission, a damaged
+        // file): say so, not that the value is missing.
+        std::string why;
+        ce::registry::CheckOpen(why);
+        error = why.empty() ? "the device registry cannot be read" : why;
+        return false;
+    }
     folder = settings.Installation;
     if (folder.empty()) {
         error = "the device has no Installation value (run `todayhost install` first)";

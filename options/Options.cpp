@@ -1,16 +1,18 @@
 // Options.cpp - the options program: one window that edits the settings key.
 //
 // The window shows the clock program's path, two switches and the four colours with a
-// swatch each; its soft-key bar has Cancel and Save. Save writes the key, tells a top-level
-// item window (if one exists) that the settings changed, and ends the program. When the
-// registry fails (the settings could not be read at start, or the save could not write
-// them) a status band over the title line says so, nothing is written over the user's
-// settings, and the window stays open.
+// swatch each; its soft-key bar has Cancel and Save. Save writes the key's seven values as
+// one save of the registry (all or none of them are stored), tells a top-level item window
+// (if one exists) that the settings changed, and ends the program. When the registry fails
+// (the settings could not be read at start, or the save could not store them) a status band
+// over the title line says so, nothing is written over the user's settings, and the window
+// stays open.
 //
 // Sections: state, painting, messages, entry.
 #include <windows.h>
 #include <aygshell.h>
 #include <commdlg.h>
+#include <regsave.h>
 
 #include "OptionsDecisions.h"
 #include "Settings.h"
@@ -200,6 +202,13 @@ static void PickColor(HWND window, int index) {
     }
 }
 
+// Writes the settings as one save: TRUE when every value was stored, FALSE when none was.
+static BOOL StoreSettings(void) {
+    if (!SaveMayWrite(g_state.read) || RegBeginSave() != ERROR_SUCCESS) return FALSE;
+    const BOOL written = WriteSettings(g_state.settings) != SettingsFailed;
+    return RegEndSave(written) == ERROR_SUCCESS && written;
+}
+
 static void Save(void) {
     WCHAR path[260];
     GetWindowTextW(g_state.pathBox, path, 260);
@@ -207,7 +216,7 @@ static void Save(void) {
                     SendMessageW(g_state.userDaysBox, BM_GETCHECK, 0, 0), path);
     // Settings that were not read, or a save that failed: the window stays, says so, and the
     // user may save again or cancel.
-    if (!SaveMayWrite(g_state.read) || WriteSettings(g_state.settings) == SettingsFailed) {
+    if (!StoreSettings()) {
         g_state.status = Texts().notSavedStatus;
         return;
     }

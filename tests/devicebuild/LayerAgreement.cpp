@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "handheld.h"
+#include "regsave.h"
 
 #include "layer_signatures.inc"
 #include "layer_values.inc"

@@ -1,7 +1,8 @@
 // The options program run inside this process, as `todayhost start` runs it: Save's signal
 // to a top-level "Korbintal" window made here (WM_COMMAND 170 with lParam 0, sent and
-// handled before that window is destroyed), a device without the settings key, and a
-// registry that cannot be read when the program starts but can be when it saves.
+// handled before that window is destroyed), a device without the settings key, a registry
+// that cannot be read when the program starts but can be when it saves, and a registry
+// file replaced while the program runs.
 //
 // A program's window class and statics live as long as the process, so each run happens in
 // a process of its own (a death test in the thread-safe style, which starts the test binary
@@ -206,6 +207,79 @@ TEST(UnreadSettings, AreNotSavedOnceTheRegistryIsBack) {
         if (std::u16string(text, size / 2) != u"\\My\\clock.exe")
             problems += "Save wrote the clock path it never read\n";
         if (seconds != 1) problems += "Save wrote Seconds it never read\n";
+        fs::remove_all(root);
+        return problems;
+    });
+}
+
+// A backup put back with mv over registry.db while the program runs (a timer of the test's
+// own does it after the settings were read): Save must store the values in the file now at
+// the path, and leave the file it had open as it was.
+std::string g_backup;
+
+void PutBackupBack(HWND window, UINT, UINT_PTR id, DWORD) {
+    KillTimer(window, id);
+    const std::string path = ce::registry::DatabasePath();
+    const fs::path old = fs::path(path).parent_path() / "old";
+    fs::create_directories(old);
+    fs::copy_file(fs::path(path).parent_path() / "device.ini", old / "device.ini");
+    // The file open stays reachable under another name, to see what became of it.
+    fs::create_hard_link(path, old / "registry.db");
+    fs::rename(g_backup, path);
+    ce::script::SetTargetWindow(FindWindowW(u"KBOptions", nullptr));
+}
+
+DWORD SecondsOnDevice(const fs::path& root) {
+    ce::registry::CloseConnection();
+    ce::InitDevice(root.string());
+    HKEY key = nullptr;
+    DWORD seconds = 0xFFFFFFFF, four = 4;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Ostravel\\Korbintal", 0, 0, &key) !=
+        ERROR_SUCCESS)
+        return seconds;
+    RegQueryValueExW(key, u"Seconds", nullptr, nullptr, reinterpret_cast<BYTE*>(&seconds), &four);
+    RegCloseKey(key);
+    return seconds;
+}
+
+TEST(ReplacedRegistry, SaveStoresTheValuesInTheFileNowAtThePath) {
+    InOwnProcess([] {
+        const fs::path root =
+            MakeDevice("kb-replaced", "wait 250ms\ntap 12 81\ncommand 407\nwait 250ms\n");
+        std::string problems, error;
+        ce::InitDevice(root.string());
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Ostravel\\Korbintal", 0, nullptr, 0, 0,
+                        nullptr, &key, nullptr);
+        const DWORD zero = 0;
+        RegSetValueExW(key, u"Seconds", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
+        RegCloseKey(key);
+        ce::registry::CloseConnection();
+        g_backup = ce::registry::DatabasePath() + ".backup";
+        fs::copy_file(ce::registry::DatabasePath(), g_backup);
+
+        testing::internal::CaptureStdout();
+        bool ran = RunOptions(
+            root,
+            [] {
+                SYSTEMTIME start = {2024, 3, 5, 15, 9, 0, 0, 0};
+                ce::clock::UseVirtual(start);
+                WNDCLASSW wc = {};
+                wc.lpfnWndProc = DefWindowProcW;
+                wc.lpszClassName = u"TestTimer";
+                RegisterClassW(&wc);
+                HWND timer = CreateWindowExW(0, u"TestTimer", u"", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                             nullptr, nullptr, nullptr);
+                SetTimer(timer, 1, 100, PutBackupBack);
+            },
+            error);
+        testing::internal::GetCapturedStdout();
+        if (!ran) problems += "the run failed: " + error + "\n";
+        if (fs::exists(g_backup)) problems += "the backup was not put back\n";
+        if (DWORD s = SecondsOnDevice(root); s != 1)
+            problems += "the file at the path holds Seconds " + std::to_string(s) + ", not 1\n";
+        if (DWORD s = SecondsOnDevice(root / "old"); s != 0)
+            problems += "the file replaced holds Seconds " + std::to_string(s) + ", not 0\n";
         fs::remove_all(root);
         return problems;
     });

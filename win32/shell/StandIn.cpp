@@ -10,14 +10,20 @@
 // recognitions the next hold lasts; otherwise SHRecognizeGesture watches the real stylus.
 // Notifications are not drawn: their bubble is the shell's picture, not the item's; a
 // bubble's duration runs on a timer of a hidden window and its end is told to the sink.
+//
+// A registry save (RegBeginSave .. RegEndSave): the desktop registry has no transaction that
+// a program's plain key handles take part in, so each value's old state is kept when the
+// save first writes it, and a save that is dropped or lost a write puts the old states back.
 #include <windows.h>
 
 #include <stdio.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "handheld.h"
+#include "regsave.h"
 #include "shell/EventLine.h"
 #include "shell/StartLine.h"
 
@@ -252,8 +258,44 @@ extern "C" void WINAPI KbGetLocalTime(LPSYSTEMTIME time) {
 }
 
 #undef RegSetValueExW
-extern "C" LONG WINAPI KbRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type,
-                                        const BYTE* data, DWORD size) {
+namespace {
+
+// A value as it was before the open save first wrote it, with a key handle of the save's own.
+struct OldValue {
+    HKEY key;
+    std::wstring name;
+    bool existed;
+    DWORD type;
+    std::string bytes;
+};
+
+struct Save {
+    bool open = false;
+    bool failed = false;
+    std::vector<OldValue> old;
+};
+
+Save g_save;
+
+void KeepOldValue(HKEY key, LPCWSTR name) {
+    OldValue v{nullptr, name ? name : L"", false, 0, std::string()};
+    if (RegOpenKeyExW(key, nullptr, 0, KEY_READ | KEY_WRITE, &v.key) != ERROR_SUCCESS) {
+        g_save.failed = true;
+        return;
+    }
+    DWORD size = 0;
+    v.existed = RegQueryValueExW(v.key, name, nullptr, &v.type, nullptr, &size) == ERROR_SUCCESS;
+    if (v.existed && size > 0) {
+        v.bytes.resize(size);
+        if (RegQueryValueExW(v.key, name, nullptr, &v.type, reinterpret_cast<BYTE*>(&v.bytes[0]),
+                             &size) != ERROR_SUCCESS)
+            g_save.failed = true;
+        v.bytes.resize(size);
+    }
+    g_save.old.push_back(v);
+}
+
+LONG StoreBytes(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
     if (!data || size == 0 || (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ))
         return RegSetValueExW(key, name, reserved, type, data, size);
     // The same bytes, followed by a character that is not a terminator.
@@ -261,6 +303,40 @@ extern "C" LONG WINAPI KbRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, 
     copy.append("\x01\x01\x01\x01", 4);
     return RegSetValueExW(key, name, reserved, type, reinterpret_cast<const BYTE*>(copy.data()),
                           size);
+}
+
+}  // namespace
+
+extern "C" LONG WINAPI KbRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type,
+                                        const BYTE* data, DWORD size) {
+    if (g_save.open) KeepOldValue(key, name);
+    const LONG result = StoreBytes(key, name, reserved, type, data, size);
+    if (g_save.open && result != ERROR_SUCCESS) g_save.failed = true;
+    return result;
+}
+
+extern "C" LONG WINAPI RegBeginSave(void) {
+    if (g_save.open) return ERROR_BUSY;
+    g_save = Save();
+    g_save.open = true;
+    return ERROR_SUCCESS;
+}
+
+extern "C" LONG WINAPI RegEndSave(BOOL commit) {
+    if (!g_save.open) return ERROR_INVALID_FUNCTION;
+    const bool keep = commit && !g_save.failed;
+    // The oldest state of each value is put back last.
+    for (auto it = g_save.old.rbegin(); it != g_save.old.rend(); ++it) {
+        if (!keep && it->existed)
+            RegSetValueExW(it->key, it->name.c_str(), 0, it->type,
+                           reinterpret_cast<const BYTE*>(it->bytes.data()),
+                           DWORD(it->bytes.size()));
+        else if (!keep)
+            RegDeleteValueW(it->key, it->name.c_str());
+        RegCloseKey(it->key);
+    }
+    g_save = Save();
+    return keep || !commit ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 #undef CreateFontIndirectW

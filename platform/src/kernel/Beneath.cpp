@@ -79,13 +79,17 @@ bool& Openat2Missing() {
 
 // The device root, opened once and held: an open beneath it then resolves only the path
 // inside the device, not the root's own path from "/" again (on a reload of the item's
-// files that walk was a third of the open). Opened again when the device changes, and when
-// the folder held is no longer the one at the root's path (removed and made again, or
-// renamed away): an open that finds nothing checks that before it gives up.
+// files that walk was a third of the open). Every open first looks at the folder now at the
+// root's path (one fstatat): when it is not the folder held (renamed away and another put in
+// its place, or removed and made again), the held one is let go and the one at the path
+// opened, so that a file is never read from or written into a folder that is no longer the
+// device's.
 struct HeldRoot {
     std::mutex mutex;
     std::string path;
     int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
 };
 
 HeldRoot& Held() {
@@ -93,28 +97,31 @@ HeldRoot& Held() {
     return *held;
 }
 
-// The held root's descriptor (opened when missing, stale or, with fresh, always); -1 with
-// errno set when the root cannot be opened. The caller holds the mutex.
-int HeldRootFd(HeldRoot& held, bool fresh) {
+// The held root's descriptor, opened again when the device changed or the folder at the
+// root's path is another; -1 with errno set when the root cannot be opened. The caller holds
+// the mutex.
+int HeldRootFd(HeldRoot& held) {
     const std::string& root = Device().root;
-    if (held.fd >= 0 && (fresh || held.path != root)) {
+    if (held.fd >= 0) {
+        struct stat now = {};
+        const bool same = held.path == root && fstatat(AT_FDCWD, root.c_str(), &now, 0) == 0 &&
+                          now.st_dev == held.dev && now.st_ino == held.ino;
+        if (same) return held.fd;
         close(held.fd);
         held.fd = -1;
     }
-    if (held.fd < 0) {
-        held.fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        held.path = root;
+    held.path = root;
+    held.fd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st = {};
+    if (held.fd >= 0 && fstat(held.fd, &st) != 0) {
+        const int saved = errno;
+        close(held.fd);
+        held.fd = -1;
+        errno = saved;
     }
+    held.dev = st.st_dev;
+    held.ino = st.st_ino;
     return held.fd;
-}
-
-// True when fd is no longer the folder at the root's path.
-bool RootMoved(int fd) {
-    struct stat held = {};
-    struct stat now = {};
-    if (fstat(fd, &held) != 0) return true;
-    if (stat(Device().root.c_str(), &now) != 0) return true;
-    return held.st_dev != now.st_dev || held.st_ino != now.st_ino;
 }
 
 // The part of a mapped path after the device root.
@@ -158,11 +165,7 @@ int OpenDevicePath(const std::string& linuxPath, int flags, mode_t mode) {
     }
     HeldRoot& held = Held();
     std::lock_guard<std::mutex> guard(held.mutex);
-    int root = HeldRootFd(held, false);
-    if (root < 0) return -1;
-    int fd = OpenBeneath(root, relative, flags, mode);
-    if (fd >= 0 || errno != ENOENT || !RootMoved(root)) return fd;
-    root = HeldRootFd(held, true);
+    int root = HeldRootFd(held);
     if (root < 0) return -1;
     return OpenBeneath(root, relative, flags, mode);
 }

@@ -4,7 +4,12 @@
 // roots are the platform's constant handles. Results are the platform's error codes: a
 // registry that cannot be opened gives ERROR_CANTOPEN, a read that fails ERROR_CANTREAD, a
 // write that fails (another process holding the lock past the wait among the causes)
-// ERROR_CANTWRITE, and a write to a registry that may only be read ERROR_ACCESS_DENIED.
+// ERROR_CANTWRITE, and a write to a registry that may only be read ERROR_ACCESS_DENIED. A
+// key opened in a database file that another file has since replaced at its path gives
+// ERROR_KEY_DELETED: its id means nothing in the file that is there now.
+//
+// RegBeginSave and RegEndSave (regsave.h) bracket a save: the store's one transaction for
+// every write in between.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -12,7 +17,9 @@
 #include <set>
 #include <string>
 
+#include "registry/ReadBatch.h"
 #include "registry/RegistryStore.h"
+#include "regsave.h"
 #include "winreg.h"
 
 namespace {
@@ -22,6 +29,7 @@ using namespace ce::registry;
 struct OpenKey {
     std::string database;
     int64_t id;
+    uint64_t replacements;  // Replacements() when it was opened
 };
 
 std::mutex& HandleLock() {
@@ -59,15 +67,18 @@ LONG WriteError(Status st) {
 // error to return. A call that only reads joins the read batch.
 LONG Resolve(HKEY key, sqlite3*& db, int64_t& id, bool reads = false) {
     int root = PredefinedIndex(key);
+    uint64_t replacements = 0;
     if (root < 0) {
         std::lock_guard<std::mutex> guard(HandleLock());
         auto* open = reinterpret_cast<OpenKey*>(key);
         if (!Handles().count(open) || open->database != DatabasePath()) return ERROR_INVALID_HANDLE;
         id = open->id;
+        replacements = open->replacements;
     }
-    db = Connection();
+    db = Connection(nullptr, reads ? Use::Read : Use::Write);
     if (!db) return ERROR_CANTOPEN;
-    if (reads) BeginReadBatch(db);
+    if (root < 0 && replacements != Replacements()) return ERROR_KEY_DELETED;
+    if (reads) JoinReadBatch(db);
     if (root >= 0) {
         id = RootId(db, root);
         if (id == 0) return ERROR_CANTREAD;
@@ -76,7 +87,7 @@ LONG Resolve(HKEY key, sqlite3*& db, int64_t& id, bool reads = false) {
 }
 
 HKEY NewHandle(int64_t id) {
-    auto* open = new OpenKey{DatabasePath(), id};
+    auto* open = new OpenKey{DatabasePath(), id, Replacements()};
     std::lock_guard<std::mutex> guard(HandleLock());
     Handles().insert(open);
     return reinterpret_cast<HKEY>(open);
@@ -254,7 +265,24 @@ LONG WINAPI RegCloseKey(HKEY hKey) {
     auto* open = reinterpret_cast<OpenKey*>(hKey);
     if (!Handles().erase(open)) return ERROR_INVALID_HANDLE;
     delete open;
-    // The last key closed: the reads of this turn are done.
-    if (Handles().empty()) EndReadBatch();
+    if (Handles().empty()) LastKeyClosed();
     return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegBeginSave(void) {
+    if (SaveOpen()) return ERROR_BUSY;
+    if (!Connection(nullptr, Use::Write)) return ERROR_CANTOPEN;
+    switch (BeginSave()) {
+        case Status::Ok: return ERROR_SUCCESS;
+        case Status::ReadOnly: return ERROR_ACCESS_DENIED;
+        default: return ERROR_CANTWRITE;
+    }
+}
+
+LONG WINAPI RegEndSave(BOOL commit) {
+    switch (EndSave(commit != FALSE)) {
+        case Status::Ok: return ERROR_SUCCESS;
+        case Status::NotFound: return ERROR_INVALID_FUNCTION;
+        default: return ERROR_CANTWRITE;
+    }
 }

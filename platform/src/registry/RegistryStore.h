@@ -9,9 +9,10 @@
 // Several processes share the file: WAL journal, every change one statement or one
 // transaction, every read one statement (or one read transaction), so no reader sees half a
 // value. Reads never take the write lock: they go on while another process writes. A write
-// waits at most BusyWaitMs for the write lock and then fails. SQL text is constant; every
-// name and value goes in as a bound parameter. A connection is never used across fork(): a
-// process that finds one opened by its parent opens its own.
+// waits at most BusyWaitMs for the write lock and then fails. SQL statements are kept per
+// connection (Statement.h); the reads of a turn share one transaction and what they found
+// (ReadBatch.h). A connection is never used across fork(): a process that finds one opened
+// by its parent opens its own.
 //
 // Opening checks the file: it must be a regular file (or absent: then it is made) and an
 // intact database; a file the process may not write is opened read-only, so reads work
@@ -19,6 +20,8 @@
 // exit, on a change of device, or through Checkpoint) the journal is folded back into the
 // database, so that registry.db alone holds the whole registry.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +34,10 @@ namespace ce::registry {
 
 // How long a write waits for another process's write to end.
 constexpr int BusyWaitMs = 10000;
+// The process's id, kept (and made again in a child after fork()): a connection, a watch
+// or a statement is used only by the process that made it.
+pid_t ProcessId();
+
 // Keys nest at most this deep below their root (a root's child is at depth 1).
 constexpr size_t MaxKeyDepth = 512;
 
@@ -54,9 +61,18 @@ struct Key {
     std::u16string name;
 };
 
-// The connection for the current device (opened, or reopened when the root changed or the
-// process forked); null when the database cannot be opened, with the reason in error.
-sqlite3* Connection(std::string* error = nullptr);
+// What a connection is asked for: a write looks whether the file at the path is still the
+// one open every time, a read once a turn (when the folder's watch saw something).
+enum class Use { Read, Write };
+
+// The connection for the current device (opened, or reopened when the root changed, the
+// process forked, or another file was put at the database's path); null when the database
+// cannot be opened, with the reason in error. A connection whose file was replaced is closed
+// without folding its journal back and is never written again.
+sqlite3* Connection(std::string* error = nullptr, Use use = Use::Read);
+// How many times this process found the database's file replaced under an open
+// connection: a key handle made before the last time names a key of a file that is gone.
+uint64_t Replacements();
 // The database file of the current device.
 std::string DatabasePath();
 // Opens the current device's registry; false with a sentence saying what is wrong.
@@ -100,15 +116,20 @@ Status DeleteValue(sqlite3* db, int64_t key, const std::u16string& name);
 // Every value of the key with its bytes, in the order they were made.
 Status Values(sqlite3* db, int64_t key, std::vector<Value>& out);
 
-// The reads of one turn of a program share one read transaction: the first read begins it
-// (BeginReadBatch), and it ends (EndReadBatch) when the program waits for messages, when it
-// closes its last key, before any write and before the connection closes. A reload of a dozen
-// values then takes the database's locks once, not a dozen times, and other processes'
-// writes are seen from the next turn on.
-void BeginReadBatch(sqlite3* db);
-void EndReadBatch();
+// The reads of one turn share one read transaction: ReadBatch.h.
 
-// BEGIN IMMEDIATE .. COMMIT; rolled back unless Commit() succeeded.
+// A save: every write of this process from BeginSave to EndSave is one transaction, stored
+// all or nothing. BeginSave waits for the write lock as a write does (Busy after the wait,
+// ReadOnly, Failed when the registry cannot be opened or a save is open already). A write that
+// fails inside spoils the save. EndSave(true) commits unless a write failed or the file at the path
+// is no longer the one open, and then rolls back (Failed); EndSave(false) rolls back. Reads inside
+// see the save's own writes.
+Status BeginSave();
+Status EndSave(bool commit);
+bool SaveOpen();
+
+// BEGIN IMMEDIATE .. COMMIT; rolled back unless Commit() succeeded. Inside a save it is part
+// of the save: Commit() commits nothing, and a transaction not committed spoils the save.
 class Transaction {
 public:
     explicit Transaction(sqlite3* db);
@@ -122,6 +143,7 @@ public:
 
 private:
     sqlite3* db_;
+    bool joined_;
     Status status_ = Status::Failed;
     bool done_ = false;
 };

@@ -2,11 +2,11 @@
 // DispatchMessageW loop (see MessageQueue.h for the order).
 #include "user/MessageQueue.h"
 
+#include <atomic>
 #include <deque>
 #include <thread>
 
 #include "kernel/Clock.h"
-#include "registry/RegistryStore.h"
 #include "user/Input.h"
 #include "user/Timers.h"
 #include "user/UpdateRegion.h"
@@ -28,6 +28,9 @@ QueueState& Q() {
     static QueueState q;
     return q;
 }
+
+// The functions told of a turn's end (AtTurnEnd); set once each, never removed.
+std::atomic<void (*)()> g_turnEnds[4] = {};
 
 // One attempt at a message; false when nothing is ready.
 bool TakeReady(MSG& out, HWND filter, UINT min, UINT max, bool remove) {
@@ -83,6 +86,13 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     m.lParam = l;
     m.time = GetTickCount();
     return m;
+}
+
+void AtTurnEnd(void (*onTurnEnd)()) {
+    for (auto& slot : g_turnEnds) {
+        void (*empty)() = nullptr;
+        if (slot.compare_exchange_strong(empty, onTurnEnd) || empty == onTurnEnd) return;
+    }
 }
 
 void SetIdleHandler(IdleHandler handler) {
@@ -148,8 +158,9 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND filter, UINT min, UINT max) {
     QueueState& q = Q();
     for (;;) {
         if (TakeReady(*msg, filter, min, max, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-        // Nothing to do: what the program read of the registry in this turn is done with.
-        ce::registry::EndReadBatch();
+        // Nothing to do: the turn is over.
+        for (auto& slot : g_turnEnds)
+            if (void (*onTurnEnd)() = slot.load(std::memory_order_acquire)) onTurnEnd();
         int64_t next = NextTimerDue();
         bool goOn = q.idle ? q.idle(next) : DefaultIdle(next);
         if (!goOn) q.runEnded = true;

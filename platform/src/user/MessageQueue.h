@@ -26,6 +26,11 @@ void EndRun();
 bool RunEnded();
 void ResetRun();
 
+// Called whenever GetMessageW finds nothing to do, before the idle handler runs: the
+// program's turn is over (the registry ends its read batch there). At most four, in the
+// order given; the same function given twice is called once.
+void AtTurnEnd(void (*onTurnEnd)());
+
 // Paints finished with EndPaint (and others counted through the script hooks).
 void CountPaint();
 long PaintCount();

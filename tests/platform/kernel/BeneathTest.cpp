@@ -177,6 +177,77 @@ TEST(DevicePaths, ARootRemovedAndMadeAgainIsTheOneOpened) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
+// The root moved away and a copy put at its path while the program runs (`mv dev dev.old;
+// cp -a dev.old dev`): the folder held still has every file, so an open beneath it
+// succeeds; each call must take the folder that is at the root's path now.
+struct MovedRootCase {
+    const char* name;
+    // Changes a.txt through the layer; the device holds a.txt ("old") and b.txt.
+    bool (*change)();
+    // What a.txt and b.txt hold afterwards in the root the call used ("" for missing).
+    const char* a;
+    const char* b;
+};
+
+void PrintTo(const MovedRootCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MovedRootCase kMovedRootCases[] = {
+    {"OpenForWriting",
+     [] {
+         FILE* f = _wfopen(u"\\a.txt", u"w");
+         if (!f) return false;
+         fputs("new", f);
+         return fclose(f) == 0;
+     },
+     "new", "b"},
+    {"CreateFile",
+     [] {
+         HANDLE h = CreateFileW(u"\\a.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+         if (h == INVALID_HANDLE_VALUE) return false;
+         DWORD wrote = 0;
+         const bool ok = WriteFile(h, "new", 3, &wrote, nullptr) && wrote == 3;
+         return CloseHandle(h) && ok;
+     },
+     "new", "b"},
+    {"Delete", [] { return DeleteFileW(u"\\a.txt") != FALSE; }, "", "b"},
+    {"ReplaceByRename", [] { return DeleteAndRenameFile(u"\\a.txt", u"\\b.txt") != FALSE; }, "b",
+     ""},
+};
+
+class MovedRoot : public testing::TestWithParam<MovedRootCase> {};
+
+TEST_P(MovedRoot, TheCallUsesTheFolderNowAtThePath) {
+    kb::test::ScratchDevice device;
+    device.WriteFile("a.txt", "old");
+    device.WriteFile("b.txt", "b");
+    // A read first, so that the layer holds the root.
+    FILE* f = _wfopen(u"\\a.txt", u"r");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    const std::string old = device.Root() + ".old";
+    fs::rename(device.Root(), old);
+    fs::copy(old, device.Root(), fs::copy_options::recursive);
+    ASSERT_TRUE(GetParam().change());
+    auto content = [](const std::string& path) {
+        return fs::exists(path) ? ReadAll(path) : std::string();
+    };
+    EXPECT_EQ(content(device.Path("a.txt")), GetParam().a);
+    EXPECT_EQ(content(device.Path("b.txt")), GetParam().b);
+    // The folder moved away is left as it was.
+    EXPECT_EQ(content(old + "/a.txt"), "old");
+    EXPECT_EQ(content(old + "/b.txt"), "b");
+    std::error_code ignored;
+    fs::remove_all(old, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, MovedRoot, testing::ValuesIn(kMovedRootCases),
+                         [](const testing::TestParamInfo<MovedRootCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(FileHandles, CreateNewWritesReadsAndRefusesAnExistingName) {
     kb::test::ScratchDevice device;
     HANDLE h = CreateFileW(u"\\new.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);

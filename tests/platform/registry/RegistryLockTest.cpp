@@ -16,8 +16,10 @@
 #include "ScratchDevice.h"
 #include "ValueBytes.h"
 #include "Settings.h"
+#include "registry/ReadBatch.h"
 #include "registry/RegText.h"
 #include "registry/RegistryStore.h"
+#include "regsave.h"
 #include "winreg.h"
 
 namespace fs = std::filesystem;
@@ -202,6 +204,147 @@ TEST(RegistryFile, ImportIsInTheDatabaseFileAtOnce) {
     EXPECT_EQ(ReadSettings(settings, false), SettingsDone);
     EXPECT_EQ(settings.Seconds, 1);
 }
+
+// ---- The file replaced, saves ---------------------------------------------------------
+
+DWORD QueryNumber(const WCHAR* name) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key) != ERROR_SUCCESS) return 0xFFFFFFFF;
+    DWORD value = 0, size = sizeof value;
+    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+        ERROR_SUCCESS)
+        value = 0xFFFFFFFF;
+    RegCloseKey(key);
+    return value;
+}
+
+// A number value of the settings key as a file holds it, read by a connection of its own;
+// 0xFFFFFFFF when it is not there.
+DWORD NumberInFile(const std::string& path, const char* name) {
+    sqlite3* db = nullptr;
+    DWORD value = 0xFFFFFFFF;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT data FROM vals WHERE name = ?1;", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, name, -1, SQLITE_STATIC);
+        if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_bytes(s, 0) == 4)
+            std::memcpy(&value, sqlite3_column_blob(s, 0), 4);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return value;
+}
+
+void SetNumber(const WCHAR* name, DWORD value) {
+    SetValue(kPath, name, REG_DWORD, std::string(reinterpret_cast<const char*>(&value), 4));
+}
+
+// A backup put back with mv while the program has the registry open: from its next turn
+// the program reads the file that is at the path now, and writes go there, never into the
+// file that was replaced. A key opened before names a key of the file that went.
+TEST(RegistryFileReplaced, TheFileAtThePathIsReadAndWrittenFromTheNextTurn) {
+    ScratchDevice device;
+    SetNumber(TEXT("Seconds"), 1);
+    ce::registry::Checkpoint();
+    const std::string path = ce::registry::DatabasePath();
+    fs::copy_file(path, device.Root() + "/backup.db");
+    SetNumber(TEXT("Seconds"), 2);
+    ce::registry::Checkpoint();
+    EXPECT_EQ(QueryNumber(TEXT("Seconds")), 2u);
+    HKEY before;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &before), ERROR_SUCCESS);
+    ce::registry::EndReadBatch();  // the turn ends with the key still open
+    // The file open is kept under another name, to see that it is never written again.
+    ASSERT_EQ(link(path.c_str(), (device.Root() + "/replaced.db").c_str()), 0);
+    ASSERT_EQ(rename((device.Root() + "/backup.db").c_str(), path.c_str()), 0);
+
+    EXPECT_EQ(QueryNumber(TEXT("Seconds")), 1u);
+    SetNumber(TEXT("UserDays"), 7);
+    EXPECT_EQ(QueryNumber(TEXT("UserDays")), 7u);
+    const BYTE three[4] = {3, 0, 0, 0};
+    EXPECT_EQ(RegSetValueExW(before, TEXT("Seconds"), 0, REG_DWORD, three, 4), ERROR_KEY_DELETED);
+    RegCloseKey(before);
+    ce::registry::CloseConnection();
+    EXPECT_EQ(NumberInFile(path, "UserDays"), 7u);
+    EXPECT_EQ(NumberInFile(path, "Seconds"), 1u);
+    EXPECT_EQ(NumberInFile(device.Root() + "/replaced.db", "UserDays"), 0xFFFFFFFFu);
+    EXPECT_EQ(NumberInFile(device.Root() + "/replaced.db", "Seconds"), 2u);
+}
+
+// A save is stored whole or not at all.
+struct SaveCase {
+    const char* name;
+    bool commit;
+    bool failAWrite;     // one write of the save fails (a value larger than SQLite takes)
+    bool replaceBefore;  // another file is put at the path before the save ends
+    LONG ended;          // what RegEndSave gives
+    bool stored;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RegistrySave : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(RegistrySave, StoresEveryWriteOrNone) {
+    const SaveCase& c = GetParam();
+    ScratchDevice device;
+    SetNumber(TEXT("Seconds"), 1);
+    SetNumber(TEXT("UserDays"), 1);
+    ce::registry::Checkpoint();
+    const std::string path = ce::registry::DatabasePath();
+    // The file that may take the registry's place holds Seconds 9.
+    const std::string other = device.Root() + "/other.db";
+    fs::copy_file(path, other);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(other.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE vals SET data = x'09000000' WHERE name = 'Seconds';",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    ASSERT_EQ(RegBeginSave(), ERROR_SUCCESS);
+    EXPECT_EQ(RegBeginSave(), ERROR_BUSY);
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, 0, &key), ERROR_SUCCESS);
+    const BYTE two[4] = {2, 0, 0, 0};
+    EXPECT_EQ(RegSetValueExW(key, TEXT("Seconds"), 0, REG_DWORD, two, 4), ERROR_SUCCESS);
+    // Reads inside the save see its writes.
+    EXPECT_EQ(QueryNumber(TEXT("Seconds")), 2u);
+    if (c.failAWrite) {
+        sqlite3_limit(ce::registry::Connection(), SQLITE_LIMIT_LENGTH, 100);
+        const std::string big(200, 'x');
+        EXPECT_EQ(RegSetValueExW(key, TEXT("Big"), 0, REG_BINARY,
+                                 reinterpret_cast<const BYTE*>(big.data()), DWORD(big.size())),
+                  ERROR_CANTWRITE);
+        sqlite3_limit(ce::registry::Connection(), SQLITE_LIMIT_LENGTH, 1000000000);
+    }
+    EXPECT_EQ(RegSetValueExW(key, TEXT("UserDays"), 0, REG_DWORD, two, 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    if (c.replaceBefore) {
+        ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+    }
+    EXPECT_EQ(RegEndSave(c.commit), c.ended);
+    EXPECT_EQ(RegEndSave(TRUE), ERROR_INVALID_FUNCTION);
+    // What is read from now on is the file at the path.
+    const DWORD seconds = c.stored ? 2 : c.replaceBefore ? 9 : 1;
+    EXPECT_EQ(QueryNumber(TEXT("Seconds")), seconds);
+    ce::registry::CloseConnection();
+    EXPECT_EQ(NumberInFile(path, "Seconds"), seconds);
+    EXPECT_EQ(NumberInFile(path, "UserDays"), c.stored ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistrySave,
+    testing::ValuesIn(std::vector<SaveCase>{
+        {"Committed", true, false, false, ERROR_SUCCESS, true},
+        {"Dropped", false, false, false, ERROR_SUCCESS, false},
+        {"AWriteFailed", true, true, false, ERROR_CANTWRITE, false},
+        {"FileReplacedBeforeTheCommit", true, false, true, ERROR_CANTWRITE, false},
+    }),
+    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 // ---- Read-only files -----------------------------------------------------------------
 
