@@ -1,7 +1,9 @@
 // TodayScreen - the Today screen of `todayhost run`: the host window, its own date and
 // owner line, and the custom items registered under HKLM\Software\Microsoft\Today\Items.
 //
-// The host plays the platform's side of the item protocol:
+// The host plays the platform's side of the item protocol (TodayProtocol.h, the same
+// source as the Win32 Today host's); its own part is the first line's texts and fonts, the
+// navigation bar above, the script's `restart` and the refresh's timer tolerance:
 // - each enabled item's module is loaded, ordinal 240 is called with a TODAYLISTITEM
 //   (fEnabled, hinstDLL, cyp 0 at first) and the host window;
 // - WM_TODAYCUSTOM_QUERYREFRESHCACHE at start and every two seconds; the items are laid
@@ -18,6 +20,7 @@
 
 #include <string>
 
+#include "TodayProtocol.h"
 #include "windows.h"
 
 namespace host {
@@ -33,8 +36,5 @@ bool DeviceInEnglish();
 // The fonts and the least gap of the first line (the date bold, the owner plain).
 HFONT MakeFirstLineFont(bool bold);
 int FirstLineGap();
-
-// The background the host draws (also what TODAYM_DRAWWATERMARK paints), as COLORREF.
-constexpr unsigned kWatermarkColor = 0x00F8F0E8;  // RGB(232, 240, 248)
 
 }  // namespace host

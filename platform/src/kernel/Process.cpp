@@ -168,8 +168,8 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
                            LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
                            LPPROCESS_INFORMATION lpProcessInformation) {
     using namespace ce::kernel;
-    ce::LogEvent("process start path=" + ce::JsonQuoteWide(lpApplicationName) +
-                 " cmdline=" + ce::JsonQuoteWide(lpCommandLine));
+    ce::LogEvent(
+        kb::events::ProcessStart(ce::EventText(lpApplicationName), ce::EventText(lpCommandLine)));
     if (lpProcessInformation) *lpProcessInformation = PROCESS_INFORMATION{};
     std::u16string application, arguments;
     bool hasArguments = lpCommandLine != nullptr;
