@@ -1,7 +1,7 @@
 // CommandLine - see CommandLine.h.
 #include "CommandLine.h"
 
-#include "kernel/Clock.h"
+#include "cehost.h"
 
 namespace host {
 namespace {

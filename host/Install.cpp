@@ -6,9 +6,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "kernel/Device.h"
-#include "kernel/EventLog.h"
-#include "registry/RegistryStore.h"
+#include "Settings.h"
+#include "cehost.h"
+#include "common/Utf8.h"
 #include "windows.h"
 #include "winreg.h"
 
@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace host {
 namespace {
 
-constexpr char16_t kSettingsKey[] = u"Software\\Ostravel\\Korbintal";
 constexpr char16_t kTodayItemKey[] = u"Software\\Microsoft\\Today\\Items\\Korbintal";
 constexpr char16_t kInstallFolder[] = u"\\Program Files\\Korbintal";
 constexpr char16_t kModulePath[] = u"\\Program Files\\Korbintal\\Korbintal.dll";
@@ -62,7 +61,7 @@ bool OpenKey(const char16_t* path, KeyHandle& k, std::string& error) {
     LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(path), 0, nullptr, 0, 0, nullptr, &k.key,
                              &disposition);
     if (r != ERROR_SUCCESS) {
-        error = "cannot create the registry key " + ce::Utf8FromWide(W(path)) + " (error " +
+        error = "cannot create the registry key " + kb::Utf8FromUtf16(path) + " (error " +
                 std::to_string(r) + ")";
         return false;
     }
@@ -149,7 +148,7 @@ bool InstallFiles(const Options& options, std::string& error) {
     }
 
     KeyHandle settings;
-    if (!OpenKey(kSettingsKey, settings, error)) return false;
+    if (!OpenKey(SettingsKeyPath, settings, error)) return false;
     bool ok = SetText(settings.key, u"Installation", kInstallFolder, true) &&
               SetNumber(settings.key, u"English", options.english ? 1 : 0, !options.english) &&
               SetText(settings.key, u"ColorToday", u"255 000 000", true) &&

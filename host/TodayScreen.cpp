@@ -11,11 +11,7 @@
 #include "NavBar.h"
 #include "Settings.h"
 #include "TodayProtocol.h"
-#include "display/ScriptHooks.h"
-#include "kernel/Device.h"
-#include "kernel/EventLog.h"
-#include "registry/RegistryStore.h"
-#include "user/Timers.h"
+#include "cehost.h"
 #include "windows.h"
 #include "winreg.h"
 

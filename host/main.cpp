@@ -18,14 +18,8 @@
 #include "MarksCommand.h"
 #include "NavBar.h"
 #include "TodayScreen.h"
-#include "display/Screen.h"
-#include "kernel/Clock.h"
-#include "kernel/Device.h"
-#include "kernel/EventLog.h"
-#include "kernel/Module.h"
-#include "kernel/Process.h"
-#include "registry/RegText.h"
-#include "shell/Notification.h"
+#include "cehost.h"
+#include "common/Utf8.h"
 
 namespace {
 
@@ -131,8 +125,8 @@ int StartCommand(const host::Options& o) {
     if (!CheckScriptFiles(o, error)) return Fail(error, 2);
     if (!OpenDevice(o, error)) return Fail(error);
     if (!StartEmulation(o, error)) return Fail(error, 2);
-    std::u16string program = ce::WideFromUtf8(o.program);
-    std::u16string cmdline = o.cmdline ? ce::WideFromUtf8(*o.cmdline) : std::u16string();
+    std::u16string program = kb::Utf16FromUtf8(o.program);
+    std::u16string cmdline = o.cmdline ? kb::Utf16FromUtf8(*o.cmdline) : std::u16string();
     int exitCode = 0;
     // The program's windows go below the navigation bar, which shows their title.
     host::CreateNavBar(host::DeviceInEnglish());

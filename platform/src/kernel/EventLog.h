@@ -12,12 +12,12 @@
 #include "common/EventLines.h"
 #include "common/Json.h"
 #include "kernel/Utf8.h"
+#include "cehost.h"
 #include "windef.h"
 
 namespace ce {
 
-// Writes one line (a newline is added).
-void LogEvent(std::string_view line);
+// LogEvent (one line, a newline added) is declared in cehost.h.
 
 // JSON string literals (common/Json.h).
 using kb::JsonQuote;
