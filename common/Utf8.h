@@ -1,9 +1,10 @@
 // Utf8 - UTF-16 and UTF-8 text, independent of any code page: the one decoder and encoder
 // of the event lines, the script reader, the .reg text and the layer's own conversions.
 //
-// Utf8FromUtf16 writes an unpaired surrogate as U+FFFD. Utf16FromUtf8 reads a broken,
-// overlong or surrogate sequence as one U+FFFD for its first byte; Utf16FromUtf8Strict
-// refuses such text instead.
+// Utf8FromUtf16 writes an unpaired surrogate as U+FFFD. Utf16FromUtf8 reads a broken
+// sequence (a stray or missing continuation byte, an overlong form, an encoded surrogate, a
+// code point past U+10FFFF) as U+FFFD and goes on after it; Utf16FromUtf8Strict refuses
+// such text instead (the .reg reader's check).
 #pragma once
 
 #include <cstdint>

@@ -120,6 +120,34 @@ bool DeviceInEnglish() {
     return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof english && english != 0;
 }
 
+namespace {
+
+// The script's `restart`, its key and tap windows, and the refresh's tolerance in real time.
+void JoinTheScript() {
+    ce::script::RegisterCommand("restart",
+                                [](const std::vector<std::string>& args, std::string& why) {
+                                    if (!args.empty()) {
+                                        why = "restart takes no arguments";
+                                        return false;
+                                    }
+                                    RestartTodayItems();
+                                    return true;
+                                });
+    ce::script::SetKeyWindow(TodayWindow());
+    UpdateScriptTarget();
+    ce::user::SetTimerTolerance(TodayWindow(), kRefreshTimer, kRefreshToleranceMs);
+}
+
+void RunMessageLoop() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace
+
 int RunTodayScreen(std::string& error) {
     static LayerEnvironment environment;
     HostState& h = H();
@@ -131,34 +159,17 @@ int RunTodayScreen(std::string& error) {
     // The Today screen lies below the navigation bar, which shows its title.
     CreateNavBar(h.english);
     const int top = NavBarHeight();
-    int code = 0;
-    if (OpenTodayScreen(environment, W(h.english ? u"Today" : u"Сегодня"), top, height - top,
-                        error)) {
-        ce::script::RegisterCommand("restart",
-                                    [](const std::vector<std::string>& args, std::string& why) {
-                                        if (!args.empty()) {
-                                            why = "restart takes no arguments";
-                                            return false;
-                                        }
-                                        RestartTodayItems();
-                                        return true;
-                                    });
-        ce::script::SetKeyWindow(TodayWindow());
-        UpdateScriptTarget();
-        ce::user::SetTimerTolerance(TodayWindow(), kRefreshTimer, kRefreshToleranceMs);
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    } else {
-        code = 1;
+    const bool opened = OpenTodayScreen(environment, W(h.english ? u"Today" : u"Сегодня"), top,
+                                        height - top, error);
+    if (opened) {
+        JoinTheScript();
+        RunMessageLoop();
     }
     CloseTodayScreen();
     DestroyNavBar();
     DeleteObject(h.font);
     DeleteObject(h.boldFont);
-    return code;
+    return opened ? 0 : 1;
 }
 
 }  // namespace host
