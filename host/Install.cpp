@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "Settings.h"
+#include "TodayProtocol.h"
 #include "cehost.h"
 #include "common/Utf8.h"
 #include "windows.h"
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 namespace host {
 namespace {
 
-constexpr char16_t kTodayItemKey[] = u"Software\\Microsoft\\Today\\Items\\Korbintal";
 constexpr char16_t kInstallFolder[] = u"\\Program Files\\Korbintal";
 constexpr char16_t kModulePath[] = u"\\Program Files\\Korbintal\\Korbintal.dll";
 
@@ -159,7 +159,7 @@ bool InstallFiles(const Options& options, std::string& error) {
               SetNumber(settings.key, u"UserDays", 1, true) &&
               SetText(settings.key, u"Clock", u"\\Windows\\clock.exe", true);
     KeyHandle item;
-    if (!ok || !OpenKey(kTodayItemKey, item, error)) {
+    if (!ok || !OpenKey((std::u16string(kTodayItemsKey) + u"\\Korbintal").c_str(), item, error)) {
         if (error.empty()) error = "cannot write the settings";
         return false;
     }

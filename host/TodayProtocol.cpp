@@ -83,8 +83,7 @@ bool ReadItemEntry(HKEY list, const WCHAR* name, DWORD length, ItemEntry& e, LON
 bool ReadItemList(TodayEnvironment& env, std::vector<ItemEntry>& items, std::string& error) {
     items.clear();
     HKEY list = nullptr;
-    LONG failure =
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(u"Software\\Microsoft\\Today\\Items"), 0, 0, &list);
+    LONG failure = RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(kTodayItemsKey), 0, 0, &list);
     if (failure == ERROR_FILE_NOT_FOUND) return true;
     for (DWORD index = 0; failure == ERROR_SUCCESS; ++index) {
         // Key names are at most 255 characters.

@@ -32,6 +32,8 @@ namespace host {
 
 // The background the host draws (also what TODAYM_DRAWWATERMARK paints), as COLORREF.
 constexpr unsigned kWatermarkColor = 0x00F8F0E8;  // RGB(232, 240, 248)
+// The key under HKEY_LOCAL_MACHINE whose subkeys are the Today screen's items.
+inline constexpr char16_t kTodayItemsKey[] = u"Software\\Microsoft\\Today\\Items";
 // The refresh query's timer on the host window.
 constexpr UINT_PTR kRefreshTimer = 1;
 

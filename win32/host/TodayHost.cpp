@@ -3,28 +3,27 @@
 //
 //   TodayHost.exe [run] [--drive K:] [--script FILE] [--import F.reg] [--values KEY FILE]
 //   TodayHost.exe start PROGRAM [the same options]
-//   TodayHost.exe reg-import FILE          (todayhost's .reg forms, see host/RegText.h)
+//   TodayHost.exe reg-import FILE          (todayhost's .reg forms, common/RegText.h)
 //   TodayHost.exe reg-values KEY           (the values of HKLM\KEY, one line each)
 //
-// `run` reads the item list from HKLM\Software\Microsoft\Today\Items as todayhost does,
-// loads each enabled item's module with LoadLibraryW, calls ordinal 240 and hosts the
-// item window in a host window as large as the screen (the screen's size is the device's:
-// 240 x 320 or 480 x 640). It answers TODAYM_GETCOLOR with the same theme, paints the same
-// watermark for TODAYM_DRAWWATERMARK, asks WM_TODAYCUSTOM_QUERYREFRESHCACHE at start and
-// every two seconds, moves the selection (`host took-selection`, `host selection item=`)
-// and passes keys on as todayhost does. There is no navigation bar: the owner line is at
-// the top of the screen.
+// `run` plays todayhost's own Today protocol (host/TodayProtocol.cpp, built here against
+// Win32): the item list from HKLM\Software\Microsoft\Today\Items, each enabled item's
+// module and ordinal 240, the layout, the refresh query, the selection, the keys and the
+// theme answers. Its host environment is this file's: the host window is as large as the
+// screen (the device's: 240 x 320 or 480 x 640), there is no navigation bar (the owner line
+// is at the top of the screen, with the date and a fixed owner), and each item window's
+// paints are counted for `stats`.
 //
 // `start` starts one device program with CreateProcessW and drives its main window.
 //
 // --import sets registry values from a .reg text before the start, --values writes the
-// values of HKLM\KEY to FILE at the end (both in todayhost's forms, host/RegText.h).
+// values of HKLM\KEY to FILE at the end (both in todayhost's forms, common/RegText.h).
 // --drive names the drive that holds the device's files (device paths such as
 // \Program Files\Korbintal\Days.txt are read from its root); the current drive otherwise.
-// The script language is todayhost's; `wait` is real time here, as no virtual clock can
-// be had, and the start time comes from outside (faketime). After each command the host
-// handles every message and paint before the next.
-// Event lines go where shell/EventLine.h says.
+// The script language is todayhost's (common/ScriptParser.h); `wait` is real time here, as no
+// virtual clock can be had, and the start time comes from outside (faketime). After each command
+// the host handles every message and paint before the next. Event lines go where shell/EventLine.h
+// says.
 #include <windows.h>
 
 #include <algorithm>
