@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "MaskedBlit.h"
+#include "Settings.h"
 #include "display/Screen.h"
 #include "kernel/Device.h"
 
@@ -59,8 +60,7 @@ struct BenchItem {
 
 void SetSeconds(DWORD value) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, TEXT("Software\\Ostravel\\Korbintal"), 0, 0, &key) ==
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, 0, &key) == ERROR_SUCCESS) {
         RegSetValueExW(key, TEXT("Seconds"), 0, REG_DWORD, (const BYTE*)&value, sizeof value);
         RegCloseKey(key);
     }

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "kernel/Clock.h"
+#include "cehost.h"
 
 #ifndef KB_VERSION
 #define KB_VERSION "unknown"

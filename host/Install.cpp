@@ -6,9 +6,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "kernel/Device.h"
-#include "kernel/EventLog.h"
-#include "registry/RegistryStore.h"
+#include "Settings.h"
+#include "TodayProtocol.h"
+#include "cehost.h"
+#include "common/Utf8.h"
 #include "windows.h"
 #include "winreg.h"
 
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 namespace host {
 namespace {
 
-constexpr char16_t kSettingsKey[] = u"Software\\Ostravel\\Korbintal";
-constexpr char16_t kTodayItemKey[] = u"Software\\Microsoft\\Today\\Items\\Korbintal";
 constexpr char16_t kInstallFolder[] = u"\\Program Files\\Korbintal";
 constexpr char16_t kModulePath[] = u"\\Program Files\\Korbintal\\Korbintal.dll";
 
@@ -58,7 +57,7 @@ bool OpenKey(const char16_t* path, KeyHandle& k, std::string& error) {
     LONG r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, W(path), 0, nullptr, 0, 0, nullptr, &k.key,
                              &disposition);
     if (r != ERROR_SUCCESS) {
-        error = "cannot create the registry key " + ce::Utf8FromWide(W(path)) + " (error " +
+        error = "cannot create the registry key " + kb::Utf8FromUtf16(path) + " (error " +
                 std::to_string(r) + ")";
         return false;
     }
@@ -155,7 +154,7 @@ bool InstallFiles(const Options& options, std::string& error) {
     }
 
     KeyHandle settings;
-    if (!OpenKey(kSettingsKey, settings, error)) return false;
+    if (!OpenKey(SettingsKeyPath, settings, error)) return false;
     bool ok = SetText(settings.key, u"Installation", kInstallFolder, true) &&
               SetNumber(settings.key, u"English", options.english ? 1 : 0,
                         !options.english && !options.russian) &&
@@ -167,7 +166,7 @@ bool InstallFiles(const Options& options, std::string& error) {
               SetNumber(settings.key, u"UserDays", 1, true) &&
               SetText(settings.key, u"Clock", u"\\Windows\\clock.exe", true);
     KeyHandle item;
-    if (!ok || !OpenKey(kTodayItemKey, item, error)) {
+    if (!ok || !OpenKey((std::u16string(kTodayItemsKey) + u"\\Korbintal").c_str(), item, error)) {
         if (error.empty()) error = "cannot write the settings";
         return false;
     }
@@ -191,7 +190,7 @@ std::string InstallReport(const Options& options) {
     bool english = false;
     KeyHandle settings;
     std::string ignored;
-    if (OpenKey(kSettingsKey, settings, ignored)) {
+    if (OpenKey(SettingsKeyPath, settings, ignored)) {
         DWORD type = 0, value = 0, size = sizeof value;
         english = RegQueryValueExW(settings.key, W(u"English"), nullptr, &type,
                                    reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&

@@ -16,9 +16,8 @@
 #include "MarkCalendar.h"
 #include "MarkedDays.h"
 #include "Settings.h"
-#include "kernel/Device.h"
-#include "kernel/Utf8.h"
-#include "registry/RegistryStore.h"
+#include "cehost.h"
+#include "common/Utf8.h"
 
 namespace host {
 namespace {
@@ -93,19 +92,19 @@ std::vector<MarkedDay> RestMarks(const MarkedDayTable& table) {
 std::string LineForm(int year, int month0, int day, const std::u16string& text) {
     char date[40];
     std::snprintf(date, sizeof date, "%02d.%02d.%04d ", day, month0 + 1, year);
-    return date + ce::Utf8FromWide(text.c_str());
+    return date + kb::Utf8FromUtf16(text.c_str());
 }
 
 // An event's summary as the text of a mark: one line (a line break would start a new line
 // of Days.txt, and the store's scan skips white space before the text).
 std::u16string MarkText(const std::string& summary) {
-    return ce::WideFromUtf8(OneLineText(summary));
+    return kb::Utf16FromUtf8(OneLineText(summary));
 }
 
 // A mark's text as import compares it: a text of Days.txt may end with the CR of a CR LF
 // line end.
 std::u16string ComparedText(const WCHAR* text) {
-    return MarkText(ce::Utf8FromWide(text));
+    return MarkText(kb::Utf8FromUtf16(text));
 }
 
 // The text as the store will read it back: through the device's code page, and whether a
@@ -172,7 +171,7 @@ std::string UnreadMessage(const std::u16string& folder, const MarkedDayTable& ta
     std::string path = "Days.txt";
     if (BuildDaysFilePath(folder.c_str(), devicePath)) {
         std::string linuxPath;
-        path = ce::MapDevicePath(devicePath, linuxPath) ? linuxPath : ce::Utf8FromWide(devicePath);
+        path = ce::MapDevicePath(devicePath, linuxPath) ? linuxPath : kb::Utf8FromUtf16(devicePath);
     }
     struct stat st;
     std::string why = "it cannot be opened";
@@ -208,7 +207,7 @@ int ExportMarks(const Options& o) {
         if (table->unread) return Fail(UnreadMessage(folder, *table));
         auto add = [&](const MarkedDay& r) {
             marks.push_back(
-                CalendarMark{CivilDate{r.year, r.month + 1, r.day}, ce::Utf8FromWide(r.text)});
+                CalendarMark{CivilDate{r.year, r.month + 1, r.day}, kb::Utf8FromUtf16(r.text)});
         };
         for (int i = 0; i < MarkedDayCount(*table); ++i) add(Record(*table, i));
         for (const MarkedDay& r : RestMarks(*table)) add(r);
@@ -258,9 +257,9 @@ std::vector<NewMark> MarksOfEntries(const CalendarReading& reading, Notes& notes
         bool lost = false;
         std::u16string stored = StoredText(text, lost);
         if (lost)
-            notes.emplace_back(e.line, where + Quoted(ce::Utf8FromWide(text.c_str())) +
+            notes.emplace_back(e.line, where + Quoted(kb::Utf8FromUtf16(text.c_str())) +
                                            " is written as " +
-                                           Quoted(ce::Utf8FromWide(stored.c_str())) +
+                                           Quoted(kb::Utf8FromUtf16(stored.c_str())) +
                                            ": the device's code page cannot hold every character");
         for (const CivilDate& d : e.dates)
             marks.push_back(NewMark{d.year, d.month - 1, d.day, stored});

@@ -1,9 +1,7 @@
 // NavBar - see NavBar.h.
 #include "NavBar.h"
 
-#include "display/Screen.h"
-#include "kernel/Device.h"
-#include "user/Window.h"
+#include "cehost.h"
 
 namespace host {
 namespace {
@@ -33,7 +31,7 @@ LPCWSTR W(const char16_t* s) {
 }
 
 int Scale() {
-    return ce::Device().screenWidth >= 480 ? 2 : 1;
+    return ce::ScaleUnit();
 }
 
 int MinuteOfDay() {
@@ -44,14 +42,7 @@ int MinuteOfDay() {
 
 // The title itself, not a copy: the idle check below reads it on every turn of the loop.
 const std::u16string& ForegroundTitle() {
-    static const std::u16string none;
-    const auto& tops = ce::user::TopLevelWindows();
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        const ce::user::Window* w = *it;
-        if (w->handle == B().window || !w->Visible() || (w->exStyle & WS_EX_TOPMOST)) continue;
-        if (!w->text.empty()) return w->text;
-    }
-    return none;
+    return ce::user::ForegroundTitle(B().window);
 }
 
 // Arms the timer for the next change of the minute.
@@ -154,7 +145,7 @@ HFONT MakeFont(int height, bool bold) {
 }  // namespace
 
 int NavBarHeight() {
-    return 26 * Scale();
+    return ce::NavBarPixels();
 }
 
 HWND CreateNavBar(bool english) {

@@ -1,23 +1,17 @@
 // TodayScreen - the Today screen of `todayhost run`: the host window, its own date and
 // owner line, and the custom items registered under HKLM\Software\Microsoft\Today\Items.
 //
-// The host plays the platform's side of the item protocol:
-// - each enabled item's module is loaded, ordinal 240 is called with a TODAYLISTITEM
-//   (fEnabled, hinstDLL, cyp 0 at first) and the host window;
-// - WM_TODAYCUSTOM_QUERYREFRESHCACHE at start and every two seconds; the items are laid
-//   out from the top in order, each as high as its cyp;
-// - TODAYM_GETCOLOR answers the theme (text 000000, highlight 316AC5, highlighted text
-//   FFFFFF), TODAYM_DRAWWATERMARK paints the light background;
-// - TODAYM_TOOKSELECTION moves the selection to the item (`host took-selection`);
-//   every move prints `host selection item=NAME` and sends LOSTSELECTION to the item
-//   that had it and RECEIVEDSELECTION to the item that gets it;
-// - keys: the selected custom item gets WM_TODAYCUSTOM_USERNAVIGATION first; when it
-//   answers 0 the host moves the selection. The action key is WM_TODAYCUSTOM_ACTION;
-// - the script command `restart` destroys each item window and calls ordinal 240 again.
+// The host plays the platform's side of the item protocol through TodayProtocol.h, the
+// same source as the Win32 Today host's. Its own part, on our layer: the first line (the
+// date and owner in the device's language, FirstLine.h) in the protocol's owner line, the
+// navigation bar above the host window, the script command `restart` (which calls
+// RestartTodayItems), the script's key and tap windows, and in real time a tolerance of a
+// second on the refresh query's timer.
 #pragma once
 
 #include <string>
 
+#include "TodayProtocol.h"
 #include "windows.h"
 
 namespace host {
@@ -33,8 +27,5 @@ bool DeviceInEnglish();
 // The fonts and the least gap of the first line (the date bold, the owner plain).
 HFONT MakeFirstLineFont(bool bold);
 int FirstLineGap();
-
-// The background the host draws (also what TODAYM_DRAWWATERMARK paints), as COLORREF.
-constexpr unsigned kWatermarkColor = 0x00F8F0E8;  // RGB(232, 240, 248)
 
 }  // namespace host

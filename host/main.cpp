@@ -19,14 +19,9 @@
 #include "MarksCommand.h"
 #include "NavBar.h"
 #include "TodayScreen.h"
-#include "display/Screen.h"
-#include "kernel/Clock.h"
-#include "kernel/Device.h"
-#include "kernel/EventLog.h"
-#include "kernel/Module.h"
-#include "kernel/Process.h"
-#include "registry/RegText.h"
-#include "shell/Notification.h"
+#include "cehost.h"
+#include "common/Json.h"
+#include "common/Utf8.h"
 
 namespace {
 
@@ -111,7 +106,7 @@ void HeadlessWithoutADisplay(host::Options& o, std::string& fallbackScript, std:
         return;
     }
     shot = (std::filesystem::path(ce::Device().root) / "today.png").lexically_normal().string();
-    fallbackScript = "wait 1s\nshot " + ce::JsonQuote(shot) + "\nquit\n";
+    fallbackScript = "wait 1s\nshot " + kb::JsonQuote(shot) + "\nquit\n";
     std::fprintf(stderr,
                  "todayhost: no window can be shown (%s); running headless for 1 s instead, "
                  "with a screenshot\n",
@@ -159,8 +154,8 @@ int StartCommand(host::Options o) {
     std::string fallbackScript, shot;
     HeadlessWithoutADisplay(o, fallbackScript, shot);
     if (!StartEmulation(o, error, fallbackScript)) return Fail(error, 2);
-    std::u16string program = ce::WideFromUtf8(o.program);
-    std::u16string cmdline = o.cmdline ? ce::WideFromUtf8(*o.cmdline) : std::u16string();
+    std::u16string program = kb::Utf16FromUtf8(o.program);
+    std::u16string cmdline = o.cmdline ? kb::Utf16FromUtf8(*o.cmdline) : std::u16string();
     int exitCode = 0;
     // The program's windows go below the navigation bar, which shows their title.
     host::CreateNavBar(host::DeviceInEnglish());

@@ -175,7 +175,7 @@ static LRESULT OnLButtonDown(HWND window, LPARAM lParam) {
 
 static void PickApplication(HWND window) {
     // The dialog starts at what the path box shows, typed or chosen before.
-    GetWindowTextW(g_state.pathBox, g_state.settings.Clock, 260);
+    GetWindowTextW(g_state.pathBox, g_state.settings.Clock, SettingsTextCapacity);
     OPENFILENAME ofn = {};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = window;
@@ -183,7 +183,7 @@ static void PickApplication(HWND window) {
     ofn.lpstrFilter = Texts().fileDialogFilter;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = g_state.settings.Clock;
-    ofn.nMaxFile = 260;
+    ofn.nMaxFile = SettingsTextCapacity;
     ofn.lpstrTitle = Texts().fileDialogTitle;
     if (GetOpenFileNameW(&ofn)) SetWindowTextW(g_state.pathBox, g_state.settings.Clock);
 }
@@ -210,8 +210,8 @@ static BOOL StoreSettings(void) {
 }
 
 static void Save(void) {
-    WCHAR path[260];
-    GetWindowTextW(g_state.pathBox, path, 260);
+    WCHAR path[SettingsTextCapacity];
+    GetWindowTextW(g_state.pathBox, path, SettingsTextCapacity);
     TakeSaveChoices(g_state.settings, SendMessageW(g_state.secondsBox, BM_GETCHECK, 0, 0),
                     SendMessageW(g_state.userDaysBox, BM_GETCHECK, 0, 0), path);
     // Settings that were not read, or a save that failed: the window stays, says so, and the

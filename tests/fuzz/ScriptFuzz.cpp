@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzDevice.h"
-#include "display/ScriptParser.h"
+#include "common/ScriptParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string script(reinterpret_cast<const char*>(data), size);
@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto isKnown = [](const std::string& name) {
         return name == "restart" || name == "dismiss" || name == "answer" || name == "write-file";
     };
-    std::vector<ce::script::Command> commands;
+    std::vector<kb::script::Command> commands;
     std::string error;
-    if (ce::script::ParseScript(script, isKnown, commands, error)) {
+    if (kb::script::ParseScript(script, isKnown, commands, error)) {
         for (const auto& command : commands) {
             KB_FUZZ_CHECK(command.line >= 1 && command.line <= lines);
             KB_FUZZ_CHECK(!command.name.empty());

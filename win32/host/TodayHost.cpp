@@ -3,28 +3,27 @@
 //
 //   TodayHost.exe [run] [--drive K:] [--script FILE] [--import F.reg] [--values KEY FILE]
 //   TodayHost.exe start PROGRAM [the same options]
-//   TodayHost.exe reg-import FILE          (todayhost's .reg forms, see host/RegText.h)
+//   TodayHost.exe reg-import FILE          (todayhost's .reg forms, common/RegText.h)
 //   TodayHost.exe reg-values KEY           (the values of HKLM\KEY, one line each)
 //
-// `run` reads the item list from HKLM\Software\Microsoft\Today\Items as todayhost does,
-// loads each enabled item's module with LoadLibraryW, calls ordinal 240 and hosts the
-// item window in a host window as large as the screen (the screen's size is the device's:
-// 240 x 320 or 480 x 640). It answers TODAYM_GETCOLOR with the same theme, paints the same
-// watermark for TODAYM_DRAWWATERMARK, asks WM_TODAYCUSTOM_QUERYREFRESHCACHE at start and
-// every two seconds, moves the selection (`host took-selection`, `host selection item=`)
-// and passes keys on as todayhost does. There is no navigation bar: the owner line is at
-// the top of the screen.
+// `run` plays todayhost's own Today protocol (host/TodayProtocol.cpp, built here against
+// Win32): the item list from HKLM\Software\Microsoft\Today\Items, each enabled item's
+// module and ordinal 240, the layout, the refresh query, the selection, the keys and the
+// theme answers. Its host environment is this file's: the host window is as large as the
+// screen (the device's: 240 x 320 or 480 x 640), there is no navigation bar (the owner line
+// is at the top of the screen, with the date and a fixed owner), and each item window's
+// paints are counted for `stats`.
 //
 // `start` starts one device program with CreateProcessW and drives its main window.
 //
 // --import sets registry values from a .reg text before the start, --values writes the
-// values of HKLM\KEY to FILE at the end (both in todayhost's forms, host/RegText.h).
+// values of HKLM\KEY to FILE at the end (both in todayhost's forms, common/RegText.h).
 // --drive names the drive that holds the device's files (device paths such as
 // \Program Files\Korbintal\Days.txt are read from its root); the current drive otherwise.
-// The script language is todayhost's; `wait` is real time here, as no virtual clock can
-// be had, and the start time comes from outside (faketime). After each command the host
-// handles every message and paint before the next.
-// Event lines go where shell/EventLine.h says.
+// The script language is todayhost's (common/ScriptParser.h); `wait` is real time here, as no
+// virtual clock can be had, and the start time comes from outside (faketime). After each command
+// the host handles every message and paint before the next. Event lines go where shell/EventLine.h
+// says.
 #include <windows.h>
 
 #include <algorithm>
@@ -36,7 +35,8 @@
 #include "handheld.h"
 #include "host/Capture.h"
 #include "host/RegText.h"
-#include "host/Script.h"
+#include "common/ScriptParser.h"
+#include "host/TodayProtocol.h"
 #include "shell/EventLine.h"
 
 extern "C" {
@@ -46,39 +46,18 @@ __declspec(dllimport) BOOL WINAPI KbDismissNotification(DWORD id);
 
 namespace {
 
+using kb::script::Command;
 using kbwin::EventLine;
 
-constexpr WCHAR kHostClass[] = L"TodayHost";
-constexpr UINT_PTR kRefreshTimer = 1;
-constexpr UINT kRefreshMs = 2000;
-constexpr COLORREF kText = 0x00000000;
-constexpr COLORREF kHighlight = 0x00C56A31;  // RGB(0x31, 0x6A, 0xC5)
-constexpr COLORREF kHighlightedText = 0x00FFFFFF;
-constexpr COLORREF kWatermark = 0x00F8F0E8;  // RGB(232, 240, 248)
-constexpr COLORREF kOwnerLine = 0x00D0C0B0;
-
-struct HostItem {
-    std::string name;  // "owner" or the item's registry name
-    bool custom = false;
-    HMODULE module = NULL;
-    PFNCUSTOMINITIALIZEITEM init = NULL;
-    TODAYLISTITEM record{};
-    HWND window = NULL;
-    WNDPROC itemProc = NULL;
-    int top = -1;
-    int height = -1;
-};
-
 struct HostState {
-    HWND window = NULL;
-    std::vector<std::unique_ptr<HostItem>> items;  // items[0] is the owner line
-    int selected = -1;
     HFONT font = NULL;
     HFONT boldFont = NULL;
     std::wstring dateText;
     HWND programWindow = NULL;  // `start`: the program's main window
     long paints = 0;
     bool scripted = false;
+    // The item windows and their own window procedures, which CountingProc passes on to.
+    std::vector<std::pair<HWND, WNDPROC>> itemProcs;
 };
 
 HostState g_host;
@@ -91,9 +70,6 @@ int ScreenHeight() {
 }
 int Scale() {
     return ScreenWidth() >= 480 ? 2 : 1;
-}
-int OwnerHeight() {
-    return 22 * Scale();
 }
 
 std::string Utf8(const std::wstring& s) {
@@ -118,65 +94,6 @@ std::wstring HostPath(const std::string& path) {
     return w;
 }
 
-// ---- The item list -------------------------------------------------------------------
-
-struct ItemEntry {
-    std::wstring name;
-    std::wstring dll;
-    DWORD enabled = 1;
-    DWORD order = 0;
-};
-
-bool QueryText(HKEY key, const WCHAR* name, std::wstring& out) {
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, name, NULL, &type, NULL, &size) != ERROR_SUCCESS || type != REG_SZ)
-        return false;
-    std::vector<BYTE> bytes(size + 2, 0);
-    if (RegQueryValueExW(key, name, NULL, &type, bytes.data(), &size) != ERROR_SUCCESS)
-        return false;
-    out.assign(reinterpret_cast<const WCHAR*>(bytes.data()), size / 2);
-    while (!out.empty() && out.back() == 0) out.pop_back();
-    return true;
-}
-
-bool QueryNumber(HKEY key, const WCHAR* name, DWORD& out) {
-    DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-        return false;
-    out = value;
-    return true;
-}
-
-std::vector<ItemEntry> ReadItemList() {
-    const std::wstring base = L"Software\\Microsoft\\Today\\Items";
-    std::vector<ItemEntry> items;
-    HKEY list = NULL;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_READ, &list) != ERROR_SUCCESS)
-        return items;
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[256];
-        DWORD length = 256;
-        if (RegEnumKeyExW(list, i, name, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        HKEY h = NULL;
-        if (RegOpenKeyExW(list, name, 0, KEY_READ, &h) != ERROR_SUCCESS) continue;
-        ItemEntry e;
-        e.name = name;
-        bool hasDll = QueryText(h, L"DLL", e.dll);
-        QueryNumber(h, L"Enabled", e.enabled);
-        QueryNumber(h, L"Order", e.order);
-        RegCloseKey(h);
-        if (hasDll && !e.dll.empty()) items.push_back(e);
-    }
-    RegCloseKey(list);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const ItemEntry& a, const ItemEntry& b) { return a.order < b.order; });
-    return items;
-}
-
-// ---- Protocol steps --------------------------------------------------------------------
-
 std::wstring DateText() {
     static const WCHAR* const kDays[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
                                          L"Thursday", L"Friday", L"Saturday"};
@@ -191,221 +108,66 @@ std::wstring DateText() {
     return text;
 }
 
-int IndexOfWindow(HWND window) {
-    for (size_t i = 0; i < g_host.items.size(); ++i)
-        if (g_host.items[i]->custom && g_host.items[i]->window == window) return int(i);
-    return -1;
-}
-
-std::vector<int> SelectableItems() {
-    std::vector<int> list;
-    for (size_t i = 0; i < g_host.items.size(); ++i)
-        if (!g_host.items[i]->custom || g_host.items[i]->window) list.push_back(int(i));
-    return list;
-}
-
-void InvalidateOwner() {
-    RECT rc = {0, 0, ScreenWidth(), OwnerHeight()};
-    InvalidateRect(g_host.window, &rc, TRUE);
-}
-
-void Select(int index) {
-    auto& items = g_host.items;
-    if (index == g_host.selected || index < 0 || index >= int(items.size())) return;
-    int previous = g_host.selected;
-    g_host.selected = index;
-    if (previous >= 0 && items[previous]->custom && items[previous]->window)
-        SendMessageW(items[previous]->window, WM_TODAYCUSTOM_LOSTSELECTION, 0, 0);
-    if (previous == 0 || index == 0) InvalidateOwner();
-    EventLine("host selection item=" + items[index]->name);
-    if (items[index]->custom && items[index]->window)
-        SendMessageW(items[index]->window, WM_TODAYCUSTOM_RECEIVEDSELECTION, 0, 0);
-}
-
-void Layout() {
-    int y = OwnerHeight();
-    for (auto& item : g_host.items) {
-        if (!item->custom || !item->window) continue;
-        int height = int(item->record.cyp);
-        if (item->top != y || item->height != height) {
-            item->top = y;
-            item->height = height;
-            MoveWindow(item->window, 0, y, ScreenWidth(), height, TRUE);
-            InvalidateRect(g_host.window, NULL, TRUE);
-        }
-        y += height;
-    }
-}
-
-void QueryRefresh() {
-    for (auto& item : g_host.items) {
-        if (!item->custom || !item->window) continue;
-        LRESULT changed = SendMessageW(item->window, WM_TODAYCUSTOM_QUERYREFRESHCACHE,
-                                       reinterpret_cast<WPARAM>(&item->record), 0);
-        if (changed) InvalidateRect(item->window, NULL, TRUE);
-    }
-    Layout();
-    std::wstring date = DateText();
-    if (date != g_host.dateText) {
-        g_host.dateText = date;
-        InvalidateOwner();
-    }
-}
-
 // The item window's paints are counted for `stats`; everything else goes to the item.
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    for (auto& item : g_host.items) {
-        if (item->window != window || !item->itemProc) continue;
+    for (auto& item : g_host.itemProcs) {
+        if (item.first != window) continue;
         if (message == WM_PAINT) ++g_host.paints;
-        return CallWindowProcW(item->itemProc, window, message, wParam, lParam);
+        return CallWindowProcW(item.second, window, message, wParam, lParam);
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void StartItem(HostItem& item) {
-    item.record.cyp = 0;
-    item.record.hwndCustom = NULL;
-    item.top = item.height = -1;
-    item.itemProc = NULL;
-    item.window = item.init ? item.init(&item.record, g_host.window) : NULL;
-    item.record.hwndCustom = item.window;
-    if (item.window)
-        item.itemProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(item.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc)));
-}
-
-void StopItem(HostItem& item) {
-    if (item.window && IsWindow(item.window)) {
-        if (item.itemProc)
-            SetWindowLongPtrW(item.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(item.itemProc));
-        DestroyWindow(item.window);
-    }
-    item.window = NULL;
-    item.itemProc = NULL;
-}
-
-void RestartItems() {
-    for (size_t i = 0; i < g_host.items.size(); ++i) {
-        HostItem& item = *g_host.items[i];
-        if (!item.custom || !item.init) continue;
-        StopItem(item);
-        StartItem(item);
-        if (int(i) == g_host.selected && item.window)
-            SendMessageW(item.window, WM_TODAYCUSTOM_RECEIVEDSELECTION, 0, 0);
-    }
-    QueryRefresh();
-    SetFocus(g_host.window);
-}
-
 HWND TargetWindow() {
     if (g_host.programWindow) return g_host.programWindow;
-    for (auto& item : g_host.items)
-        if (item->custom && item->window) return item->window;
-    return g_host.window;
+    return host::FirstTodayItemWindow();
 }
 
-// ---- The window procedure ----------------------------------------------------------------
+// ---- The host environment of the protocol -----------------------------------------------
 
-void FillColor(HDC dc, const RECT& rc, COLORREF color) {
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &rc, brush);
-    DeleteObject(brush);
-}
-
-void DrawHost(HDC dc) {
-    RECT all;
-    GetClientRect(g_host.window, &all);
-    FillColor(dc, all, kWatermark);
-    const int s = Scale();
-    RECT owner = {0, 0, all.right, OwnerHeight()};
-    const bool selected = g_host.selected == 0;
-    if (selected) FillColor(dc, owner, kHighlight);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, selected ? kHighlightedText : kText);
-    HGDIOBJ old = SelectObject(dc, g_host.boldFont);
-    RECT text = {4 * s, 0, all.right - 4 * s, OwnerHeight()};
-    DrawTextW(dc, g_host.dateText.c_str(), int(g_host.dateText.size()), &text,
-              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, g_host.font);
-    DrawTextW(dc, L"Owner", 5, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
-    RECT line = {0, OwnerHeight() - s, all.right, OwnerHeight()};
-    FillColor(dc, line, kOwnerLine);
-}
-
-LRESULT OnKeyDown(WPARAM vk) {
-    HostItem* selected = g_host.selected >= 0 ? g_host.items[g_host.selected].get() : NULL;
-    const bool custom = selected && selected->custom && selected->window;
-    bool forward;
-    switch (vk) {
-        case VK_UP:
-        case VK_LEFT: forward = false; break;
-        case VK_DOWN:
-        case VK_RIGHT: forward = true; break;
-        case VK_RETURN:
-            if (custom) SendMessageW(selected->window, WM_TODAYCUSTOM_ACTION, 0, 0);
-            return 0;
-        default: return 0;
+class Win32Environment : public host::TodayEnvironment {
+public:
+    HINSTANCE Instance() override { return GetModuleHandleW(NULL); }
+    int ScreenWidth() override { return ::ScreenWidth(); }
+    int Scale() override { return ::Scale(); }
+    void Event(const std::string& line) override { EventLine(line); }
+    void Problem(const std::string& text) override {
+        std::fprintf(stderr, "TodayHost: %s\n", text.c_str());
     }
-    if (custom && SendMessageW(selected->window, WM_TODAYCUSTOM_USERNAVIGATION, vk, 0) != 0)
-        return 0;
-    std::vector<int> list = SelectableItems();
-    int count = int(list.size()), at = -1;
-    for (int i = 0; i < count; ++i)
-        if (list[i] == g_host.selected) at = i;
-    if (count == 0) return 0;
-    int next;
-    if (at < 0)
-        next = forward ? 0 : count - 1;
-    else if (forward)
-        next = at + 1 < count ? at + 1 : at;
-    else
-        next = at > 0 ? at - 1 : at;
-    Select(list[next]);
-    return 0;
-}
-
-LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(window, &ps);
-            DrawHost(dc);
-            EndPaint(window, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND: return 1;
-        case TODAYM_GETCOLOR:
-            switch (wParam) {
-                case TODAYCOLOR_HIGHLIGHT: return kHighlight;
-                case TODAYCOLOR_HIGHLIGHTEDTEXT: return kHighlightedText;
-                default: return kText;
-            }
-        case TODAYM_DRAWWATERMARK: {
-            auto* info = reinterpret_cast<TODAYDRAWWATERMARKINFO*>(lParam);
-            if (!info || !info->hdc) return FALSE;
-            FillColor(info->hdc, info->rc, kWatermark);
-            return TRUE;
-        }
-        case TODAYM_TOOKSELECTION: {
-            EventLine("host took-selection");
-            int index = IndexOfWindow(reinterpret_cast<HWND>(wParam));
-            if (index >= 0) Select(index);
-            return 0;
-        }
-        case WM_KEYDOWN: return OnKeyDown(wParam);
-        case WM_LBUTTONDOWN: {
-            int y = short(HIWORD(lParam));
-            if (y >= 0 && y < OwnerHeight()) Select(0);
-            return 0;
-        }
-        case WM_TIMER:
-            if (wParam == kRefreshTimer) QueryRefresh();
-            return 0;
-        case WM_CLOSE: PostQuitMessage(0); return 0;
-        default: return DefWindowProcW(window, message, wParam, lParam);
+    // The date and a fixed owner: only the item window is compared with todayhost's.
+    void DrawOwnerText(HDC dc, const RECT& rect, bool) override {
+        RECT text = rect;
+        HGDIOBJ old = SelectObject(dc, g_host.boldFont);
+        DrawTextW(dc, g_host.dateText.c_str(), int(g_host.dateText.size()), &text,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, g_host.font);
+        DrawTextW(dc, L"Owner", 5, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
     }
-}
+    bool OwnerTextChanged() override {
+        std::wstring date = DateText();
+        if (date == g_host.dateText) return false;
+        g_host.dateText = date;
+        return true;
+    }
+    void ItemStarted(HWND window) override {
+        WNDPROC own = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc)));
+        g_host.itemProcs.push_back({window, own});
+    }
+    void ItemStopping(HWND window) override {
+        for (auto it = g_host.itemProcs.begin(); it != g_host.itemProcs.end(); ++it) {
+            if (it->first != window) continue;
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second));
+            g_host.itemProcs.erase(it);
+            return;
+        }
+    }
+    bool Close() override {
+        PostQuitMessage(0);
+        return true;
+    }
+};
 
 HFONT MakeFont(int height, bool bold) {
     LOGFONTW lf;
@@ -509,7 +271,7 @@ void PostKey(const std::string& k) {
               : k == "up"    ? VK_UP
               : k == "down"  ? VK_DOWN
                              : VK_RETURN;
-    HWND to = g_host.programWindow ? FocusWindow() : g_host.window;
+    HWND to = g_host.programWindow ? FocusWindow() : host::TodayWindow();
     PostMessageW(to, WM_KEYDOWN, vk, 1);
     PostMessageW(to, WM_KEYUP, vk, 0xC0000001);
 }
@@ -546,13 +308,13 @@ bool WriteDeviceFile(const std::string& path, const std::string& bytes) {
     return ok && n == bytes.size();
 }
 
-void Fail(const kbhost::Command& c, const std::string& what) {
+void Fail(const Command& c, const std::string& what) {
     std::fprintf(stderr, "script line %d: %s\n", c.line, what.c_str());
     std::fflush(stderr);
 }
 
 // False for `quit`.
-bool RunCommand(const kbhost::Command& c) {
+bool RunCommand(const Command& c) {
     const std::string& n = c.name;
     if (n == "wait") {
         WaitReal(c.durationMs);
@@ -587,10 +349,14 @@ bool RunCommand(const kbhost::Command& c) {
         std::fprintf(stderr, "script line %d: answer: the Win32 host leaves common dialogs alone\n",
                      c.line);
     } else if (n == "dismiss") {
-        if (!KbDismissNotification(DWORD(c.count)))
-            std::fprintf(stderr, "dismiss %d: no notification with that id is shown\n", c.count);
+        uint64_t id = 0;
+        if (c.words.size() != 1 || !kb::script::ParseScriptNumber(c.words[0], 0xFFFFFFFFu, id))
+            Fail(c, "dismiss needs a notification id from 0 to 4294967295");
+        else if (!KbDismissNotification(DWORD(id)))
+            std::fprintf(stderr, "dismiss %lu: no notification with that id is shown\n",
+                         static_cast<unsigned long>(id));
     } else if (n == "restart") {
-        RestartItems();
+        host::RestartTodayItems();
     } else if (n == "write-file") {
         if (!WriteDeviceFile(c.words[0], c.words[1]))
             Fail(c, "write-file: cannot write " + c.words[0]);
@@ -606,9 +372,7 @@ bool RunCommand(const kbhost::Command& c) {
         if (v < 0) {
             Fail(c, "pixel: the point lies outside the screen");
         } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%06lX", v);
-            EventLine("pixel " + std::to_string(c.x) + " " + std::to_string(c.y) + " " + hex);
+            EventLine(kb::events::Pixel(c.x, c.y, uint32_t(v)));
         }
     } else if (n == "stats") {
         // No Win32 call lists a thread's timers, so the line has no timers field; Wine
@@ -635,9 +399,9 @@ bool ReadFileBytes(const std::wstring& path, std::string& out) {
     return true;
 }
 
-int RunScript(const std::vector<kbhost::Command>& commands) {
+int RunScript(const std::vector<Command>& commands) {
     Settle();
-    for (const kbhost::Command& c : commands) {
+    for (const Command& c : commands) {
         if (g_quit || !RunCommand(c)) break;
         Settle();
     }
@@ -646,82 +410,31 @@ int RunScript(const std::vector<kbhost::Command>& commands) {
 
 // ---- The two modes -----------------------------------------------------------------------
 
-int RunToday(const std::vector<kbhost::Command>* script) {
-    WNDCLASSW wc;
-    ZeroMemory(&wc, sizeof wc);
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = GetModuleHandleW(NULL);
-    wc.lpszClassName = kHostClass;
-    if (!RegisterClassW(&wc)) {
-        std::fprintf(stderr, "TodayHost: cannot register the host window class\n");
-        return 1;
-    }
+int RunToday(const std::vector<Command>* script) {
+    static Win32Environment environment;
     g_host.font = MakeFont(11 * Scale(), false);
     g_host.boldFont = MakeFont(11 * Scale(), true);
     g_host.dateText = DateText();
-    g_host.window =
-        CreateWindowExW(0, kHostClass, L"Desktop", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                        ScreenWidth(), ScreenHeight(), NULL, NULL, GetModuleHandleW(NULL), NULL);
-    if (!g_host.window) {
-        std::fprintf(stderr, "TodayHost: cannot create the host window\n");
-        return 1;
-    }
-    auto owner = std::make_unique<HostItem>();
-    owner->name = "owner";
-    g_host.items.push_back(std::move(owner));
-
-    for (const ItemEntry& entry : ReadItemList()) {
-        auto item = std::make_unique<HostItem>();
-        item->name = Utf8(entry.name);
-        item->custom = true;
-        item->module = LoadLibraryW(entry.dll.c_str());
-        if (!item->module) {
-            std::fprintf(stderr, "TodayHost: the item %s cannot be loaded from %s (error %lu)\n",
-                         item->name.c_str(), Utf8(entry.dll).c_str(), GetLastError());
-            continue;
+    std::string error;
+    int code = 0;
+    if (host::OpenTodayScreen(environment, L"Desktop", 0, ScreenHeight(), error)) {
+        if (script) {
+            RunScript(*script);
+        } else {
+            MSG msg;
+            while (GetMessageW(&msg, NULL, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
         }
-        item->init = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(reinterpret_cast<void*>(
-            GetProcAddress(item->module, MAKEINTRESOURCEA(ORDINAL_INITIALIZEITEM))));
-        if (!item->init) {
-            std::fprintf(stderr, "TodayHost: the item %s has no ordinal 240\n", item->name.c_str());
-            FreeLibrary(item->module);
-            continue;
-        }
-        TODAYLISTITEM& r = item->record;
-        lstrcpynW(r.szName, entry.name.c_str(), MAX_PATH);
-        lstrcpynW(r.szDLLPath, entry.dll.c_str(), MAX_PATH);
-        r.tlit = tlitCustom;
-        r.dwOrder = entry.order;
-        r.fEnabled = entry.enabled ? TRUE : FALSE;
-        r.hinstDLL = item->module;
-        g_host.items.push_back(std::move(item));
-    }
-    for (auto& item : g_host.items)
-        if (item->custom) StartItem(*item);
-    SetFocus(g_host.window);
-    QueryRefresh();
-    SetTimer(g_host.window, kRefreshTimer, kRefreshMs, NULL);
-
-    if (script) {
-        RunScript(*script);
     } else {
-        MSG msg;
-        while (GetMessageW(&msg, NULL, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        std::fprintf(stderr, "TodayHost: %s\n", error.c_str());
+        code = 1;
     }
-
-    KillTimer(g_host.window, kRefreshTimer);
-    for (auto& item : g_host.items)
-        if (item->custom) StopItem(*item);
-    for (auto& item : g_host.items)
-        if (item->custom && item->module) FreeLibrary(item->module);
-    DestroyWindow(g_host.window);
+    host::CloseTodayScreen();
     DeleteObject(g_host.font);
     DeleteObject(g_host.boldFont);
-    g_host.items.clear();
-    return 0;
+    return code;
 }
 
 struct FindMain {
@@ -740,7 +453,7 @@ BOOL CALLBACK FindMainWindow(HWND w, LPARAM p) {
     return TRUE;
 }
 
-int RunProgram(const std::wstring& program, const std::vector<kbhost::Command>* script) {
+int RunProgram(const std::wstring& program, const std::vector<Command>* script) {
     std::wstring line = program;
     STARTUPINFOW si;
     ZeroMemory(&si, sizeof si);
@@ -844,7 +557,7 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
     }
-    std::vector<kbhost::Command> commands;
+    std::vector<Command> commands;
     if (!scriptPath.empty()) {
         std::string text, error;
         if (!ReadFileBytes(HostPath(Utf8(scriptPath)), text)) {
@@ -852,14 +565,18 @@ int wmain(int argc, wchar_t** argv) {
                          Utf8(scriptPath).c_str());
             return 1;
         }
-        if (!kbhost::ParseScript(text, commands, error)) {
+        // The commands todayhost's own parts add to the script language.
+        auto known = [](const std::string& name) {
+            return name == "answer" || name == "dismiss" || name == "restart";
+        };
+        if (!kb::script::ParseScript(text, known, commands, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
         g_host.scripted = true;
         KbScriptHolds(0);
     }
-    const std::vector<kbhost::Command>* script = scriptPath.empty() ? NULL : &commands;
+    const std::vector<Command>* script = scriptPath.empty() ? NULL : &commands;
     int rc = start ? RunProgram(program, script) : RunToday(script);
     if (!valuesPath.empty()) {
         std::string out;

@@ -15,28 +15,9 @@ std::string Utf8(const WCHAR* text, int length) {
     return out;
 }
 
-std::string JsonQuote(const WCHAR* text) {
-    if (!text) return "none";
-    std::string out = "\"";
-    for (unsigned char c : Utf8(text)) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out.push_back(char(c));
-                }
-        }
-    }
-    out.push_back('"');
-    return out;
+kb::events::Text EventText(const WCHAR* text) {
+    if (!text) return std::nullopt;
+    return Utf8(text);
 }
 
 void EventLine(const std::string& line) {

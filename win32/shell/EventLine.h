@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "common/EventLines.h"
+
 extern "C" {
 // Appends one line (UTF-8, without its line feed).
 __declspec(dllexport) void WINAPI KbWriteEventLine(const char* utf8);
@@ -19,8 +21,8 @@ __declspec(dllexport) void WINAPI KbWriteEventLine(const char* utf8);
 namespace kbwin {
 
 std::string Utf8(const WCHAR* text, int length = -1);
-// A JSON string of the text (`none` for a null pointer), escaped as todayhost escapes it.
-std::string JsonQuote(const WCHAR* text);
+// Text for an event line's form (common/EventLines.h): nullopt for a null pointer.
+kb::events::Text EventText(const WCHAR* text);
 void EventLine(const std::string& line);
 
 }  // namespace kbwin

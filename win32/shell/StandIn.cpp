@@ -381,17 +381,15 @@ extern "C" DWORD WINAPI SHRecognizeGesture(SHRGINFO* shrg) {
     } else {
         result = WatchRealStylus(shrg);
     }
-    kbwin::EventLine("gesture hold x=" + std::to_string(shrg->ptDown.x) + " y=" +
-                     std::to_string(shrg->ptDown.y) + " result=" + std::to_string(result ? 1 : 0));
+    kbwin::EventLine(kb::events::GestureHold(shrg->ptDown.x, shrg->ptDown.y, result != 0));
     return result;
 }
 
 extern "C" LRESULT WINAPI SHNotificationAdd(SHNOTIFICATIONDATA* pndAdd) {
     if (!pndAdd) return LRESULT(E_INVALIDARG);
-    kbwin::EventLine("notify add id=" + std::to_string(pndAdd->dwID) +
-                     " duration=" + std::to_string(pndAdd->csDuration) +
-                     " title=" + kbwin::JsonQuote(pndAdd->pszTitle) +
-                     " html=" + kbwin::JsonQuote(pndAdd->pszHTML));
+    kbwin::EventLine(kb::events::NotifyAdd(pndAdd->dwID, pndAdd->csDuration,
+                                           kbwin::EventText(pndAdd->pszTitle),
+                                           kbwin::EventText(pndAdd->pszHTML)));
     HWND timers = TimerWindow();
     for (auto it = Shown().begin(); it != Shown().end(); ++it) {
         if (it->second.id == pndAdd->dwID && SameClsid(it->second.clsid, pndAdd->clsid)) {
@@ -414,7 +412,7 @@ extern "C" LRESULT WINAPI SHNotificationAdd(SHNOTIFICATIONDATA* pndAdd) {
 extern "C" LRESULT WINAPI SHNotificationRemove(const CLSID* pclsid, DWORD dwID) {
     for (auto it = Shown().begin(); it != Shown().end(); ++it) {
         if (it->second.id == dwID && (!pclsid || SameClsid(it->second.clsid, *pclsid))) {
-            kbwin::EventLine("notify remove id=" + std::to_string(dwID));
+            kbwin::EventLine(kb::events::NotifyRemove(dwID));
             if (g_timerWindow) KillTimer(g_timerWindow, it->first);
             Shown().erase(it);
             return S_OK;
@@ -424,7 +422,7 @@ extern "C" LRESULT WINAPI SHNotificationRemove(const CLSID* pclsid, DWORD dwID) 
 }
 
 extern "C" BOOL WINAPI SipShowIM(DWORD dwFlag) {
-    kbwin::EventLine((dwFlag & SIPF_ON) ? "sip on" : "sip off");
+    kbwin::EventLine(kb::events::Sip((dwFlag & SIPF_ON) != 0));
     return TRUE;
 }
 

@@ -32,8 +32,8 @@ std::string StartLine() {
     if (unquoted.size() >= 2 && unquoted.front() == L'"' && unquoted.back() == L'"')
         unquoted = unquoted.substr(1, unquoted.size() - 2);
     bool none = line.empty() || SameNoCase(unquoted, full) || SameNoCase(unquoted, device);
-    return "process start path=" + JsonQuote(device.c_str()) +
-           " cmdline=" + (none ? std::string("none") : JsonQuote(line.c_str()));
+    return kb::events::ProcessStart(Utf8(device.c_str()),
+                                    none ? std::nullopt : EventText(line.c_str()));
 }
 
 }  // namespace kbwin

@@ -382,10 +382,10 @@ BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn) {
     FileDialogState* outer = g_current;
     HWND outerDialog = OpenDialog();
     g_current = &st;
-    HWND window =
-        CreateWindowExW(0, kClassName, lpofn->lpstrTitle ? lpofn->lpstrTitle : u"Open",
-                        WS_POPUP | WS_VISIBLE, 0, 26 * s, ce::Device().screenWidth,
-                        ce::Device().screenHeight - 26 * s, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(
+        0, kClassName, lpofn->lpstrTitle ? lpofn->lpstrTitle : u"Open", WS_POPUP | WS_VISIBLE, 0,
+        ce::kNavBarUnits * s, ce::Device().screenWidth,
+        ce::Device().screenHeight - ce::kNavBarUnits * s, nullptr, nullptr, nullptr, nullptr);
     if (!window) {
         g_current = outer;
         if (st.font) DeleteObject(st.font);

@@ -23,38 +23,20 @@
 #include <string>
 
 #include "gdi/Surface.h"
+#include "cehost.h"
 #include "windef.h"
 
 namespace ce::display {
 
-struct ScreenOptions {
-    bool headless = true;
-    std::string scriptPath;  // empty: none, "-": standard input
-    std::string scriptText;  // the script itself, where scriptPath is empty
-    int zoom = 0;            // 0: choose (2 for screens up to 320 wide, else 1)
-    std::string title = "todayhost";
-};
-
-bool StartScreen(const ScreenOptions& options, std::string& error);
-// Whether a window run can show its window: false, with the reason, where no display
-// answers or where the only video driver there is shows nothing (SDL's offscreen and
-// dummy drivers), so that the caller can run headless instead.
-bool WindowCanBeShown(std::string& why);
-void StopScreen();
+// ScreenOptions, StartScreen, StopScreen, ScriptRunFailed and SetIdleObserver are declared
+// in cehost.h.
 // The composed screen, brought up to date with everything painted so far.
 const gfx::Surface& ScreenImage();
-// True when a script command failed while the run went on (reported on standard error).
-bool ScriptRunFailed();
 
 // For the shell's gesture: a ring of `count` dots (of eight) round a screen point, drawn
 // over the screen and presented; HideGestureRing takes it away again.
 void ShowGestureRing(POINT screen, int count);
 void HideGestureRing();
-// Called at each idle step of the message loop (the queue is empty), before the screen is
-// composed and before the script or the clock moves on. When the observer returns true it
-// has asked for a repaint, and the step ends there so that the paint comes first; it is
-// called again at the next step. The system's bars use it to follow the window titles.
-void SetIdleObserver(bool (*observer)());
 
 // Real-time runs: presents what changed and waits up to timeoutMs for input, which goes
 // to the input queue. False when there is no interactive screen.

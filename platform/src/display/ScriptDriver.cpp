@@ -13,7 +13,7 @@
 
 #include "display/Screen.h"
 #include "display/ScriptHooks.h"
-#include "display/ScriptParser.h"
+#include "common/ScriptParser.h"
 #include "gdi/GdiInternal.h"
 #include "gdi/Png.h"
 #include "kernel/Beneath.h"
@@ -28,6 +28,9 @@
 
 namespace ce::script {
 namespace {
+
+using kb::script::Command;
+using kb::script::ParseScript;
 
 constexpr int64_t kHoldTimeMs = 500;
 
@@ -108,12 +111,6 @@ void PressCommand(int id) {
     if (target) PostMessageW(target, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
-std::string Hex6(uint32_t pixel) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%06X", unsigned(pixel & 0xFFFFFF));
-    return buf;
-}
-
 void WriteDeviceFile(const Command& c) {
     std::string path;
     if (!ce::MapDevicePathUtf8(c.words[0], path)) {
@@ -180,8 +177,7 @@ bool Run(const Command& c) {
             Fail(c, "pixel: the point lies outside the screen");
             return true;
         }
-        ce::LogEvent("pixel " + std::to_string(c.x) + " " + std::to_string(c.y) + " " +
-                     Hex6(image.at(p.x, p.y)));
+        ce::LogEvent(kb::events::Pixel(c.x, c.y, image.at(p.x, p.y)));
     } else if (n == "stats") {
         ce::LogEvent("stats paints=" + std::to_string(ce::user::PaintCount()) +
                      " gdi_objects=" + std::to_string(ce::gdi::LiveObjectCount()) +

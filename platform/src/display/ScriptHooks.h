@@ -9,20 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cehost.h"
 #include "windef.h"
 
 namespace ce::script {
 
-// A handler gets the words after the command name (JSON strings already decoded for
-// commands that take them) and returns false with an error text for bad arguments.
-using CommandHandler =
-    std::function<bool(const std::vector<std::string>& args, std::string& error)>;
-void RegisterCommand(const std::string& name, CommandHandler handler);
-
-// The window whose client coordinates `tap`, `hold` and `pixel` use, and to which `key`
-// goes (the Today host window in `todayhost run`, the main window in `todayhost start`).
-void SetTargetWindow(HWND window);
-void SetKeyWindow(HWND window);
+// CommandHandler, RegisterCommand, SetTargetWindow and SetKeyWindow are declared in
+// cehost.h.
 
 // True while a script drives this process (virtual time, headless).
 bool Active();

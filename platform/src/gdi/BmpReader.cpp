@@ -42,121 +42,164 @@ struct Channel {
     }
 };
 
-}  // namespace
+// What the file and information headers say.
+struct Header {
+    uint32_t pixelOffset = 0;
+    uint32_t infoSize = 0;
+    int32_t width = 0;
+    int64_t height = 0;
+    bool topDown = false;
+    uint16_t depth = 0;
+    uint32_t compression = 0;
+    uint32_t colorsUsed = 0;
+    bool paletted = false;
+    bool fields = false;  // bit-field masks
+};
 
-bool DecodeBmp(const uint8_t* data, size_t size, Surface& out) {
-    out = Surface();
+// The headers, checked: a known information header inside the file, one plane, a picture
+// of at most kMaxBmpPixels, a depth and compression that are read here.
+bool ReadHeader(const uint8_t* data, size_t size, Header& h) {
     if (!data || size < kFileHeader + 4 || data[0] != 'B' || data[1] != 'M') return false;
-    const uint32_t pixelOffset = U32(data + 10);
+    h.pixelOffset = U32(data + 10);
     const uint8_t* info = data + kFileHeader;
-    const uint32_t infoSize = U32(info);
-    if (infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124)
+    h.infoSize = U32(info);
+    if (h.infoSize != 40 && h.infoSize != 52 && h.infoSize != 56 && h.infoSize != 108 &&
+        h.infoSize != 124)
         return false;
-    if (size < kFileHeader + infoSize) return false;
+    if (size < kFileHeader + h.infoSize) return false;
 
-    const int32_t width = int32_t(U32(info + 4));
+    h.width = int32_t(U32(info + 4));
     const int32_t rawHeight = int32_t(U32(info + 8));
     const uint16_t planes = U16(info + 12);
-    const uint16_t depth = U16(info + 14);
-    const uint32_t compression = U32(info + 16);
-    const uint32_t colorsUsed = U32(info + 32);
-    if (planes != 1 || width <= 0 || rawHeight == 0 ||
+    h.depth = U16(info + 14);
+    h.compression = U32(info + 16);
+    h.colorsUsed = U32(info + 32);
+    if (planes != 1 || h.width <= 0 || rawHeight == 0 ||
         rawHeight == std::numeric_limits<int32_t>::min())
         return false;
-    const bool topDown = rawHeight < 0;
-    const int64_t height = topDown ? -int64_t(rawHeight) : int64_t(rawHeight);
-    if (int64_t(width) * height > kMaxBmpPixels) return false;
+    h.topDown = rawHeight < 0;
+    h.height = h.topDown ? -int64_t(rawHeight) : int64_t(rawHeight);
+    if (int64_t(h.width) * h.height > kMaxBmpPixels) return false;
 
-    const bool paletted = depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    if (!paletted && depth != 16 && depth != 24 && depth != 32) return false;
-    const bool fields = compression == kBiBitfields || compression == kBiAlphaBitfields;
-    if (compression != kBiRgb && !(fields && (depth == 16 || depth == 32))) return false;
+    h.paletted = h.depth == 1 || h.depth == 2 || h.depth == 4 || h.depth == 8;
+    if (!h.paletted && h.depth != 16 && h.depth != 24 && h.depth != 32) return false;
+    h.fields = h.compression == kBiBitfields || h.compression == kBiAlphaBitfields;
+    return h.compression == kBiRgb || (h.fields && (h.depth == 16 || h.depth == 32));
+}
 
-    // Masks: inside the header from 52 bytes on, else just after a 40-byte header.
-    size_t afterHeader = kFileHeader + infoSize;
+// The channels of a 16- or 32-bit pixel: the masks inside the header from 52 bytes on, else
+// just after a 40-byte header (afterHeader then moves past them), else the defaults.
+bool ReadMasks(const uint8_t* data, size_t size, const Header& h, size_t& afterHeader, Channel& red,
+               Channel& green, Channel& blue) {
     uint32_t masks[3];
-    if (fields) {
-        const uint8_t* m = info + 40;
-        if (infoSize == 40) {
-            const size_t count = compression == kBiAlphaBitfields ? 4 : 3;
+    if (h.fields) {
+        const uint8_t* m = data + kFileHeader + 40;
+        if (h.infoSize == 40) {
+            const size_t count = h.compression == kBiAlphaBitfields ? 4 : 3;
             if (size < afterHeader + 4 * count) return false;
             afterHeader += 4 * count;
         }
         masks[0] = U32(m);
         masks[1] = U32(m + 4);
         masks[2] = U32(m + 8);
-    } else if (depth == 16) {
+    } else if (h.depth == 16) {
         masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
     } else {
         masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
     }
-    Channel red, green, blue;
-    if (!paletted && depth != 24 &&
-        (!Channel::Make(masks[0], red) || !Channel::Make(masks[1], green) ||
-         !Channel::Make(masks[2], blue)))
-        return false;
+    if (h.paletted || h.depth == 24) return true;
+    return Channel::Make(masks[0], red) && Channel::Make(masks[1], green) &&
+           Channel::Make(masks[2], blue);
+}
 
-    // The palette: as many entries as the header says, at most what the depth can index.
+// The palette: as many entries as the header says, at most what the depth can index.
+bool ReadPalette(const uint8_t* data, size_t size, const Header& h, size_t afterHeader,
+                 uint32_t (&palette)[256], uint32_t& paletteSize) {
+    paletteSize = 0;
+    if (!h.paletted) return true;
+    const uint32_t most = 1u << h.depth;
+    paletteSize = h.colorsUsed == 0 || h.colorsUsed > most ? most : h.colorsUsed;
+    if (size < afterHeader || (size - afterHeader) / 4 < paletteSize) return false;
+    for (uint32_t i = 0; i < paletteSize; ++i) {
+        const uint8_t* e = data + afterHeader + 4 * size_t(i);
+        palette[i] = uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+    }
+    return true;
+}
+
+// The rows' stride (each padded to four bytes); false when the rows are not all in the
+// file (the last row's padding may be missing).
+bool RowsPresent(size_t size, const Header& h, uint64_t& stride) {
+    const uint64_t rowBits = uint64_t(h.width) * h.depth;
+    stride = (rowBits + 31) / 32 * 4;
+    const uint64_t lastRow = (rowBits + 7) / 8;
+    if (h.pixelOffset >= size) return false;
+    const uint64_t available = size - h.pixelOffset;
+    return available >= lastRow && (uint64_t(h.height) - 1) <= (available - lastRow) / stride;
+}
+
+struct Colours {
     uint32_t palette[256] = {};
     uint32_t paletteSize = 0;
-    if (paletted) {
-        const uint32_t most = 1u << depth;
-        paletteSize = colorsUsed == 0 || colorsUsed > most ? most : colorsUsed;
-        if (size < afterHeader || (size - afterHeader) / 4 < paletteSize) return false;
-        for (uint32_t i = 0; i < paletteSize; ++i) {
-            const uint8_t* e = data + afterHeader + 4 * size_t(i);
-            palette[i] = uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
-        }
-    }
+    Channel red, green, blue;
+};
 
-    // The rows: each padded to four bytes; the last row's padding may be missing.
-    const uint64_t rowBits = uint64_t(width) * depth;
-    const uint64_t stride = (rowBits + 31) / 32 * 4;
-    const uint64_t lastRow = (rowBits + 7) / 8;
-    if (pixelOffset >= size) return false;
-    const uint64_t available = size - pixelOffset;
-    if (available < lastRow || (uint64_t(height) - 1) > (available - lastRow) / stride)
+void DecodeRow(const uint8_t* in, const Header& h, const Colours& c, uint32_t* dst) {
+    const int width = h.width;
+    switch (h.depth) {
+        case 1:
+        case 2:
+        case 4:
+        case 8: {
+            const int perByte = 8 / h.depth;
+            const uint32_t valueMask = (1u << h.depth) - 1;
+            for (int x = 0; x < width; ++x) {
+                const int shift = 8 - h.depth * (x % perByte + 1);
+                const uint32_t index = (in[x / perByte] >> shift) & valueMask;
+                dst[x] = index < c.paletteSize ? c.palette[index] : 0;
+            }
+            break;
+        }
+        case 16:
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = U16(in + 2 * x);
+                dst[x] = c.red.Eight(p) << 16 | c.green.Eight(p) << 8 | c.blue.Eight(p);
+            }
+            break;
+        case 24:
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = in + 3 * x;
+                dst[x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+            break;
+        case 32:
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = U32(in + 4 * x);
+                dst[x] = c.red.Eight(p) << 16 | c.green.Eight(p) << 8 | c.blue.Eight(p);
+            }
+            break;
+    }
+}
+
+}  // namespace
+
+bool DecodeBmp(const uint8_t* data, size_t size, Surface& out) {
+    out = Surface();
+    Header h;
+    if (!ReadHeader(data, size, h)) return false;
+    size_t afterHeader = kFileHeader + h.infoSize;
+    Colours colours;
+    uint64_t stride = 0;
+    if (!ReadMasks(data, size, h, afterHeader, colours.red, colours.green, colours.blue) ||
+        !ReadPalette(data, size, h, afterHeader, colours.palette, colours.paletteSize) ||
+        !RowsPresent(size, h, stride))
         return false;
 
-    out.Resize(width, int(height), false);
-    const uint8_t* pixels = data + pixelOffset;
-    for (int64_t row = 0; row < height; ++row) {
-        const uint8_t* in = pixels + uint64_t(row) * stride;
-        const int y = int(topDown ? row : height - 1 - row);
-        uint32_t* dst = out.scanline(y);
-        switch (depth) {
-            case 1:
-            case 2:
-            case 4:
-            case 8: {
-                const int perByte = 8 / depth;
-                const uint32_t valueMask = (1u << depth) - 1;
-                for (int x = 0; x < width; ++x) {
-                    const int shift = 8 - depth * (x % perByte + 1);
-                    const uint32_t index = (in[x / perByte] >> shift) & valueMask;
-                    dst[x] = index < paletteSize ? palette[index] : 0;
-                }
-                break;
-            }
-            case 16:
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t p = U16(in + 2 * x);
-                    dst[x] = red.Eight(p) << 16 | green.Eight(p) << 8 | blue.Eight(p);
-                }
-                break;
-            case 24:
-                for (int x = 0; x < width; ++x) {
-                    const uint8_t* p = in + 3 * x;
-                    dst[x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-                }
-                break;
-            case 32:
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t p = U32(in + 4 * x);
-                    dst[x] = red.Eight(p) << 16 | green.Eight(p) << 8 | blue.Eight(p);
-                }
-                break;
-        }
+    out.Resize(h.width, int(h.height), false);
+    const uint8_t* pixels = data + h.pixelOffset;
+    for (int64_t row = 0; row < h.height; ++row) {
+        const int y = int(h.topDown ? row : h.height - 1 - row);
+        DecodeRow(pixels + uint64_t(row) * stride, h, colours, out.scanline(y));
     }
     return true;
 }

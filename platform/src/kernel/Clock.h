@@ -9,19 +9,17 @@
 #include <string>
 #include <time.h>
 
+#include "cehost.h"
 #include "winbase.h"
 
 namespace ce::clock {
 
 enum class Mode { Real, SetStart, Virtual };
 
-// "YYYY-MM-DD HH:MM:SS" -> start; false on a malformed text.
-bool ParseClockText(const std::string& text, SYSTEMTIME& out);
+// ParseClockText, UseRealTime and UseSetStart are declared in cehost.h.
 std::string FormatClockText(const SYSTEMTIME& time);
 
-void UseRealTime();
-void UseSetStart(const SYSTEMTIME& start);  // runs on in real time
-void UseVirtual(const SYSTEMTIME& start);   // moves only through Advance
+void UseVirtual(const SYSTEMTIME& start);  // moves only through Advance
 Mode CurrentMode();
 
 // Milliseconds since an arbitrary origin, monotonic; timers are scheduled on this.

@@ -9,20 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "common/EventLines.h"
+#include "common/Json.h"
 #include "kernel/Utf8.h"
+#include "cehost.h"
 #include "windef.h"
 
 namespace ce {
 
-// Writes one line (a newline is added).
-void LogEvent(std::string_view line);
+// LogEvent (one line, a newline added) is declared in cehost.h.
 
-// A JSON string literal of UTF-8 text, quotes included: "a\\b \"c\"".
-std::string JsonQuote(std::string_view utf8);
-// Reads the JSON string literal that starts at s[i] (a quote) into out as UTF-8; i ends after
-// the closing quote. False with a reason in error when the literal is malformed.
-bool ReadJsonString(const std::string& s, size_t& i, std::string& out, std::string& error);
-// The same for UTF-16 text (a null pointer gives "none" without quotes).
+// JSON string literals (common/Json.h).
+using kb::JsonQuote;
+using kb::ReadJsonString;
+// A JSON string literal of UTF-16 text (a null pointer gives "none" without quotes).
 std::string JsonQuoteWide(const WCHAR* text);
+// UTF-16 text for an event line's form (common/EventLines.h): nullopt for a null pointer.
+kb::events::Text EventText(const WCHAR* text);
 
 }  // namespace ce

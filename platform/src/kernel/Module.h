@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kernel/ModuleDescriptor.h"
+#include "cehost.h"
 #include "windows.h"
 
 namespace ce::kernel {
@@ -43,9 +44,6 @@ int ModuleUnit(HMODULE module);
 // (GetSystemMetrics, GetDeviceCaps of a screen context, the stock system font) scale by.
 int ProgramUnit();
 
-// Loads an EXE module and runs its WinMain(instance, NULL, commandLine, SW_SHOW) to its
-// end. Returns false with an error text when the file is missing or is not a program.
-bool RunProgram(const std::u16string& devicePath, const std::u16string& commandLine, int& exitCode,
-                std::string& error);
+// RunProgram (an EXE module to its end) is declared in cehost.h.
 
 }  // namespace ce::kernel

@@ -172,8 +172,8 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
     using namespace ce::kernel;
     // The line is printed for every call; a program that is not there (or no program
     // named at all) adds found=false after the fields every line has.
-    const std::string startLine = "process start path=" + ce::JsonQuoteWide(lpApplicationName) +
-                                  " cmdline=" + ce::JsonQuoteWide(lpCommandLine);
+    const std::string startLine =
+        kb::events::ProcessStart(ce::EventText(lpApplicationName), ce::EventText(lpCommandLine));
     if (lpProcessInformation) *lpProcessInformation = PROCESS_INFORMATION{};
     std::u16string application, arguments;
     bool hasArguments = lpCommandLine != nullptr;

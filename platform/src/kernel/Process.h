@@ -10,19 +10,11 @@
 #include <map>
 #include <string>
 
+#include "cehost.h"
+
 namespace ce::kernel {
 
-struct LaunchConfig {
-    bool headless = true;
-    bool scripted = false;                         // a script drives this process
-    std::map<std::string, std::string> scriptFor;  // lower-case file name -> script path
-    std::string hostPath;                          // empty: /proc/self/exe
-};
-
-void SetLaunchConfig(const LaunchConfig& config);
+// LaunchConfig, SetLaunchConfig and ProgramKey are declared in cehost.h.
 const LaunchConfig& CurrentLaunchConfig();
-
-// The file-name part of a device path, lower-cased (ASCII), for --script-for matching.
-std::string ProgramKey(const std::string& devicePathUtf8);
 
 }  // namespace ce::kernel

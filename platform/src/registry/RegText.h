@@ -23,19 +23,12 @@
 
 #include <string>
 
+#include "cehost.h"
+
 namespace ce::registry {
 
-// The whole device registry as .reg text (UTF-8, "Windows Registry Editor Version 5.00"),
-// read in one snapshot. False, with error saying why, when the registry cannot be read.
-bool ExportRegText(std::string& text, std::string& error);
-// The same; an empty string when the registry cannot be read.
+// ExportRegText(text, error) and ImportRegText are declared in cehost.h. This one gives the
+// whole registry's text, or an empty string when the registry cannot be read.
 std::string ExportRegText();
-
-// Applies a .reg file (UTF-8, or UTF-16LE with BOM, CRLF or LF, continued hex lines,
-// comments, @, "name"=-, dword:, hex:, hex(N):, escaped quotes). All or nothing: a
-// malformed file changes nothing and error says "line N: what is wrong". Keys nest at most
-// MaxKeyDepth (512) levels below their root. A registry that cannot be written (damaged,
-// read-only, or locked by another program past the wait) changes nothing and says so.
-bool ImportRegText(const std::string& bytes, std::string& error);
 
 }  // namespace ce::registry

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "cehost.h"
+
 struct sqlite3;
 
 namespace ce::registry {
@@ -75,11 +77,7 @@ sqlite3* Connection(std::string* error = nullptr, Use use = Use::Read);
 uint64_t Replacements();
 // The database file of the current device.
 std::string DatabasePath();
-// Opens the current device's registry; false with a sentence saying what is wrong.
-bool CheckOpen(std::string& error);
-// Folds the journal of this process's open connection into the database file now (other
-// processes permitting); nothing when the registry is not open.
-void Checkpoint();
+// CheckOpen and Checkpoint are declared in cehost.h.
 // Checkpoints and closes this process's connection; the next call opens it again.
 void CloseConnection();
 

@@ -27,8 +27,7 @@ int MoveTolerance() {
 }
 
 void LogResult(const SHRGINFO* info, DWORD result) {
-    ce::LogEvent("gesture hold x=" + std::to_string(info->ptDown.x) + " y=" +
-                 std::to_string(info->ptDown.y) + " result=" + std::to_string(result ? 1 : 0));
+    ce::LogEvent(kb::events::GestureHold(info->ptDown.x, info->ptDown.y, result != 0));
 }
 
 // Looks at the input that has arrived: 0 while the stylus stays, -1 when it was lifted or

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "display/ScriptHooks.h"
-#include "display/ScriptParser.h"
+#include "common/ScriptParser.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
 #include "windows.h"
@@ -308,7 +308,7 @@ void RegisterNotificationCommands() {
     script::RegisterCommand(
         "dismiss", [](const std::vector<std::string>& args, std::string& error) {
             uint64_t value = 0;
-            if (args.size() != 1 || !script::ParseScriptNumber(args[0], 0xFFFFFFFFu, value)) {
+            if (args.size() != 1 || !kb::script::ParseScriptNumber(args[0], 0xFFFFFFFFu, value)) {
                 error = "dismiss needs a notification id from 0 to 4294967295";
                 return false;
             }
@@ -335,10 +335,9 @@ LRESULT WINAPI SHNotificationAdd(SHNOTIFICATIONDATA* pndAdd) {
     std::u16string title = pndAdd->pszTitle
                                ? std::u16string(reinterpret_cast<const char16_t*>(pndAdd->pszTitle))
                                : u"";
-    ce::LogEvent("notify add id=" + std::to_string(pndAdd->dwID) +
-                 " duration=" + std::to_string(pndAdd->csDuration) +
-                 " title=" + ce::JsonQuoteWide(pndAdd->pszTitle) +
-                 " html=" + ce::JsonQuoteWide(pndAdd->pszHTML));
+    ce::LogEvent(kb::events::NotifyAdd(pndAdd->dwID, pndAdd->csDuration,
+                                       ce::EventText(pndAdd->pszTitle),
+                                       ce::EventText(pndAdd->pszHTML)));
     auto& all = All();
     for (size_t i = 0; i < all.size(); ++i) {
         if (all[i]->id == pndAdd->dwID && SameClsid(all[i]->clsid, pndAdd->clsid)) {
@@ -365,7 +364,7 @@ LRESULT WINAPI SHNotificationRemove(const CLSID* pclsid, DWORD dwID) {
     auto& all = All();
     for (size_t i = 0; i < all.size(); ++i) {
         if (all[i]->id == dwID && (!pclsid || SameClsid(all[i]->clsid, *pclsid))) {
-            ce::LogEvent("notify remove id=" + std::to_string(dwID));
+            ce::LogEvent(kb::events::NotifyRemove(dwID));
             Release(*all[i]);
             all.erase(all.begin() + long(i));
             return 0;  // S_OK

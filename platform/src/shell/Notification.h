@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "cehost.h"
+
 namespace ce::shell {
 
-// Registers the script command `dismiss ID` (the host calls this once).
-void RegisterNotificationCommands();
+// RegisterNotificationCommands is declared in cehost.h.
 
 // One run of the bubble's text: its characters and whether they are bold.
 struct TextRun {

@@ -83,7 +83,7 @@ void ShowPanel() {
 
 BOOL WINAPI SipShowIM(DWORD dwFlag) {
     bool on = (dwFlag & SIPF_ON) != 0;
-    ce::LogEvent(on ? "sip on" : "sip off");
+    ce::LogEvent(kb::events::Sip(on));
     if (on) {
         ShowPanel();
     } else if (g_panel) {

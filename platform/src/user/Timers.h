@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "cehost.h"
 #include "windows.h"
 
 namespace ce::user {
@@ -20,10 +21,7 @@ int ActiveTimerCount();
 // next due time set when remove is set).
 bool TakeDueTimer(MSG& out, HWND filter, UINT min, UINT max, bool remove);
 
-// Lets the timer come up to ms after its due time in real time: it then comes with the next
-// wake for anything else within that time rather than with a wake of its own. Virtual time
-// keeps every timer exact. False when there is no such timer.
-bool SetTimerTolerance(HWND window, UINT_PTR id, UINT ms);
+// SetTimerTolerance is declared in cehost.h.
 
 // Called when a window goes away, so that its timers stop.
 void ForgetWindowTimers(HWND handle);

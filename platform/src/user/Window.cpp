@@ -237,7 +237,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         // Default top-level windows cover the screen below the title bar, as on the device.
         if (x == CW_USEDEFAULT) {
             x = 0;
-            y = 26 * s;
+            y = ce::kNavBarUnits * s;
         }
         if (width == CW_USEDEFAULT) width = screenW - x;
         if (height == CW_USEDEFAULT) height = screenH - y;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace ce::script {
+namespace kb::script {
 
 struct Command {
     int line = 0;
@@ -39,4 +39,4 @@ bool ParseDuration(const std::string& text, int64_t& ms);
 // Splits a line's arguments into words; JSON strings are decoded.
 bool SplitWords(const std::string& text, std::vector<std::string>& words, std::string& error);
 
-}  // namespace ce::script
+}  // namespace kb::script

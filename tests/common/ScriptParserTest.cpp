@@ -1,11 +1,11 @@
 // The script parser: what each command line reads as, and the error of each bad line.
 #include <gtest/gtest.h>
 
-#include "display/ScriptParser.h"
+#include "common/ScriptParser.h"
 
 namespace {
 
-using ce::script::Command;
+using kb::script::Command;
 
 bool KnownByHost(const std::string& name) {
     return name == "restart" || name == "answer";
@@ -73,7 +73,7 @@ TEST_P(GoodLines, ReadAsTheirCommand) {
     std::vector<Command> commands;
     std::string error;
     ASSERT_TRUE(
-        ce::script::ParseScript("# a comment\n\n" + c.line + "\r\n", KnownByHost, commands, error))
+        kb::script::ParseScript("# a comment\n\n" + c.line + "\r\n", KnownByHost, commands, error))
         << error;
     ASSERT_EQ(commands.size(), 1u);
     const Command& got = commands[0];
@@ -122,7 +122,7 @@ class BadLines : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadLines, AreRefusedWithTheirLineNumber) {
     std::vector<Command> commands;
     std::string error;
-    EXPECT_FALSE(ce::script::ParseScript("wait 1s\n" + GetParam().line + "\nquit\n", KnownByHost,
+    EXPECT_FALSE(kb::script::ParseScript("wait 1s\n" + GetParam().line + "\nquit\n", KnownByHost,
                                          commands, error));
     EXPECT_EQ(error, GetParam().error);
 }
@@ -154,7 +154,7 @@ TEST(ScriptNumber, DigitsWithinTheirRangeOnly) {
     };
     for (const Case& c : cases) {
         uint64_t value = 0;
-        EXPECT_EQ(ce::script::ParseScriptNumber(c.text, c.max, value), c.ok) << c.text;
+        EXPECT_EQ(kb::script::ParseScriptNumber(c.text, c.max, value), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
         }

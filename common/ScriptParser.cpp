@@ -1,11 +1,11 @@
 // ScriptParser - see ScriptParser.h.
-#include "display/ScriptParser.h"
+#include "common/ScriptParser.h"
 
 #include <cstdlib>
 
-#include "kernel/EventLog.h"
+#include "common/Json.h"
 
-namespace ce::script {
+namespace kb::script {
 namespace {
 
 bool IsBlank(char c) {
@@ -137,7 +137,7 @@ bool SplitWords(const std::string& text, std::vector<std::string>& words, std::s
         if (text[i] == '#') break;
         std::string word;
         if (text[i] == '"') {
-            if (!ce::ReadJsonString(text, i, word, error)) return false;
+            if (!kb::ReadJsonString(text, i, word, error)) return false;
             if (i < text.size() && !IsBlank(text[i])) {
                 error = "text after a closing quote";
                 return false;
@@ -207,4 +207,4 @@ bool ParseScript(const std::string& script, const std::function<bool(const std::
     return true;
 }
 
-}  // namespace ce::script
+}  // namespace kb::script
