@@ -110,7 +110,7 @@ void DrawBar(HDC dc, const RECT& all) {
     RECT title{button.right + 6 * s, 0, right.right - int(size.cx) - 6 * s, all.bottom};
     if (title.right > title.left)
         DrawTextW(dc, W(b.title.c_str()), int(b.title.size()), &title,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
 }
 
