@@ -12,6 +12,7 @@
 #include "FirstLine.h"
 #include "NavBar.h"
 #include "Selection.h"
+#include "SoftKeyBar.h"
 #include "display/ScriptHooks.h"
 #include "kernel/Device.h"
 #include "kernel/EventLog.h"
@@ -143,6 +144,9 @@ struct HostState {
     HFONT boldFont = nullptr;
     bool english = false;
     FirstLineTexts line;  // the first line's texts for the current date
+    // The device's one form of the first line, chosen at the first paint.
+    FirstLineLayout lineLayout;
+    bool lineLaidOut = false;
 };
 
 HostState& H() {
@@ -286,8 +290,14 @@ void DrawHost(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, selected ? kHighlightedText : kText);
     RECT text{4 * s, 0, all.right - 4 * s, OwnerHeight()};
-    const FirstLineLayout layout =
-        LayOutFirstLine(dc, h.boldFont, h.font, text.right - text.left, FirstLineGap(), h.line);
+    if (!h.lineLaidOut) {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        h.lineLayout = LayOutDeviceFirstLine(dc, h.boldFont, h.font, text.right - text.left,
+                                             FirstLineGap(), h.english, now.wYear);
+        h.lineLaidOut = true;
+    }
+    const FirstLineLayout layout = h.lineLayout;
     const std::u16string& date = layout.date == DateForm::Long ? h.line.longDate : h.line.shortDate;
     HGDIOBJ old = SelectObject(dc, h.boldFont);
     DrawTextW(dc, W(date.c_str()), int(date.size()), &text,
@@ -432,8 +442,10 @@ int RunTodayScreen(std::string& error) {
     // The Today screen lies below the navigation bar, which shows its title.
     CreateNavBar(h.english);
     const int top = NavBarHeight();
+    const int bottom = height - SoftKeyBarHeight();  // the soft-key bar lies below it
+    CreateSoftKeyBar(h.english);
     h.window = CreateWindowExW(0, kHostClass, W(h.english ? u"Today" : u"Сегодня"),
-                               WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, top, width, height - top,
+                               WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, top, width, bottom - top,
                                nullptr, nullptr, nullptr, nullptr);
     if (!h.window) {
         error = "cannot create the host window";
@@ -508,6 +520,7 @@ int RunTodayScreen(std::string& error) {
     for (auto& item : h.items)
         if (item->custom && item->module) FreeLibrary(item->module);
     DestroyWindow(h.window);
+    DestroySoftKeyBar();
     DestroyNavBar();
     DeleteObject(h.font);
     DeleteObject(h.boldFont);
