@@ -180,14 +180,15 @@ TEST(HostBubble, ANewOneWithTheSameIdReplacesTheOld) {
 
 TEST(HostSip, ShowsAndHidesTheInputPanelAtTheBottom) {
     HostDevice device;
-    // Screen y 310 (item y 262) at x 0 is the panel's frame beside the space bar.
+    // Screen y 280 (item y 232) at x 0, above the soft-key bar, is the panel's frame beside
+    // its third row of keys.
     kb::test::HostRun r = device.Run(
-        "pixel 0 262\ntap 60 10\nwait 100ms\npixel 0 262\ntap 60 10\nwait 100ms\n"
-        "pixel 0 262\nquit\n");
+        "pixel 0 232\ntap 60 10\nwait 100ms\npixel 0 232\ntap 60 10\nwait 100ms\n"
+        "pixel 0 232\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     EXPECT_EQ(Only(r, {"sip ", "pixel "}),
-              (Lines{"pixel 0 262 E8F0F8", "sip on", "pixel 0 262 A0A0A0", "sip off",
-                     "pixel 0 262 E8F0F8"}))
+              (Lines{"pixel 0 232 E8F0F8", "sip on", "pixel 0 232 A0A0A0", "sip off",
+                     "pixel 0 232 E8F0F8"}))
         << Dump(r);
 }
 
