@@ -165,6 +165,8 @@ HWND CreateNavBar(bool english) {
     wc.lpszClassName = kBarClass;
     RegisterClassW(&wc);
     b.english = english;
+    // The system's other parts (dialogs, bubbles, the input panel) speak the same language.
+    ce::Device().english = english;
     b.titleFont = MakeFont(11 * Scale(), true);
     b.font = MakeFont(11 * Scale(), false);
     b.title = ForegroundTitle();

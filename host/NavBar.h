@@ -19,7 +19,8 @@
 namespace host {
 
 // Creates the bar (once per process) and starts following the foreground window. The
-// texts of the Start button come in the device's language.
+// texts of the Start button come in the device's language, and so do those of the
+// system's other parts from then on (ce::Device().english).
 HWND CreateNavBar(bool english);
 void DestroyNavBar();
 // The bar's height on this device's screen.

@@ -21,6 +21,9 @@ struct DeviceConfig {
     int screenHeight = 320;
     CodePage codePage = CodePage::Utf8;
     bool headless = true;
+    // The language of the system's own texts (common dialogs, bubbles, the input panel):
+    // English, else Russian, as the device was installed. The host sets it.
+    bool english = false;
 };
 
 // The process's device. Until InitDevice runs it is read from CE_DEVICE_ROOT (or ./device).
@@ -28,6 +31,10 @@ DeviceConfig& Device();
 // The system's scale unit: its own windows are laid out in units of a 240-pixel-wide
 // screen, each unit this many pixels (1 at 240 and 320 wide, 2 at 480).
 int ScaleUnit();
+// One of the system's own texts in the device's language.
+inline const WCHAR* SystemText(const WCHAR* english, const WCHAR* russian) {
+    return Device().english ? english : russian;
+}
 
 // Reads DIR/device.ini into Device(); missing keys keep their defaults. Returns false, with
 // the reason in *error, when DIR does not exist, or device.ini is no regular file, or its
