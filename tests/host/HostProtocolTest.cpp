@@ -3,6 +3,10 @@
 // input panel and started programs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "HostDevice.h"
 
 namespace {
@@ -258,6 +262,49 @@ TEST(HostStart, RunsOneProgramWithItsScriptAndGivesItsExitCode) {
         "quit\n");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("nothing.exe"), std::string::npos) << missing.err;
+}
+
+// In windows on an X server without a window manager: a started program's window has the
+// keyboard focus, and when that window goes the focus is left on nothing. The Today
+// screen's window takes it back, so a key pressed afterwards (the pointer away from every
+// window) still moves the selection.
+TEST(HostWindow, KeysReachTheTodayScreenAfterAProgramsWindowGoes) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0 ||
+        std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    HostDevice device;
+    const std::string out = device.root() + "/out.txt";
+    const std::string script = device.ScriptFile(
+        "focus.sh",
+        "\"$1\" run --root \"$2\" >> \"$3\" 2> /dev/null & app=$!\n"
+        "for i in $(seq 200); do w=$(xdotool search --onlyvisible --name '^todayhost$' "
+        "2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.1; done\n"
+        "sleep 1\n"
+        // The test item's x 210 (window x 420, zoomed twice) starts the test program.
+        "xdotool mousemove --window \"$w\" 420 116 click 1\n"
+        "for i in $(seq 200); do c=$(xdotool search --onlyvisible --name '^todayhost$' "
+        "2>/dev/null | grep -v \"^$w$\" | head -1); [ -n \"$c\" ] && break; sleep 0.1; done\n"
+        "sleep 1\n"
+        "xdotool windowfocus --sync \"$c\"; xdotool mousemove 0 0\n"
+        "xdotool windowkill \"$c\"\n"
+        "for i in $(seq 100); do xdotool search --onlyvisible --name '^todayhost$' | grep -q "
+        "\"^$c$\" || break; sleep 0.1; done\n"
+        "sleep 1\n"
+        "echo '--- the program window is gone' >> \"$3\"\n"
+        "xdotool key Up; sleep 1\n"
+        "kill $app; wait $app\n");
+    const std::string command = "timeout 90 xvfb-run -a -n " +
+                                std::to_string(100 + getpid() % 5000) + " bash '" + script + "' '" +
+                                kb::test::TodayHostPath() + "' '" + device.root() + "' '" + out +
+                                "' > /dev/null 2>&1";
+    std::system(command.c_str());
+    const std::string text = kb::test::ReadFile(out);
+    ASSERT_NE(text.find("testprog start"), std::string::npos) << text;
+    const size_t gone = text.find("--- the program window is gone");
+    ASSERT_NE(gone, std::string::npos) << text;
+    EXPECT_NE(text.find("host selection item=", gone), std::string::npos)
+        << "the key after the program's window went reached nothing\n"
+        << text;
 }
 
 }  // namespace
