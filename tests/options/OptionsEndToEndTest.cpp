@@ -491,6 +491,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, Layout,
                              return std::string(info.param.name);
                          });
 
+// ---- Landscape --------------------------------------------------------------------------------
+
+// At 320 x 240 the window (268 high from screen row 26) reaches below the soft-key bar (rows
+// 214..239): the holiday and user-day colour buttons (client rows 192..216 and 227..251)
+// lie under it. The window scrolls beside a bar at its right: two taps on the bar (its down
+// arrow, then the track below the thumb) bring its bottom up to the soft-key bar, and the
+// two buttons then open their dialogs where they show; Save keeps both colours.
+TEST(Landscape, ScrollingBringsTheLowColourButtonsIntoReach) {
+    OptionsDevice device({.width = 320, .english = false});
+    ASSERT_EQ(device.install().exitCode, 0) << device.install().err;
+    const std::string shot = device.root() + "/scrolled.png";
+    kb::test::HostRun r = device.StartOptions(
+        "tap 314 180\ntap 314 180\nshot " + shot +
+        "\nanswer color 1 2 3\ntap 60 200\nwait 250ms\nanswer color 4 5 6\ntap 60 235\n"
+        "wait 250ms\ncommand 407\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Has("dialog color result=010203")) << r.out;
+    EXPECT_TRUE(r.Has("dialog color result=040506")) << r.out;
+    EXPECT_EQ(device.ValueLine("ColorHol"), "\"ColorHol\"=\"001 002 003\"");
+    EXPECT_EQ(device.ValueLine("ColorUser"), "\"ColorUser\"=\"004 005 006\"");
+    // Scrolled by 80: the user-day swatch (client rows 227..251, blue as installed) shows on
+    // screen rows 173..197, above the soft keys.
+    ce::gfx::Surface s;
+    ASSERT_TRUE(ce::gfx::ReadPng(shot, s));
+    EXPECT_EQ(s.at(270, 185) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(s.at(20, 226) & 0xFFFFFF, 0x203870u) << "the soft-key bar moved";
+}
+
 // ---- The soft keys ---------------------------------------------------------------------------
 
 struct SoftKeyCase {

@@ -10,6 +10,7 @@
 #include "user/Input.h"
 #include "user/MessageQueue.h"
 #include "user/Rect.h"
+#include "user/ScrollView.h"
 #include "user/Timers.h"
 #include "user/UpdateRegion.h"
 #include "user/WindowClass.h"
@@ -247,6 +248,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     }
     if (width < 0) width = 0;
     if (height < 0) height = 0;
+    // A program's window taller than the screen's room scrolls, beside a bar of the system.
+    const bool scrolled =
+        !parent && MakesScrolledWindow(instance, style, exStyle, unit, y, height, width);
 
     Tree& tree = TheTree();
     auto owned = std::make_unique<Window>();
@@ -299,6 +303,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         return nullptr;
     }
     if (w->Visible()) AddWindowDamage(w, RECT{0, 0, w->Width(), w->Height()});
+    if (scrolled) AttachScrollView(handle);
     return handle;
 }
 
@@ -308,6 +313,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
     ExposeInParent(w);
     SendDestroy(w);
+    DetachScrollView(handle);
     w = FindWindowRecord(handle);
     if (w) DestroyTree(w);
     return TRUE;
@@ -367,6 +373,7 @@ BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL re
     AddWindowDamage(w, RECT{0, 0, width, height});
     if (moved) SendMessageW(handle, WM_MOVE, 0, MAKELPARAM(x, y));
     if (resized) SendMessageW(handle, WM_SIZE, 0, MAKELPARAM(width, height));
+    ScrolledWindowMoved(handle);
     return TRUE;
 }
 
