@@ -10,6 +10,7 @@
 
 #include "gdi/FontEngine.h"
 #include "gdi/HandleTable.h"
+#include "gdi/HiResText.h"
 #include "gdi/Painter.h"
 #include "windows.h"
 
@@ -261,6 +262,9 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     }
     const uint32_t color = PixelFor(s, dc->textColor);
     const uint32_t background = PixelFor(s, dc->bkColor);
+    // A program in the 96-dpi emulation gets its text at the real resolution too.
+    const bool sharp = DrawsHiResText(*dc);
+    if (sharp) BeginHiResText(*dc, clip);
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
         long x = rc.left;
@@ -278,6 +282,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
         DrawRun(s, clip, font, shown->data() + l.begin, l.end - l.begin, x, lineTop, color,
                 nullptr);
     }
+    if (sharp) EndHiResText(*dc, clip, lpchText, cchText, rc, format);
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return int(top - rc.top) + total;
     return total;
 }

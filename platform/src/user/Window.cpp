@@ -130,12 +130,24 @@ RECT CopyToScreen(const Window* w, const RECT& area, gfx::Surface& screen) {
         return gfx::CopyChanged(screen, w->surface, own, o.x, o.y);
     }
     RECT changed{0, 0, 0, 0};
+    // Units where the program drew text show the text's own pixels at the real resolution
+    // (gdi/HiResText.h), while the unit still holds what the text left there.
+    const gfx::HiResText* sharp =
+        w->surface.hiRes && w->surface.hiRes->unit == u ? w->surface.hiRes.get() : nullptr;
     for (int y = area.top; y < area.bottom; ++y) {
-        const uint32_t* from = w->surface.scanline(y / u - o.y);
+        const int uy = y / u - o.y;
+        const uint32_t* from = w->surface.scanline(uy);
+        const uint8_t* here =
+            sharp ? sharp->here.data() + size_t(uy) * size_t(w->surface.width) : nullptr;
+        const uint32_t* stamp =
+            sharp ? sharp->stamp.data() + size_t(uy) * size_t(w->surface.width) : nullptr;
+        const uint32_t* fine = sharp ? sharp->pixels.scanline(y - o.y * u) : nullptr;
         uint32_t* to = screen.scanline(y);
         int first = -1, last = -1;
         for (int x = area.left; x < area.right; ++x) {
-            const uint32_t v = from[x / u - o.x];
+            const int ux = x / u - o.x;
+            uint32_t v = from[ux];
+            if (here && here[ux] && stamp[ux] == v) v = fine[x - o.x * u];
             if (to[x] == v) continue;
             to[x] = v;
             if (first < 0) first = x;
