@@ -13,7 +13,6 @@ namespace {
 constexpr WCHAR kBarClass[] = u"CeScrollBar";
 constexpr int kBarWidth = 11;  // units of the screen's scale
 constexpr int kLine = 13;      // units of the window
-constexpr int kSoftKeys = 26;  // the soft-key bar's height, units of the screen's scale
 constexpr COLORREF kTrack = RGB(224, 224, 224);
 constexpr COLORREF kFace = RGB(200, 200, 200);
 constexpr COLORREF kEdge = RGB(128, 128, 128);
@@ -21,8 +20,9 @@ constexpr COLORREF kArrow = RGB(0, 0, 0);
 
 struct View {
     HWND bar = nullptr;
-    int home = 0;    // the window's top when not scrolled (its units)
-    int offset = 0;  // how far it is scrolled up (its units)
+    int roomBottom = 0;  // the screen row (pixels) where the window's room ends
+    int home = 0;        // the window's top when not scrolled (its units)
+    int offset = 0;      // how far it is scrolled up (its units)
     bool dragging = false;
     int dragFrom = 0;    // the stylus's y in the bar where the drag began
     int dragOffset = 0;  // the offset then
@@ -35,11 +35,6 @@ std::map<HWND, View>& Views() {
 
 bool g_moving = false;  // the scrolling's own MoveWindow, not the program's
 
-// The screen's bottom that the window may use: the top of the soft-key bar's place.
-int RoomBottomPixels() {
-    return ce::Device().screenHeight - kSoftKeys * ce::ScaleUnit();
-}
-
 struct Metrics {
     int unit = 1;
     int content = 0;  // the window's height, pixels
@@ -51,7 +46,7 @@ Metrics MetricsOf(const Window& w, const View& v) {
     Metrics m;
     m.unit = w.unit;
     m.content = w.Height() * w.unit;
-    m.room = std::max(0, RoomBottomPixels() - v.home * w.unit);
+    m.room = std::max(0, v.roomBottom - v.home * w.unit);
     m.most = std::max(0, (m.content - m.room + w.unit - 1) / w.unit);
     return m;
 }
@@ -199,24 +194,32 @@ LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
 // the soft-key bar (pixels).
 RECT BarRect(const Window& w, const View& v) {
     const int right = int(w.rect.right) * w.unit + kBarWidth * ce::ScaleUnit();
-    return RECT{right - kBarWidth * ce::ScaleUnit(), v.home * w.unit, right, RoomBottomPixels()};
+    return RECT{right - kBarWidth * ce::ScaleUnit(), v.home * w.unit, right, v.roomBottom};
 }
 
-}  // namespace
-
-bool MakesScrolledWindow(HINSTANCE instance, DWORD style, DWORD exStyle, int unit, int y,
-                         int height, int& width) {
-    if (!instance || (style & WS_CHILD) || (exStyle & WS_EX_TOPMOST)) return false;
-    if ((y + height) * unit <= RoomBottomPixels()) return false;
-    const int bar = (kBarWidth * ce::ScaleUnit() + unit - 1) / unit;
-    if (width <= bar) return false;
-    width -= bar;
-    return true;
+bool IsProgramWindow(HINSTANCE instance, DWORD style, DWORD exStyle) {
+    return instance && !(style & WS_CHILD) && !(exStyle & WS_EX_TOPMOST);
 }
 
-void AttachScrollView(HWND window) {
+int BarUnits(int unit) {
+    return (kBarWidth * ce::ScaleUnit() + unit - 1) / unit;
+}
+
+// The view of a scrolled window, made (with its room down to the screen's bottom) when it
+// has none.
+View& ViewOf(const Window& w) {
+    auto it = Views().find(w.handle);
+    if (it != Views().end()) return it->second;
+    View& v = Views()[w.handle];
+    v.roomBottom = ce::Device().screenHeight;
+    v.home = int(w.rect.top);
+    return v;
+}
+
+// Shows the scrolled window's bar, or moves it to where the window's room now is.
+void ShowBar(HWND window) {
     Window* w = FindWindowRecord(window);
-    if (!w || Views().count(window)) return;
+    if (!w) return;
     static bool registered = false;
     if (!registered) {
         WNDCLASSW wc{};
@@ -224,15 +227,53 @@ void AttachScrollView(HWND window) {
         wc.lpszClassName = kBarClass;
         registered = RegisterClassW(&wc) != 0;
     }
-    View v;
-    v.home = int(w->rect.top);
-    const RECT r = BarRect(*w, v);
-    Views()[window] = v;
-    HWND bar =
-        CreateWindowExW(0, kBarClass, u"", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                        r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    const RECT r = BarRect(*w, ViewOf(*w));
+    HWND bar = ViewOf(*w).bar;
+    if (bar && IsWindow(bar)) {
+        MoveWindow(bar, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+        InvalidateRect(bar, nullptr, FALSE);
+        return;
+    }
+    bar = CreateWindowExW(0, kBarClass, u"", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                          r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
     auto it = Views().find(window);
     if (it != Views().end()) it->second.bar = bar;
+}
+
+}  // namespace
+
+bool MakesScrolledWindow(HINSTANCE instance, DWORD style, DWORD exStyle, int unit, int y,
+                         int height, int& width) {
+    if (!IsProgramWindow(instance, style, exStyle)) return false;
+    if ((y + height) * unit <= ce::Device().screenHeight) return false;
+    const int bar = BarUnits(unit);
+    if (width <= bar) return false;
+    width -= bar;
+    return true;
+}
+
+void BeginScrolledWindow(HWND window) {
+    if (Window* w = FindWindowRecord(window)) ViewOf(*w);
+}
+
+void AttachScrollView(HWND window) {
+    ShowBar(window);
+}
+
+void KeepAboveSoftKeys(HWND owner, int barTop) {
+    Window* w = FindWindowRecord(owner);
+    if (!w || w->parent || !IsProgramWindow(w->instance, w->style, w->exStyle)) return;
+    if (!Views().count(owner)) {
+        if (int(w->rect.bottom) * w->unit <= barTop) return;
+        const int bar = BarUnits(w->unit);
+        if (w->Width() <= bar) return;
+        g_moving = true;
+        MoveWindow(owner, w->rect.left, w->rect.top, w->Width() - bar, w->Height(), FALSE);
+        g_moving = false;
+        if (!(w = FindWindowRecord(owner))) return;
+    }
+    ViewOf(*w).roomBottom = barTop;
+    ShowBar(owner);
 }
 
 void DetachScrollView(HWND window) {

@@ -307,6 +307,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     cs.lpszName = windowName;
     cs.lpszClass = className;
     cs.dwExStyle = exStyle;
+    if (scrolled) BeginScrolledWindow(handle);
     LRESULT created = SendMessageW(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
     w = FindWindowRecord(handle);
     if (!w) return nullptr;

@@ -1,7 +1,7 @@
 // A program's window taller than the screen's room (320 x 240: from the navigation bar at
-// 26 down to the soft-key bar at 214) scrolls beside a system scroll bar: it is made
-// narrower by the bar, its bar's arrows and track move it, and a control given the focus is
-// scrolled into view. A window that fits is left as it is.
+// 26 down to its soft-key bar at 214, or to the screen's bottom without one) scrolls beside
+// a system scroll bar: it is made narrower by the bar, its bar's arrows and track move it,
+// and a control given the focus is scrolled into view. A window that fits is left as it is.
 #include <gtest/gtest.h>
 
 #include "LayerFixture.h"
@@ -32,6 +32,12 @@ protected:
         return CreateWindowExW(0, TEXT("TestWindow"), TEXT("program"), WS_VISIBLE, 0, 26, 320,
                                height, nullptr, nullptr, kProgram, nullptr);
     }
+    // The program's window and its soft-key bar, as SHCreateMenuBar makes it (top at 214).
+    HWND ProgramWithSoftKeys(int height) {
+        HWND w = Program(height);
+        ce::user::KeepAboveSoftKeys(w, 214);
+        return w;
+    }
     static HWND Bar() {
         for (ce::user::Window* w : ce::user::TopLevelWindows())
             if (w->windowClass->name == u"CeScrollBar") return w->handle;
@@ -46,15 +52,27 @@ protected:
 };
 
 TEST_F(ScrolledWindow, AWindowThatFitsIsLeftAlone) {
-    HWND w = Program(188);
-    RECT client{};
-    GetClientRect(w, &client);
-    EXPECT_EQ(client.right, 320);
-    EXPECT_EQ(Bar(), nullptr);
+    for (HWND w : {ProgramWithSoftKeys(188), Program(214)}) {
+        RECT client{};
+        GetClientRect(w, &client);
+        EXPECT_EQ(client.right, 320);
+        EXPECT_EQ(Bar(), nullptr);
+        DestroyWindow(w);
+    }
+}
+
+// Without soft keys a window scrolls once it reaches below the screen, down to its bottom.
+TEST_F(ScrolledWindow, WithoutSoftKeysTheRoomEndsAtTheScreensBottom) {
+    HWND w = Program(268);
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(ScreenRect(Bar()), (RECT{309, 26, 320, 240}));
+    HWND low = Child(w, 5, 240, 100, 20);
+    SetFocus(low);
+    EXPECT_EQ(ScreenRect(low).bottom, 240) << "scrolled just far enough to show it";
 }
 
 TEST_F(ScrolledWindow, ATallWindowGetsABarBesideItAndItsArrowsScrollIt) {
-    HWND w = Program(268);
+    HWND w = ProgramWithSoftKeys(268);
     RECT client{};
     GetClientRect(w, &client);
     EXPECT_EQ(client.right, 309) << "the program lays out beside the bar";
@@ -74,8 +92,18 @@ TEST_F(ScrolledWindow, ATallWindowGetsABarBesideItAndItsArrowsScrollIt) {
     EXPECT_FALSE(IsWindow(bar)) << "the bar goes with its window";
 }
 
+// A window that reaches below its soft-key bar only (not below the screen) scrolls too.
+TEST_F(ScrolledWindow, AWindowUnderItsSoftKeysIsNarrowedWhenTheyCome) {
+    HWND w = ProgramWithSoftKeys(200);
+    RECT client{};
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 309);
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(ScreenRect(Bar()), (RECT{309, 26, 320, 214}));
+}
+
 TEST_F(ScrolledWindow, TheFocusedControlIsScrolledIntoView) {
-    HWND w = Program(268);
+    HWND w = ProgramWithSoftKeys(268);
     HWND top = Child(w, 5, 52, 130, 17), low = Child(w, 5, 227, 125, 25);
     SetFocus(low);
     RECT r = ScreenRect(low);
