@@ -341,8 +341,9 @@ TEST_P(Language, LooksLikeItsReferenceImage) {
 // with each pixel shown 2 x 2, and its text is drawn at the real resolution in the same
 // places: every 480 pixel is its 240 pixel doubled but near the 240 picture's text (its
 // black and grey: within three rows, and sixteen columns, as the sharp font's advances add
-// up to a line a little longer or shorter than the doubled one). The navigation bar above it and the soft-key bar
-// below it are the system's own, at the real resolution, and are left out of the comparison.
+// up to a line a little longer or shorter than the doubled one). The navigation bar above
+// it and the soft-key bar below it are the system's own, at the real resolution, and are
+// left out of the comparison.
 TEST_P(Language, At480IsThe240WindowDoubledButItsText) {
     const LanguageCase& c = GetParam();
     ce::gfx::Surface shots[2];
