@@ -274,26 +274,33 @@ TEST(HostWindow, KeysReachTheTodayScreenAfterAProgramsWindowGoes) {
         GTEST_SKIP() << "xvfb-run or xdotool is missing";
     HostDevice device;
     const std::string out = device.root() + "/out.txt";
+    // Each step waits for what it needs (a window, a line of the log) rather than for a
+    // time; the bounds only end a run that will not get there.
     const std::string script = device.ScriptFile(
         "focus.sh",
         "\"$1\" run --root \"$2\" >> \"$3\" 2> /dev/null & app=$!\n"
-        "for i in $(seq 200); do w=$(xdotool search --onlyvisible --name '^todayhost$' "
+        "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^todayhost$' "
         "2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.1; done\n"
-        "sleep 1\n"
-        // The test item's x 210 (window x 420, zoomed twice) starts the test program.
-        "xdotool mousemove --window \"$w\" 420 116 click 1\n"
-        "for i in $(seq 200); do c=$(xdotool search --onlyvisible --name '^todayhost$' "
+        // The test item's x 210 (window x 420, zoomed twice) starts the test program; the
+        // tap is made again until the start is logged (the window may not read input yet).
+        "for k in $(seq 30); do xdotool mousemove --window \"$w\" 420 116 click 1;"
+        " for i in $(seq 20); do grep -q '^process start' \"$3\" && break 2; sleep 0.1; done;"
+        " done\n"
+        "for i in $(seq 300); do c=$(xdotool search --onlyvisible --name '^todayhost$' "
         "2>/dev/null | grep -v \"^$w$\" | head -1); [ -n \"$c\" ] && break; sleep 0.1; done\n"
-        "sleep 1\n"
+        "for i in $(seq 300); do grep -q '^testprog start' \"$3\" && break; sleep 0.1; done\n"
         "xdotool windowfocus --sync \"$c\"; xdotool mousemove 0 0\n"
         "xdotool windowkill \"$c\"\n"
-        "for i in $(seq 100); do xdotool search --onlyvisible --name '^todayhost$' | grep -q "
+        "for i in $(seq 300); do xdotool search --onlyvisible --name '^todayhost$' | grep -q "
         "\"^$c$\" || break; sleep 0.1; done\n"
-        "sleep 1\n"
         "echo '--- the program window is gone' >> \"$3\"\n"
-        "xdotool key Up; sleep 1\n"
+        // Up until the selection moves (the Today screen may take a moment to see the
+        // window go); without the focus it never does, and the loop ends at its bound.
+        "for k in $(seq 40); do xdotool key Up;"
+        " sed -n '/^--- the program window is gone/,$p' \"$3\" | grep -q '^host selection'"
+        " && break; sleep 0.25; done\n"
         "kill $app; wait $app\n");
-    const std::string command = "timeout 90 xvfb-run -a -n " +
+    const std::string command = "timeout 120 xvfb-run -a -n " +
                                 std::to_string(100 + getpid() % 5000) + " bash '" + script + "' '" +
                                 kb::test::TodayHostPath() + "' '" + device.root() + "' '" + out +
                                 "' > /dev/null 2>&1";
