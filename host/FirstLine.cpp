@@ -1,6 +1,8 @@
 // FirstLine - see FirstLine.h.
 #include "FirstLine.h"
 
+#include <algorithm>
+
 namespace host {
 namespace {
 
@@ -77,6 +79,28 @@ FirstLineLayout LayOutFirstLine(HDC dc, HFONT dateFont, HFONT ownerFont, int ava
     return ChooseFirstLine(available, TextWidth(dc, dateFont, texts.longDate),
                            TextWidth(dc, dateFont, texts.shortDate),
                            TextWidth(dc, ownerFont, texts.owner), gap);
+}
+
+FirstLineLayout LayOutDeviceFirstLine(HDC dc, HFONT dateFont, HFONT ownerFont, int available,
+                                      int gap, bool english, WORD year) {
+    int longest = 0, shortest = 0;
+    FirstLineTexts texts;
+    for (WORD weekday = 0; weekday < 7; ++weekday) {
+        for (WORD month = 1; month <= 12; ++month) {
+            for (WORD day = 10; day <= 31; ++day) {
+                SYSTEMTIME t{};
+                t.wYear = year;
+                t.wMonth = month;
+                t.wDay = day;
+                t.wDayOfWeek = weekday;
+                texts = FirstLineTextsFor(t, english);
+                longest = std::max(longest, TextWidth(dc, dateFont, texts.longDate));
+                shortest = std::max(shortest, TextWidth(dc, dateFont, texts.shortDate));
+            }
+        }
+    }
+    return ChooseFirstLine(available, longest, shortest, TextWidth(dc, ownerFont, texts.owner),
+                           gap);
 }
 
 }  // namespace host

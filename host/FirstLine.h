@@ -1,12 +1,12 @@
 // FirstLine - the Today screen's own first line: the date at the left, the owner's name at
 // the right, in the device's language.
 //
-// Nothing on the line overlaps: the long date form ("Wednesday, December 23, 2026",
-// "среда, 23 декабря 2026 г.") is shown with the owner when both fit with a gap between
-// them; otherwise the short form ("Wed, Dec 23, 2026", "ср, 23 дек 2026") with the owner;
-// when even that does not fit, the owner is left out and the long form is shown if it fits
-// alone, else the short one. The choice is a plain function of the measured widths; the
-// host measures with the fonts it draws with.
+// Nothing on the line overlaps, and the line keeps one form on every day: the long date form
+// ("Wednesday, December 23, 2026", "среда, 23 декабря 2026 г.") is shown with the owner when both
+// fit with a gap between them; otherwise the short form ("Wed, Dec 23, 2026", "ср, 23 дек 2026")
+// with the owner; when even that does not fit, the owner is left out and the long form is shown if
+// it fits alone, else the short one, each judged by the widest date of the language. The choice is
+// a plain function of the measured widths; the host measures with the fonts it draws with.
 #pragma once
 
 #include <string>
@@ -38,6 +38,12 @@ FirstLineLayout ChooseFirstLine(int available, int longWidth, int shortWidth, in
 // Measures the texts in dc (the date in dateFont, the owner in ownerFont) and chooses.
 FirstLineLayout LayOutFirstLine(HDC dc, HFONT dateFont, HFONT ownerFont, int available, int gap,
                                 const FirstLineTexts& texts);
+
+// The one layout a device keeps on every day: chosen as above from the widest long date and
+// the widest short date of the language (every weekday with every month, a two-digit day),
+// so that the line does not change its form from one day to the next.
+FirstLineLayout LayOutDeviceFirstLine(HDC dc, HFONT dateFont, HFONT ownerFont, int available,
+                                      int gap, bool english, WORD year);
 
 // The width of text in font, measured in dc.
 int TextWidth(HDC dc, HFONT font, const std::u16string& text);

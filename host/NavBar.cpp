@@ -101,7 +101,7 @@ void DrawBar(HDC dc, const RECT& all) {
     RECT title{button.right + 6 * s, 0, right.right - int(size.cx) - 6 * s, all.bottom};
     if (title.right > title.left)
         DrawTextW(dc, W(b.title.c_str()), int(b.title.size()), &title,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
 }
 
@@ -156,6 +156,8 @@ HWND CreateNavBar(bool english) {
     wc.lpszClassName = kBarClass;
     RegisterClassW(&wc);
     b.english = english;
+    // The system's other parts (dialogs, bubbles, the input panel) speak the same language.
+    ce::Device().english = english;
     b.titleFont = MakeFont(11 * Scale(), true);
     b.font = MakeFont(11 * Scale(), false);
     b.title = ForegroundTitle();

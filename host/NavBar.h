@@ -8,7 +8,8 @@
 // title: the Today screen, a started program's main window, or a dialog it opened. The bar
 // follows that title at each idle step of the message loop (a new window, a window gone,
 // SetWindowTextW) and repaints only when what it shows changes; a timer wakes it when the
-// minute changes. A tap on the bar does nothing.
+// minute changes. A title too long for its place is cut after a whole character and ends in
+// "..." (DT_END_ELLIPSIS). A tap on the bar does nothing.
 #pragma once
 
 #include <string>
@@ -18,7 +19,8 @@
 namespace host {
 
 // Creates the bar (once per process) and starts following the foreground window. The
-// texts of the Start button come in the device's language.
+// texts of the Start button come in the device's language, and so do those of the
+// system's other parts from then on (ce::Device().english).
 HWND CreateNavBar(bool english);
 void DestroyNavBar();
 // The bar's height on this device's screen.

@@ -9,6 +9,7 @@
 
 #include "FirstLine.h"
 #include "NavBar.h"
+#include "SoftKeyBar.h"
 #include "Settings.h"
 #include "TodayProtocol.h"
 #include "cehost.h"
@@ -33,6 +34,9 @@ struct HostState {
     HFONT boldFont = nullptr;
     bool english = false;
     FirstLineTexts line;  // the first line's texts for the current date
+    // The device's one form of the first line, chosen at the first paint.
+    FirstLineLayout lineLayout;
+    bool lineLaidOut = false;
 };
 
 HostState& H() {
@@ -72,8 +76,14 @@ public:
     void DrawOwnerText(HDC dc, const RECT& rect, bool) override {
         HostState& h = H();
         RECT text = rect;
-        const FirstLineLayout layout =
-            LayOutFirstLine(dc, h.boldFont, h.font, text.right - text.left, FirstLineGap(), h.line);
+        if (!h.lineLaidOut) {
+            SYSTEMTIME now;
+            GetLocalTime(&now);
+            h.lineLayout = LayOutDeviceFirstLine(dc, h.boldFont, h.font, text.right - text.left,
+                                                 FirstLineGap(), h.english, now.wYear);
+            h.lineLaidOut = true;
+        }
+        const FirstLineLayout layout = h.lineLayout;
         const std::u16string& date =
             layout.date == DateForm::Long ? h.line.longDate : h.line.shortDate;
         HGDIOBJ old = SelectObject(dc, h.boldFont);
@@ -159,13 +169,16 @@ int RunTodayScreen(std::string& error) {
     // The Today screen lies below the navigation bar, which shows its title.
     CreateNavBar(h.english);
     const int top = NavBarHeight();
+    const int bottom = height - SoftKeyBarHeight();  // the soft-key bar lies below it
+    CreateSoftKeyBar(h.english);
     const bool opened = OpenTodayScreen(environment, W(h.english ? u"Today" : u"Сегодня"), top,
-                                        height - top, error);
+                                        bottom - top, error);
     if (opened) {
         JoinTheScript();
         RunMessageLoop();
     }
     CloseTodayScreen();
+    DestroySoftKeyBar();
     DestroyNavBar();
     DeleteObject(h.font);
     DeleteObject(h.boldFont);

@@ -62,6 +62,9 @@ static void CloseEditor() {
         *control = NULL;
     }
     SipShowIM(SIPF_OFF);
+    // The editor's date line and controls covered the clock and the weekday as well as the
+    // calendar: the whole item is drawn again, not only the calendar area.
+    InvalidateRect(g_state.itemWindow, NULL, FALSE);
 }
 
 void ForgetEditor() {

@@ -32,6 +32,9 @@ struct DeviceConfig {
     int screenHeight = 320;
     CodePage codePage = CodePage::Utf8;
     bool headless = true;
+    // The language of the system's own texts (common dialogs, bubbles, the input panel):
+    // English, else Russian, as the device was installed. The host sets it.
+    bool english = false;
 };
 
 // The process's device. Until InitDevice runs it is read from CE_DEVICE_ROOT (or ./device).

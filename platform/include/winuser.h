@@ -284,5 +284,6 @@ BOOL WINAPI DestroyIcon(HICON hIcon);
 #define DT_NOCLIP 0x00000100
 #define DT_CALCRECT 0x00000400
 #define DT_NOPREFIX 0x00000800
+#define DT_END_ELLIPSIS 0x00008000
 int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);

@@ -59,10 +59,10 @@ TEST(FirstLineTexts, BothLanguages) {
     EXPECT_EQ(ru.owner, u"Владелец");
 }
 
-// Every day of 2026 at each installed width, measured with the fonts the host draws with:
-// the date that is drawn fits between the margins, and when the owner is drawn too there is
-// at least the gap between them. At 240 some dates need the short form: the long one ran
-// under the owner ("Wednesday, December 23, 2026").
+// Every day of 2026 at each installed width, measured with the fonts the host draws with,
+// in the one form the device keeps: the date that is drawn fits between the margins, and
+// when the owner is drawn too there is at least the gap between them. At 240 the short form
+// is needed: the long one ran under the owner ("Wednesday, December 23, 2026").
 class FirstLineFits : public ::testing::TestWithParam<int> {};
 
 TEST_P(FirstLineFits, OnEveryDayOfTheYearInBothLanguages) {
@@ -76,6 +76,8 @@ TEST_P(FirstLineFits, OnEveryDayOfTheYearInBothLanguages) {
     static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int shortForms = 0;
     for (bool english : {true, false}) {
+        const FirstLineLayout layout = host::LayOutDeviceFirstLine(
+            dc, bold, plain, available, host::FirstLineGap(), english, 2026);
         int weekday = 4;  // 1 January 2026 is a Thursday
         for (int month = 1; month <= 12; ++month) {
             for (int day = 1; day <= kMonthDays[month - 1]; ++day, weekday = (weekday + 1) % 7) {
@@ -85,8 +87,6 @@ TEST_P(FirstLineFits, OnEveryDayOfTheYearInBothLanguages) {
                 t.wDay = WORD(day);
                 t.wDayOfWeek = WORD(weekday);
                 host::FirstLineTexts texts = host::FirstLineTextsFor(t, english);
-                FirstLineLayout layout =
-                    host::LayOutFirstLine(dc, bold, plain, available, host::FirstLineGap(), texts);
                 const std::u16string& date =
                     layout.date == DateForm::Long ? texts.longDate : texts.shortDate;
                 int used = host::TextWidth(dc, bold, date);

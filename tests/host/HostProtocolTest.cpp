@@ -3,6 +3,10 @@
 // input panel and started programs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "HostDevice.h"
 
 namespace {
@@ -180,14 +184,15 @@ TEST(HostBubble, ANewOneWithTheSameIdReplacesTheOld) {
 
 TEST(HostSip, ShowsAndHidesTheInputPanelAtTheBottom) {
     HostDevice device;
-    // Screen y 310 (item y 262) at x 0 is the panel's frame beside the space bar.
+    // Screen y 280 (item y 232) at x 0, above the soft-key bar, is the panel's frame beside
+    // its third row of keys.
     kb::test::HostRun r = device.Run(
-        "pixel 0 262\ntap 60 10\nwait 100ms\npixel 0 262\ntap 60 10\nwait 100ms\n"
-        "pixel 0 262\nquit\n");
+        "pixel 0 232\ntap 60 10\nwait 100ms\npixel 0 232\ntap 60 10\nwait 100ms\n"
+        "pixel 0 232\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
     EXPECT_EQ(Only(r, {"sip ", "pixel "}),
-              (Lines{"pixel 0 262 E8F0F8", "sip on", "pixel 0 262 A0A0A0", "sip off",
-                     "pixel 0 262 E8F0F8"}))
+              (Lines{"pixel 0 232 E8F0F8", "sip on", "pixel 0 232 A0A0A0", "sip off",
+                     "pixel 0 232 E8F0F8"}))
         << Dump(r);
 }
 
@@ -258,6 +263,56 @@ TEST(HostStart, RunsOneProgramWithItsScriptAndGivesItsExitCode) {
         "quit\n");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("nothing.exe"), std::string::npos) << missing.err;
+}
+
+// In windows on an X server without a window manager: a started program's window has the
+// keyboard focus, and when that window goes the focus is left on nothing. The Today
+// screen's window takes it back, so a key pressed afterwards (the pointer away from every
+// window) still moves the selection.
+TEST(HostWindow, KeysReachTheTodayScreenAfterAProgramsWindowGoes) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0 ||
+        std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    HostDevice device;
+    const std::string out = device.root() + "/out.txt";
+    // Each step waits for what it needs (a window, a line of the log) rather than for a
+    // time; the bounds only end a run that will not get there.
+    const std::string script = device.ScriptFile(
+        "focus.sh",
+        "\"$1\" run --root \"$2\" >> \"$3\" 2> /dev/null & app=$!\n"
+        "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^todayhost$' "
+        "2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.1; done\n"
+        // The test item's x 210 (window x 420, zoomed twice) starts the test program; the
+        // tap is made again until the start is logged (the window may not read input yet).
+        "for k in $(seq 30); do xdotool mousemove --window \"$w\" 420 116 click 1;"
+        " for i in $(seq 20); do grep -q '^process start' \"$3\" && break 2; sleep 0.1; done;"
+        " done\n"
+        "for i in $(seq 300); do c=$(xdotool search --onlyvisible --name '^todayhost$' "
+        "2>/dev/null | grep -v \"^$w$\" | head -1); [ -n \"$c\" ] && break; sleep 0.1; done\n"
+        "for i in $(seq 300); do grep -q '^testprog start' \"$3\" && break; sleep 0.1; done\n"
+        "xdotool windowfocus --sync \"$c\"; xdotool mousemove 0 0\n"
+        "xdotool windowkill \"$c\"\n"
+        "for i in $(seq 300); do xdotool search --onlyvisible --name '^todayhost$' | grep -q "
+        "\"^$c$\" || break; sleep 0.1; done\n"
+        "echo '--- the program window is gone' >> \"$3\"\n"
+        // Up until the selection moves (the Today screen may take a moment to see the
+        // window go); without the focus it never does, and the loop ends at its bound.
+        "for k in $(seq 40); do xdotool key Up;"
+        " sed -n '/^--- the program window is gone/,$p' \"$3\" | grep -q '^host selection'"
+        " && break; sleep 0.25; done\n"
+        "kill $app; wait $app\n");
+    const std::string command = "timeout 120 xvfb-run -a -n " +
+                                std::to_string(100 + getpid() % 5000) + " bash '" + script + "' '" +
+                                kb::test::TodayHostPath() + "' '" + device.root() + "' '" + out +
+                                "' > /dev/null 2>&1";
+    std::system(command.c_str());
+    const std::string text = kb::test::ReadFile(out);
+    ASSERT_NE(text.find("testprog start"), std::string::npos) << text;
+    const size_t gone = text.find("--- the program window is gone");
+    ASSERT_NE(gone, std::string::npos) << text;
+    EXPECT_NE(text.find("host selection item=", gone), std::string::npos)
+        << "the key after the program's window went reached nothing\n"
+        << text;
 }
 
 }  // namespace

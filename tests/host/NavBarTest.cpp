@@ -69,6 +69,43 @@ TEST(NavBar, FollowsTheTitleThatTheProgramSets) {
     EXPECT_LE(changed[3], kBarHeight) << "something below the bar changed";
 }
 
+// A title too long for the bar is cut after a whole character and ends in "...": its last
+// ink is three dots, each a small blob low on the line, not part of a letter cut through.
+TEST(NavBar, ALongTitleEndsInAnEllipsis) {
+    HostDevice device;
+    const std::string path = device.root() + "/long.png";
+    kb::test::HostRun r =
+        kb::test::Run({"start", "\\Windows\\testprog.exe", "--root", device.root(), "--headless",
+                       "--clock", "2024-01-02 03:04:05", "--cmdline",
+                       "title=MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", "--script", "-"},
+                      "shot " + path + "\nquit\n");
+    ASSERT_EQ(r.exitCode, 3) << Dump(r);
+    ce::gfx::Surface shot = Shot(path);
+    ASSERT_EQ(shot.width, 240);
+    // The title's ink: white pixels between the Start button and the clock.
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    auto rowsWithInk = [&](int x) {
+        int rows = 0;
+        for (int y = 0; y < kBarHeight; ++y) rows += (shot.at(x, y) & 0xFFFFFF) == kWhite;
+        return rows;
+    };
+    int x = 200;
+    while (x > 60 && rowsWithInk(x) == 0) --x;  // the last column of the title's ink
+    ASSERT_GT(x, 60) << "no title in the bar";
+    // Three dots from the right, each a run of columns with two rows of ink or fewer.
+    for (int dot = 0; dot < 3; ++dot) {
+        int width = 0;
+        while (rowsWithInk(x) > 0) {
+            EXPECT_LE(rowsWithInk(x), 2) << "column " << x << " holds part of a letter";
+            --x;
+            ++width;
+        }
+        EXPECT_GT(width, 0) << "dot " << dot;
+        while (rowsWithInk(x) == 0 && x > 60) --x;
+    }
+    EXPECT_GE(rowsWithInk(x), 6) << "the whole M before the dots, at column " << x;
+}
+
 TEST(NavBar, ShowsTheEmulatedClockAndMovesWithTheMinute) {
     HostDevice device;
     const std::string at = device.root() + "/at.png", same = device.root() + "/same.png",

@@ -531,6 +531,45 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
 
+// When the editor closes the whole item is drawn again: the left half, where the editor's
+// date line stood, shows the clock and the weekday exactly as a run that only tapped the
+// day (the item selected as well) shows them at the same minute, after Ok, Cancel and
+// Delete alike.
+class EditorCloseTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(EditorCloseTest, RepaintsTheWholeItem) {
+    Device device;
+    device.WriteDays("16.03.2024 Old\n");
+    kb::test::CellOrigin day16 = kb::test::DayCellOrigin(2024, 3, 16, 240, 1);
+    Script closed, plain;
+    closed.Line("wait 100ms")
+        .Line("hold " + std::to_string(day16.x + 3) + " " + std::to_string(day16.y + 3) + " 2")
+        .Line("wait 300ms")
+        .Line(std::string("command ") + GetParam())
+        .Line("wait 300ms");
+    // The hold selected the item: the fresh paint is of the selected item too.
+    plain.Line("wait 100ms")
+        .Line("tap " + std::to_string(day16.x + 3) + " " + std::to_string(day16.y + 3))
+        .Line("wait 300ms");
+    const int a = closed.Region(0, 0, 120, 78), b = plain.Region(0, 0, 120, 78);
+    RunResult afterEditor = device.Run("2024-03-15 12:00:01", closed.text());
+    RunResult never = device.Run("2024-03-15 12:00:01", plain.text());
+    ASSERT_EQ(afterEditor.exitCode, 0) << afterEditor.errors;
+    ASSERT_EQ(never.exitCode, 0) << never.errors;
+    const Colors got = closed.Colors(afterEditor, a), want = plain.Colors(never, b);
+    int differing = 0;
+    for (const auto& [at, c] : want)
+        if (!(got.at(at) == c)) ++differing;
+    EXPECT_EQ(differing, 0) << "pixels of the left half unlike a fresh paint";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EditorCloseTest, testing::Values("161", "162", "163"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[2] == '1'   ? "Ok"
+                                                : info.param[2] == '2' ? "Cancel"
+                                                                       : "Delete");
+                         });
+
 // The editor works on the month that the last paint showed, not on today's: a mark saved
 // after moving one month on carries that month, and so does its status.
 TEST(EditorMonth, EditsTheDisplayedMonth) {

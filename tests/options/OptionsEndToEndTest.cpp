@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -336,10 +337,14 @@ TEST_P(Language, LooksLikeItsReferenceImage) {
 }
 
 // At 480 x 640 the options program, which carries no high-resolution resource, runs in the
-// emulation of the 240 x 320 screen: its window, controls and text are the 240 ones with
-// each pixel shown 2 x 2. The navigation bar above it and the soft-key bar below it are the
-// system's own, at the real resolution, and are left out of the comparison.
-TEST_P(Language, At480IsThe240WindowDoubled) {
+// emulation of the 240 x 320 screen: its window, controls, fills and lines are the 240 ones
+// with each pixel shown 2 x 2, and its text is drawn at the real resolution in the same
+// places: every 480 pixel is its 240 pixel doubled but near the 240 picture's text (its
+// black and grey: within three rows, and sixteen columns, as the sharp font's advances add
+// up to a line a little longer or shorter than the doubled one). The navigation bar above
+// it and the soft-key bar below it are the system's own, at the real resolution, and are
+// left out of the comparison.
+TEST_P(Language, At480IsThe240WindowDoubledButItsText) {
     const LanguageCase& c = GetParam();
     ce::gfx::Surface shots[2];
     const int widths[2] = {240, 480};
@@ -355,19 +360,34 @@ TEST_P(Language, At480IsThe240WindowDoubled) {
     ASSERT_EQ(small.width, 240);
     ASSERT_EQ(big.width, 480);
     ASSERT_EQ(big.height, 640);
+    auto nearText = [&](int x, int y) {
+        for (int yy = std::max(0, y - 3); yy <= std::min(small.height - 1, y + 3); ++yy)
+            for (int xx = std::max(0, x - 16); xx <= std::min(small.width - 1, x + 16); ++xx) {
+                const uint32_t p = small.at(xx, yy) & 0xFFFFFF;
+                if (p == 0x000000 || p == 0x999999) return true;
+            }
+        return false;
+    };
     // The window's rows at 240: below the 26-row navigation bar, above the 26-row soft keys.
+    int sharp = 0;
     for (int y = 26; y < 294; ++y) {
         for (int x = 0; x < 240; ++x) {
             const uint32_t want = small.at(x, y) & 0xFFFFFF;
+            const bool text = nearText(x, y);
             for (int dy = 0; dy < 2; ++dy) {
                 for (int dx = 0; dx < 2; ++dx) {
                     const uint32_t got = big.at(2 * x + dx, 2 * y + dy) & 0xFFFFFF;
+                    if (text) {
+                        sharp += got != want;
+                        continue;
+                    }
                     ASSERT_EQ(got, want) << "480 pixel (" << 2 * x + dx << ", " << 2 * y + dy
                                          << ") against 240 pixel (" << x << ", " << y << ")";
                 }
             }
         }
     }
+    EXPECT_GT(sharp, 0) << "the text is the 240 text doubled";
 }
 
 // ---- The title line toggle -------------------------------------------------------------------
@@ -490,6 +510,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, Layout,
                          [](const testing::TestParamInfo<LayoutCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- The 96-dpi emulation at 480 x 640 --------------------------------------------------------
+
+// The options program runs in units of 2 x 2 pixels, and its fills and lines come doubled:
+// every aligned 2 x 2 block of its swatches and backgrounds is one colour. Its text is drawn
+// at the real resolution: the blocks of the clock path label ("Приложение по тапу на часы",
+// client rows 32..48, screen rows 116..148) mix the text colour and the background, and
+// its ink stays in the label's place.
+TEST(Emulation, TextIsSharpWhereFillsAreDoubled) {
+    OptionsDevice device({.width = 480, .english = false});
+    ASSERT_EQ(device.install().exitCode, 0) << device.install().err;
+    const std::string path = device.root() + "/options.png";
+    kb::test::HostRun r = device.StartOptions("shot " + path + "\ncommand 406\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ce::gfx::Surface s;
+    ASSERT_TRUE(ce::gfx::ReadPng(path, s));
+    ASSERT_EQ(s.width, 480);
+    auto mixedBlocks = [&](int x0, int y0, int x1, int y1) {
+        int mixed = 0;
+        for (int y = y0; y < y1; y += 2)
+            for (int x = x0; x < x1; x += 2) {
+                const uint32_t a = s.at(x, y);
+                mixed += s.at(x + 1, y) != a || s.at(x, y + 1) != a || s.at(x + 1, y + 1) != a;
+            }
+        return mixed;
+    };
+    EXPECT_GT(mixedBlocks(0, 116, 360, 148), 40) << "the label is drawn in 2 x 2 blocks";
+    EXPECT_EQ(mixedBlocks(332, 298, 468, 342), 0) << "the first swatch is not doubled";
+    EXPECT_EQ(mixedBlocks(0, 52, 480, 60), 0) << "the background above the texts";
+    // The label's ink (dark pixels) lies where its units put it.
+    int left = 480, right = 0;
+    for (int y = 116; y < 148; ++y)
+        for (int x = 0; x < 480; ++x)
+            if ((s.at(x, y) & 0xFFFFFF) == 0) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GE(left, 8);
+    EXPECT_LE(left, 14);
+    EXPECT_LE(right, 360);
+}
+
+// ---- Landscape --------------------------------------------------------------------------------
+
+// At 320 x 240 the window (268 high from screen row 26) reaches below the soft-key bar (rows
+// 214..239): the holiday and user-day colour buttons (client rows 192..216 and 227..251)
+// lie under it. The window scrolls beside a bar at its right: two taps on the bar (its down
+// arrow, then the track below the thumb) bring its bottom up to the soft-key bar, and the
+// two buttons then open their dialogs where they show; Save keeps both colours.
+TEST(Landscape, ScrollingBringsTheLowColourButtonsIntoReach) {
+    OptionsDevice device({.width = 320, .english = false});
+    ASSERT_EQ(device.install().exitCode, 0) << device.install().err;
+    const std::string shot = device.root() + "/scrolled.png";
+    kb::test::HostRun r = device.StartOptions(
+        "tap 314 180\ntap 314 180\nshot " + shot +
+        "\nanswer color 1 2 3\ntap 60 200\nwait 250ms\nanswer color 4 5 6\ntap 60 235\n"
+        "wait 250ms\ncommand 407\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Has("dialog color result=010203")) << r.out;
+    EXPECT_TRUE(r.Has("dialog color result=040506")) << r.out;
+    EXPECT_EQ(device.ValueLine("ColorHol"), "\"ColorHol\"=\"001 002 003\"");
+    EXPECT_EQ(device.ValueLine("ColorUser"), "\"ColorUser\"=\"004 005 006\"");
+    // Scrolled by 80: the user-day swatch (client rows 227..251, blue as installed) shows on
+    // screen rows 173..197, above the soft keys.
+    ce::gfx::Surface s;
+    ASSERT_TRUE(ce::gfx::ReadPng(shot, s));
+    EXPECT_EQ(s.at(270, 185) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(s.at(20, 226) & 0xFFFFFF, 0x203870u) << "the soft-key bar moved";
+}
 
 // ---- The soft keys ---------------------------------------------------------------------------
 

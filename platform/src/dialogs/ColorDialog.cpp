@@ -109,9 +109,11 @@ void Paint(ColorDialogState& st, HDC dc) {
         DrawSwatch(dc, CustomCell(st, i), st.custom[i], i == st.nextCustom);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
-    const WCHAR* labels[3] = {u"Red", u"Green", u"Blue"};
+    const WCHAR* labels[3] = {ce::SystemText(u"Red", u"Красный"),
+                              ce::SystemText(u"Green", u"Зелёный"),
+                              ce::SystemText(u"Blue", u"Синий")};
     for (int i = 0; i < 3; ++i) {
-        RECT r{4 * s, (112 + 22 * i) * s, 46 * s, (132 + 22 * i) * s};
+        RECT r{4 * s, (112 + 22 * i) * s, 56 * s, (132 + 22 * i) * s};
         DrawTextW(dc, labels[i], -1, &r, DT_SINGLELINE | DT_VCENTER);
     }
     DrawSwatch(dc, PreviewRect(st), st.current, false);
@@ -142,11 +144,12 @@ void OnCreate(ColorDialogState& st, HWND window) {
     for (int i = 0; i < 3; ++i) {
         st.boxes[i] =
             CreateWindowExW(0, u"edit", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                            48 * s, (112 + 22 * i) * s, 44 * s, 20 * s, window,
+                            58 * s, (112 + 22 * i) * s, 38 * s, 20 * s, window,
                             reinterpret_cast<HMENU>(UINT_PTR(kRedBox + i)), nullptr, nullptr);
     }
     int third = (c.right - 16 * s) / 3;
-    const WCHAR* texts[3] = {u"Add", u"OK", u"Cancel"};
+    const WCHAR* texts[3] = {ce::SystemText(u"Add", u"Добавить"), ce::SystemText(u"OK", u"ОК"),
+                             ce::SystemText(u"Cancel", u"Отмена")};
     const int ids[3] = {kAddButton, IDOK, IDCANCEL};
     for (int i = 0; i < 3; ++i) {
         CreateWindowExW(0, u"button", texts[i], WS_CHILD | WS_VISIBLE, (4 + 4 * i) * s + i * third,
@@ -322,8 +325,9 @@ BOOL WINAPI ChooseColor(LPCHOOSECOLOR lpcc) {
     HWND outerDialog = OpenDialog();
     g_current = &st;
     HWND window =
-        CreateWindowExW(0, kClassName, u"Color", WS_POPUP | WS_VISIBLE, 0, ce::kNavBarUnits * s,
-                        ce::Device().screenWidth, ce::Device().screenHeight - ce::kNavBarUnits * s,
+        CreateWindowExW(0, kClassName, ce::SystemText(u"Color", u"Цвет"), WS_POPUP | WS_VISIBLE, 0,
+                        ce::kNavBarUnits * s, ce::Device().screenWidth,
+                        ce::Device().screenHeight - ce::kNavBarUnits * s,
                         nullptr, nullptr, nullptr, nullptr);
     if (!window) {
         g_current = outer;

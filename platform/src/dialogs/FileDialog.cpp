@@ -164,7 +164,8 @@ void Paint(FileDialogState& st, HDC dc) {
     DeleteObject(headerBrush);
     SetTextColor(dc, kHeaderText);
     RECT titleRect{4 * s, 0, c.right - 4 * s, 20 * s};
-    const WCHAR* title = st.ofn->lpstrTitle ? st.ofn->lpstrTitle : u"Open";
+    const WCHAR* title =
+        st.ofn->lpstrTitle ? st.ofn->lpstrTitle : ce::SystemText(u"Open", u"Открыть");
     DrawTextW(dc, title, -1, &titleRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 
     SetTextColor(dc, kFolderText);
@@ -201,7 +202,7 @@ void Paint(FileDialogState& st, HDC dc) {
 
     SetTextColor(dc, RGB(0, 0, 0));
     RECT label{4 * s, c.bottom - 88 * s, 44 * s, c.bottom - 68 * s};
-    DrawTextW(dc, u"Name:", -1, &label, DT_SINGLELINE | DT_VCENTER);
+    DrawTextW(dc, ce::SystemText(u"Name:", u"Имя:"), -1, &label, DT_SINGLELINE | DT_VCENTER);
     if (oldFont) SelectObject(dc, oldFont);
 }
 
@@ -224,16 +225,16 @@ void OnCreate(FileDialogState& st, HWND window) {
                                  WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 44 * s,
                                  c.bottom - 88 * s, c.right - 48 * s, 20 * s, window,
                                  reinterpret_cast<HMENU>(UINT_PTR(kNameBox)), none, nullptr);
-    const WCHAR* typeText =
-        st.filters.empty() ? u"All files" : st.filters[st.filterIndex].name.c_str();
+    const WCHAR* typeText = st.filters.empty() ? ce::SystemText(u"All files", u"Все файлы")
+                                               : st.filters[st.filterIndex].name.c_str();
     st.typeButton = CreateWindowExW(0, u"button", typeText, WS_CHILD | WS_VISIBLE, 4 * s,
                                     c.bottom - 62 * s, c.right - 8 * s, 22 * s, window,
                                     reinterpret_cast<HMENU>(UINT_PTR(kTypeButton)), none, nullptr);
-    CreateWindowExW(0, u"button", u"OK", WS_CHILD | WS_VISIBLE, 4 * s, c.bottom - 34 * s,
-                    c.right / 2 - 6 * s, 26 * s, window, reinterpret_cast<HMENU>(UINT_PTR(IDOK)),
-                    none, nullptr);
-    CreateWindowExW(0, u"button", u"Cancel", WS_CHILD | WS_VISIBLE, c.right / 2 + 2 * s,
+    CreateWindowExW(0, u"button", ce::SystemText(u"OK", u"ОК"), WS_CHILD | WS_VISIBLE, 4 * s,
                     c.bottom - 34 * s, c.right / 2 - 6 * s, 26 * s, window,
+                    reinterpret_cast<HMENU>(UINT_PTR(IDOK)), none, nullptr);
+    CreateWindowExW(0, u"button", ce::SystemText(u"Cancel", u"Отмена"), WS_CHILD | WS_VISIBLE,
+                    c.right / 2 + 2 * s, c.bottom - 34 * s, c.right / 2 - 6 * s, 26 * s, window,
                     reinterpret_cast<HMENU>(UINT_PTR(IDCANCEL)), none, nullptr);
     RECT list = ListRect(st);
     CreateWindowExW(0, u"button", u"\u25B2", WS_CHILD | WS_VISIBLE, c.right - 30 * s, list.top,
@@ -383,8 +384,8 @@ BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn) {
     HWND outerDialog = OpenDialog();
     g_current = &st;
     HWND window = CreateWindowExW(
-        0, kClassName, lpofn->lpstrTitle ? lpofn->lpstrTitle : u"Open", WS_POPUP | WS_VISIBLE, 0,
-        ce::kNavBarUnits * s, ce::Device().screenWidth,
+        0, kClassName, lpofn->lpstrTitle ? lpofn->lpstrTitle : ce::SystemText(u"Open", u"Открыть"),
+        WS_POPUP | WS_VISIBLE, 0, ce::kNavBarUnits * s, ce::Device().screenWidth,
         ce::Device().screenHeight - ce::kNavBarUnits * s, nullptr, nullptr, nullptr, nullptr);
     if (!window) {
         g_current = outer;

@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint32_t kDesktop = 0x000000;
 constexpr uint32_t kRingDot = 0x316AC5;
+constexpr uint32_t kRingRim = 0xFFFFFF;
 constexpr int kRingDots = 8;
 
 struct ScreenState {
@@ -81,13 +82,22 @@ void DrawRing(const RECT& clip, RECT& changed) {
     if (!s.ringShown) return;
     static const int kUnitX[kRingDots] = {0, 7, 10, 7, 0, -7, -10, -7};
     static const int kUnitY[kRingDots] = {-10, -7, 0, 7, 10, 7, 0, -7};
-    const int scale = ScaleUnit(), dot = 2 * scale;
+    // Each dot is blue inside a white rim one unit wide: on a light background the blue
+    // shows, on the selection's own blue (or any dark one) the rim does.
+    const int scale = ScaleUnit(), dot = 2 * scale, rim = dot + scale;
     for (int i = 0; i < s.ringCount && i < kRingDots; ++i) {
         int cx = s.ringCenter.x + kUnitX[i] * scale, cy = s.ringCenter.y + kUnitY[i] * scale;
-        RECT d = ce::user::RectIntersect(RECT{cx - dot, cy - dot, cx + dot, cy + dot}, clip);
-        for (int y = d.top; y < d.bottom; ++y)
-            gfx::FillChangedRow(s.image.scanline(y) + d.left, kRingDot, d.right - d.left, d.left, y,
-                                changed);
+        const struct {
+            int half;
+            uint32_t color;
+        } layers[] = {{rim, kRingRim}, {dot, kRingDot}};
+        for (const auto& layer : layers) {
+            const int h = layer.half;
+            RECT d = ce::user::RectIntersect(RECT{cx - h, cy - h, cx + h, cy + h}, clip);
+            for (int y = d.top; y < d.bottom; ++y)
+                gfx::FillChangedRow(s.image.scanline(y) + d.left, layer.color, d.right - d.left,
+                                    d.left, y, changed);
+        }
     }
 }
 

@@ -27,6 +27,12 @@
 // event pumping. The sleep is an epoll_wait on a set made once: unlike poll(), it does not
 // hook into the connection's wait queue and out again on every wake. Elsewhere it sleeps
 // in SDL_WaitEventTimeout. It starts no thread.
+//
+// Focus: on X11 the backend follows the screen's top-level windows (the root's structure
+// events, through SDL's window-system events). When another window is unmapped or
+// destroyed and the keyboard focus is left on nothing (None, the pointer's window or the
+// root: what an X server without a window manager does when the focused window of a
+// started program goes), this window takes the focus back, so the keys reach it again.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
@@ -101,6 +107,8 @@ public:
         if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
             display_ = info.info.x11.display;
             connection_ = ConnectionNumber(display_);
+            ownWindow_ = info.info.x11.window;
+            FollowTopLevelWindows();
             WatchConnection();
             OpenX11Picture(info.info.x11.window);
         }
@@ -189,6 +197,36 @@ private:
             close(waitSet_);
             waitSet_ = -1;
         }
+    }
+
+    // Asks for the root's structure events (added to what SDL selected there) and for SDL's
+    // window-system events, which carry them.
+    void FollowTopLevelWindows() {
+        const ::Window root = DefaultRootWindow(display_);
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display_, root, &a)) return;
+        XSelectInput(display_, root, a.your_event_mask | SubstructureNotifyMask);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+
+    // Another top-level window went: the keyboard focus comes back here when nothing has it.
+    void OnWindowSystemEvent(const SDL_SysWMmsg* msg) {
+        if (!msg || msg->subsystem != SDL_SYSWM_X11 || !display_) return;
+        const XEvent& x = msg->msg.x11.event;
+        ::Window gone = 0;
+        if (x.type == UnmapNotify) gone = x.xunmap.window;
+        if (x.type == DestroyNotify) gone = x.xdestroywindow.window;
+        if (!gone || gone == ownWindow_) return;
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus != None && focus != PointerRoot && focus != DefaultRootWindow(display_)) return;
+        // Only a window that is shown can take the focus (X refuses it to one unmapped).
+        XWindowAttributes own;
+        if (!XGetWindowAttributes(display_, ownWindow_, &own) || own.map_state != IsViewable)
+            return;
+        XSetInputFocus(display_, ownWindow_, RevertToParent, CurrentTime);
+        XFlush(display_);
     }
 
     // Copies area of image, zoomed, into zoomed_.
@@ -326,6 +364,7 @@ private:
                                          POINT{0, 0}, vk});
                 return true;
             }
+            case SDL_SYSWMEVENT: OnWindowSystemEvent(e.syswm.msg); return true;
             case SDL_TEXTINPUT: {
                 std::u16string text = ce::WideFromUtf8(e.text.text);
                 for (char16_t c : text)
@@ -361,6 +400,7 @@ private:
     int connection_ = -1;         // the X11 display connection, or -1
     int waitSet_ = -1;            // an epoll set holding connection_, or -1
     Display* display_ = nullptr;  // X11 only
+    ::Window ownWindow_ = 0;      // this backend's X11 window
     ::Window xWindow_ = 0;        // the X11 path of presenting (OpenX11Picture)
     XImage* xImage_ = nullptr;
     GC gc_ = nullptr;

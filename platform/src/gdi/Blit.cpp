@@ -5,6 +5,7 @@
 
 #include "gdi/ChangedPixels.h"
 #include "gdi/HandleTable.h"
+#include "gdi/HiResText.h"
 #include "gdi/Painter.h"
 #include "gdi/PixelRow.h"
 #include "gdi/RasterOp.h"
@@ -76,6 +77,10 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
 
     gfx::Surface& out = *dst->target;
     PrepareTarget(out, d, RopUsesDest(t));
+    // The sharp text of the 96-dpi emulation goes with a plain copy, and only with one.
+    if ((out.hiRes || (src && src->target->hiRes)) &&
+        CarryHiResText(*dst, src, d, sdx, sdy, t == 0xCC) && dst->window)
+        dst->untracked = true;
     const uint32_t mask = out.monochrome ? 1u : 0xFFFFFFu;
     const uint32_t pattern = RopUsesPattern(t) ? PatternFor(*dst) : 0;
     const int n = d.right - d.left;

@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ce::gfx {
+
+struct HiResText;
 
 struct Surface {
     int width = 0;
@@ -23,15 +26,24 @@ struct Surface {
     bool monochrome = false;
     bool zeroPending = false;      // pixels hold stale words that stand for zeros
     std::vector<uint32_t> pixels;  // row-major, width * height
+    // The text drawn at the screen's real resolution on the surface of a program in the
+    // 96-dpi emulation (gdi/HiResText.h); null until such text is drawn.
+    std::unique_ptr<HiResText> hiRes;
 
     Surface() = default;
     Surface(int w, int h, bool mono) { Resize(w, h, mono); }
+    Surface(const Surface& other);
+    Surface& operator=(const Surface& other);
+    Surface(Surface&&) noexcept = default;
+    Surface& operator=(Surface&&) noexcept = default;
+    ~Surface();
     void Resize(int w, int h, bool mono) {
         width = w < 0 ? 0 : w;
         height = h < 0 ? 0 : h;
         monochrome = mono;
         zeroPending = false;
         pixels.assign(size_t(width) * size_t(height), 0u);
+        hiRes.reset();
     }
     // Makes the words what they stand for: zeros while a clear is pending.
     void Settle() {
@@ -43,6 +55,33 @@ struct Surface {
     const uint32_t* scanline(int y) const { return pixels.data() + size_t(y) * size_t(width); }
     uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
+
+// The sharp text of a surface in units of `unit` pixels: for each of its pixels (a unit)
+// whether text was drawn there (`here`), the surface's word just after (`stamp`), and the
+// unit's unit x unit pixels at the real resolution (`pixels`, unit times the surface's
+// size). The screen shows a unit's real pixels only while the surface still holds its
+// stamp: whatever drew over the text since shows as it is, enlarged.
+struct HiResText {
+    int unit = 1;
+    std::vector<uint8_t> here;
+    std::vector<uint32_t> stamp;
+    Surface pixels;
+};
+
+inline Surface::Surface(const Surface& other)
+    : width(other.width),
+      height(other.height),
+      monochrome(other.monochrome),
+      zeroPending(other.zeroPending),
+      pixels(other.pixels),
+      hiRes(other.hiRes ? std::make_unique<HiResText>(*other.hiRes) : nullptr) {}
+
+inline Surface& Surface::operator=(const Surface& other) {
+    if (this != &other) *this = Surface(other);
+    return *this;
+}
+
+inline Surface::~Surface() = default;
 
 // COLORREF (0x00BBGGRR) <-> surface word (0x00RRGGBB).
 inline uint32_t PixelFromColorref(uint32_t c) {

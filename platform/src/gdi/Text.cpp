@@ -10,6 +10,7 @@
 
 #include "gdi/FontEngine.h"
 #include "gdi/HandleTable.h"
+#include "gdi/HiResText.h"
 #include "gdi/Painter.h"
 #include "windows.h"
 
@@ -185,6 +186,32 @@ void SplitLines(FontInstance& font, const std::vector<Char>& text, bool single, 
     }
 }
 
+// DT_END_ELLIPSIS: every line wider than maxWidth keeps the most characters that leave room
+// for "..." after them, and ends in it (only "..." as much as fits when nothing else does).
+// The lines are moved into `out`; text is left as it was.
+void EndWithEllipsis(FontInstance& font, const std::vector<Char>& text, long maxWidth,
+                     std::vector<Line>& lines, std::vector<Char>& out) {
+    out.clear();
+    const Char dot{u'.', false};
+    const int dots = 3 * Advance(font, dot.cp);
+    for (Line& l : lines) {
+        const size_t begin = out.size();
+        if (l.width <= maxWidth) {
+            out.insert(out.end(), text.begin() + long(l.begin), text.begin() + long(l.end));
+        } else {
+            int w = 0;
+            size_t keep = l.begin;
+            while (keep < l.end && w + Advance(font, text[keep].cp) + dots <= maxWidth)
+                w += Advance(font, text[keep++].cp);
+            out.insert(out.end(), text.begin() + long(l.begin), text.begin() + long(keep));
+            for (int i = 0; i < 3; ++i) out.push_back(dot);
+        }
+        l.begin = begin;
+        l.end = out.size();
+        l.width = Width(font, out.data() + begin, l.end - begin);
+    }
+}
+
 }  // namespace
 
 }  // namespace ce::gdi
@@ -203,6 +230,12 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     const RECT rc = *lprc;
     SplitLines(font, text, single, (format & DT_WORDBREAK) != 0, long(rc.right) - rc.left, lines);
     if (text.empty()) lines.clear();
+    thread_local std::vector<Char> cut;
+    const std::vector<Char>* shown = &text;
+    if ((format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT)) {
+        EndWithEllipsis(font, text, long(rc.right) - rc.left, lines, cut);
+        shown = &cut;
+    }
 
     const int lineHeight = font.height();
     const int total = lineHeight * int(lines.size());
@@ -229,6 +262,9 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     }
     const uint32_t color = PixelFor(s, dc->textColor);
     const uint32_t background = PixelFor(s, dc->bkColor);
+    // A program in the 96-dpi emulation gets its text at the real resolution too.
+    const bool sharp = DrawsHiResText(*dc);
+    if (sharp) BeginHiResText(*dc, clip);
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
         long x = rc.left;
@@ -243,8 +279,10 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
                 clip, RECT{LONG(x), LONG(lineTop), LONG(x + l.width), LONG(lineTop + lineHeight)});
             if (cell.left < cell.right) FillDeviceRect(s, cell, background);
         }
-        DrawRun(s, clip, font, text.data() + l.begin, l.end - l.begin, x, lineTop, color, nullptr);
+        DrawRun(s, clip, font, shown->data() + l.begin, l.end - l.begin, x, lineTop, color,
+                nullptr);
     }
+    if (sharp) EndHiResText(*dc, clip, lpchText, cchText, rc, format);
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return int(top - rc.top) + total;
     return total;
 }

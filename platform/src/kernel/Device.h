@@ -16,6 +16,11 @@ namespace ce {
 
 // CodePage, DeviceConfig, Device, ScaleUnit, InitDevice, WriteDeviceIni and MapDevicePath
 // are declared in cehost.h.
+
+// One of the system's own texts in the device's language.
+inline const WCHAR* SystemText(const WCHAR* english, const WCHAR* russian) {
+    return Device().english ? english : russian;
+}
 bool MapDevicePathUtf8(const std::string& devicePath, std::string& linuxPath, bool lookUp = true);
 // The same Linux path spelt as the device path gives it, without looking for the case in
 // which its names are stored: for a caller that opens it at once and maps again (with

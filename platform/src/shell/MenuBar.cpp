@@ -15,6 +15,7 @@
 #include "aygshell.h"
 #include "kernel/Device.h"
 #include "shell/MenuTemplate.h"
+#include "user/ScrollView.h"
 #include "windows.h"
 
 namespace ce::shell {
@@ -226,5 +227,7 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi) {
                         nullptr, nullptr);
     }
     pmbi->hwndMB = bar;
+    // A program's window that reaches below the bar scrolls in the room above it.
+    ce::user::KeepAboveSoftKeys(pmbi->hwndParent, top);
     return TRUE;
 }

@@ -196,10 +196,10 @@ void ShowBubble(Notification& n) {
                                y, width, height, nullptr, nullptr, nullptr, nullptr);
     if (!n.window) return;
     const int bw = 60 * s;
-    CreateWindowExW(0, u"button", u"Dismiss", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
-                    width - bw - Pad(), height - ButtonHeight() - Pad(), bw, ButtonHeight(),
-                    n.window, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kDismissButtonId)),
-                    nullptr, nullptr);
+    CreateWindowExW(
+        0, u"button", SystemText(u"Dismiss", u"Скрыть"), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+        width - bw - Pad(), height - ButtonHeight() - Pad(), bw, ButtonHeight(), n.window,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kDismissButtonId)), nullptr, nullptr);
     if (n.duration > 0) SetTimer(n.window, kDurationTimer, n.duration * 1000, nullptr);
     InvalidateRect(n.window, nullptr, TRUE);
 }

@@ -2,6 +2,7 @@
 #include "user/Input.h"
 
 #include "user/MessageQueue.h"
+#include "user/ScrollView.h"
 #include "user/Window.h"
 
 namespace ce::user {
@@ -137,6 +138,7 @@ HWND WINAPI SetFocus(HWND hwnd) {
     if (old && FindWindowRecord(old)) SendMessageW(old, WM_KILLFOCUS, WPARAM(hwnd), 0);
     s.focus = hwnd;
     if (hwnd && FindWindowRecord(hwnd)) SendMessageW(hwnd, WM_SETFOCUS, WPARAM(old), 0);
+    if (hwnd) ScrollIntoView(hwnd);
     return old;
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "gdi/GdiInternal.h"
+#include "gdi/HiResText.h"
 #include "user/MessageQueue.h"
 #include "user/Rect.h"
 #include "user/UpdateRegion.h"
@@ -67,6 +68,9 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     RECT paint = taken.rect;
     bool erase = taken.erase;
     w->keptPixels.parts.clear();
+    // What is painted again drops the sharp text it had (the 96-dpi emulation's); pixels
+    // kept and put back keep theirs.
+    if (taken.outside.empty()) ce::gdi::ForgetHiResText(w->surface, paint);
     if (!taken.outside.empty()) KeepPixels(w, std::move(taken.outside));
     HDC dc = ce::gdi::CreateWindowDC(&w->surface, POINT{0, 0}, paint, w->unit);
     ps->hdc = dc;

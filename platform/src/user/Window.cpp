@@ -10,6 +10,7 @@
 #include "user/Input.h"
 #include "user/MessageQueue.h"
 #include "user/Rect.h"
+#include "user/ScrollView.h"
 #include "user/Timers.h"
 #include "user/UpdateRegion.h"
 #include "user/WindowClass.h"
@@ -129,12 +130,24 @@ RECT CopyToScreen(const Window* w, const RECT& area, gfx::Surface& screen) {
         return gfx::CopyChanged(screen, w->surface, own, o.x, o.y);
     }
     RECT changed{0, 0, 0, 0};
+    // Units where the program drew text show the text's own pixels at the real resolution
+    // (gdi/HiResText.h), while the unit still holds what the text left there.
+    const gfx::HiResText* sharp =
+        w->surface.hiRes && w->surface.hiRes->unit == u ? w->surface.hiRes.get() : nullptr;
     for (int y = area.top; y < area.bottom; ++y) {
-        const uint32_t* from = w->surface.scanline(y / u - o.y);
+        const int uy = y / u - o.y;
+        const uint32_t* from = w->surface.scanline(uy);
+        const uint8_t* here =
+            sharp ? sharp->here.data() + size_t(uy) * size_t(w->surface.width) : nullptr;
+        const uint32_t* stamp =
+            sharp ? sharp->stamp.data() + size_t(uy) * size_t(w->surface.width) : nullptr;
+        const uint32_t* fine = sharp ? sharp->pixels.scanline(y - o.y * u) : nullptr;
         uint32_t* to = screen.scanline(y);
         int first = -1, last = -1;
         for (int x = area.left; x < area.right; ++x) {
-            const uint32_t v = from[x / u - o.x];
+            const int ux = x / u - o.x;
+            uint32_t v = from[ux];
+            if (here && here[ux] && stamp[ux] == v) v = fine[x - o.x * u];
             if (to[x] == v) continue;
             to[x] = v;
             if (first < 0) first = x;
@@ -247,6 +260,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     }
     if (width < 0) width = 0;
     if (height < 0) height = 0;
+    // A program's window taller than the screen's room scrolls, beside a bar of the system.
+    const bool scrolled =
+        !parent && MakesScrolledWindow(instance, style, exStyle, unit, y, height, width);
 
     Tree& tree = TheTree();
     auto owned = std::make_unique<Window>();
@@ -291,6 +307,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     cs.lpszName = windowName;
     cs.lpszClass = className;
     cs.dwExStyle = exStyle;
+    if (scrolled) BeginScrolledWindow(handle);
     LRESULT created = SendMessageW(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
     w = FindWindowRecord(handle);
     if (!w) return nullptr;
@@ -299,6 +316,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         return nullptr;
     }
     if (w->Visible()) AddWindowDamage(w, RECT{0, 0, w->Width(), w->Height()});
+    if (scrolled) AttachScrollView(handle);
     return handle;
 }
 
@@ -308,6 +326,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
     ExposeInParent(w);
     SendDestroy(w);
+    DetachScrollView(handle);
     w = FindWindowRecord(handle);
     if (w) DestroyTree(w);
     return TRUE;
@@ -367,6 +386,7 @@ BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL re
     AddWindowDamage(w, RECT{0, 0, width, height});
     if (moved) SendMessageW(handle, WM_MOVE, 0, MAKELPARAM(x, y));
     if (resized) SendMessageW(handle, WM_SIZE, 0, MAKELPARAM(width, height));
+    ScrolledWindowMoved(handle);
     return TRUE;
 }
 

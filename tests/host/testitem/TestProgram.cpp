@@ -1,6 +1,6 @@
 // TestProgram - a device program for the host's tests: prints its command line, shows a
 // window and runs until its script ends, then prints its exit. A tap at x 200 or more also
-// gives the window a new title ("Renamed").
+// gives the window a new title ("Renamed"); the command line "title=TEXT" gives it its first.
 #include <cstdio>
 #include <string>
 
@@ -34,7 +34,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdline, int) {
     wc.lpszClassName = u"TestProgram";
     RegisterClassW(&wc);
     // Below the navigation bar, as a device program's main window lies.
-    HWND w = CreateWindowExW(0, u"TestProgram", u"TestProgram", WS_POPUP | WS_VISIBLE, 0, 26, 240,
+    // A command line "title=TEXT" names the window TEXT.
+    std::u16string title = u"TestProgram";
+    const std::u16string line = cmdline ? std::u16string(cmdline) : std::u16string();
+    if (line.rfind(u"title=", 0) == 0) title = line.substr(6);
+    HWND w = CreateWindowExW(0, u"TestProgram", title.c_str(), WS_POPUP | WS_VISIBLE, 0, 26, 240,
                              294, nullptr, nullptr, instance, nullptr);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);

@@ -252,6 +252,25 @@ TEST(DrawText, ClippedToItsRectangle) {
     }
 }
 
+// DT_END_ELLIPSIS: a line too wide for its rectangle shows the most whole characters that
+// leave room for "..." and then "..."; no glyph is cut. A line that fits is drawn as it is,
+// and each line of several is cut on its own.
+TEST(DrawText, EndEllipsisCutsAtACharacter) {
+    Canvas probe(4, 4);
+    const int width = Extent(probe.dc, u"Samst...").cx;
+    const RECT r{2, 0, 2 + width + 2, 60};  // "Samst..." fits, "Samsta..." does not
+    ASSERT_GT(Extent(probe.dc, u"Samsta...").cx, width + 2);
+    EXPECT_EQ(Draw(u"Samstag Sonntag", r, DT_SINGLELINE | DT_END_ELLIPSIS),
+              Draw(u"Samst...", r, DT_SINGLELINE));
+    EXPECT_EQ(Draw(u"Sams", r, DT_SINGLELINE | DT_END_ELLIPSIS), Draw(u"Sams", r, DT_SINGLELINE));
+    EXPECT_EQ(Draw(u"Mo\nSamstag Sonntag", r, DT_END_ELLIPSIS), Draw(u"Mo\nSamst...", r, 0));
+    // Cyrillic as the Russian titles are: the last letter kept is whole.
+    const int ru = Extent(probe.dc, u"Выбор ф...").cx;
+    const RECT rr{0, 0, ru + 1, 60};
+    EXPECT_EQ(Draw(u"Выбор файла для открытия", rr, DT_SINGLELINE | DT_END_ELLIPSIS),
+              Draw(u"Выбор ф...", rr, DT_SINGLELINE));
+}
+
 // Glyphs wider than a row mask holds are drawn from their bytes, clipped the same way.
 TEST(DrawText, WideGlyphsClippedToTheirRectangle) {
     LOGFONTW lf = ce::gdi::SystemLogFontFor(240);
