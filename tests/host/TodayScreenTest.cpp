@@ -117,10 +117,13 @@ TEST_P(SoftKeys, StartTheCalendarAndTheContacts) {
                          "\ntap " + std::to_string(c.width * 3 / 4) + " " + std::to_string(bar) +
                          "\ntap 10 " + std::to_string(above) + "\nquit\n");
     ASSERT_EQ(r.exitCode, 0) << Dump(r);
+    // The emulated device has no calendar program, so each start also says it found none.
     EXPECT_EQ(r.Starting("process start "),
               (std::vector<std::string>{
-                  "process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar\"",
-                  "process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"contacts\""}))
+                  "process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"calendar\" "
+                  "found=false",
+                  "process start path=\"\\\\Windows\\\\poutlook.exe\" cmdline=\"contacts\" "
+                  "found=false"}))
         << Dump(r);
 }
 
