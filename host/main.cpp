@@ -113,6 +113,15 @@ void HeadlessWithoutADisplay(host::Options& o, std::string& fallbackScript, std:
                  why.c_str());
 }
 
+// The desktop window's title names what it shows, so that the Today screen's window and
+// the window of a program it started can be told apart: "todayhost: Today" for `run`,
+// "todayhost: Options.exe" (the program's file name) for `start`.
+std::string WindowTitle(const host::Options& o) {
+    if (o.program.empty()) return "todayhost: Today";
+    const size_t slash = o.program.find_last_of("\\/");
+    return "todayhost: " + o.program.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 // The clock, the started programs' set-up and the screen, shared by run and start.
 bool StartEmulation(const host::Options& o, std::string& error,
                     const std::string& scriptText = std::string()) {
@@ -129,6 +138,7 @@ bool StartEmulation(const host::Options& o, std::string& error,
     screen.headless = o.headless;
     screen.scriptPath = o.script;
     screen.scriptText = scriptText;
+    screen.title = WindowTitle(o);
     return ce::display::StartScreen(screen, error);
 }
 
