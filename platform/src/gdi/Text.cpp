@@ -87,7 +87,7 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
     for (size_t i = 0; i < n; ++i) {
         const char32_t cp = c[i].cp;
         const Glyph* g = cp >= 0x20 ? &font.GlyphOf(cp) : nullptr;
-        const int advance = dx ? dx[i] : g ? g->advance : 0;
+        const int advance = dx ? dx[i] : g ? g->penAdvance : 0;
         if (g) {
             const long gx = x + g->left, gy = baseline - g->top;
             const long y0 = std::max<long>(gy, clip.top),
@@ -201,8 +201,8 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     Decode(lpchText, Length(lpchText, cchText), !(format & DT_NOPREFIX), text);
     const bool single = format & DT_SINGLELINE;
     const RECT rc = *lprc;
+    // An empty text is one empty line: it measures, and returns, one line's height.
     SplitLines(font, text, single, (format & DT_WORDBREAK) != 0, long(rc.right) - rc.left, lines);
-    if (text.empty()) lines.clear();
 
     const int lineHeight = font.height();
     const int total = lineHeight * int(lines.size());
