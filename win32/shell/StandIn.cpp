@@ -265,15 +265,12 @@ extern "C" HFONT WINAPI KbCreateFontIndirectW(const LOGFONTW* font) {
     return CreateFontIndirectW(&lf);
 }
 
+extern "C" HFONT WINAPI KbSystemFont();  // DeviceText.cpp
+
 #undef CreateCompatibleDC
 extern "C" HDC WINAPI KbCreateCompatibleDC(HDC dc) {
-    // One font for the process, made at the first call and kept to the end.
-    static HFONT systemFont = [] {
-        LOGFONTW lf;
-        GetObjectW(GetStockObject(SYSTEM_FONT), sizeof lf, &lf);
-        lf.lfQuality = NONANTIALIASED_QUALITY;
-        return CreateFontIndirectW(&lf);
-    }();
+    // The handheld's system font (one for the process, kept to the end).
+    static HFONT systemFont = KbSystemFont();
     HDC memory = CreateCompatibleDC(dc);
     if (memory && systemFont) SelectObject(memory, systemFont);
     return memory;

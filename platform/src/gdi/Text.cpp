@@ -6,6 +6,8 @@
 // by glyph. Control characters take no room and draw nothing. Nothing here allocates once
 // the buffers have grown to the longest text seen.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "gdi/FontEngine.h"
@@ -185,6 +187,22 @@ void SplitLines(FontInstance& font, const std::vector<Char>& text, bool single, 
     }
 }
 
+// The text log: where KB_TEXT_LOG names a file, every DrawTextW that draws appends
+// `text LEFT TOP RIGHT BOTTOM WIDTH HEIGHT`, the box its lines take inside its clip (device
+// coordinates) and the size of the surface it draws on; the Win32 stand-in writes the same
+// line for the same call, and the side-by-side check compares pixels there with that
+// knowledge. The variable is read once.
+void LogTextBox(const gfx::Surface& s, const RECT& box) {
+    static FILE* log = [] {
+        const char* path = std::getenv("KB_TEXT_LOG");
+        return path && *path ? std::fopen(path, "ab") : nullptr;
+    }();
+    if (!log || box.left >= box.right || box.top >= box.bottom) return;
+    std::fprintf(log, "text %ld %ld %ld %ld %d %d\n", long(box.left), long(box.top),
+                 long(box.right), long(box.bottom), s.width, s.height);
+    std::fflush(log);
+}
+
 }  // namespace
 
 }  // namespace ce::gdi
@@ -229,6 +247,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     }
     const uint32_t color = PixelFor(s, dc->textColor);
     const uint32_t background = PixelFor(s, dc->bkColor);
+    RECT drawn{0, 0, 0, 0};
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
         long x = rc.left;
@@ -244,7 +263,18 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
             if (cell.left < cell.right) FillDeviceRect(s, cell, background);
         }
         DrawRun(s, clip, font, text.data() + l.begin, l.end - l.begin, x, lineTop, color, nullptr);
+        const RECT line = Intersect(
+            clip, RECT{LONG(x), LONG(lineTop), LONG(x + l.width), LONG(lineTop + lineHeight)});
+        if (line.left < line.right) {
+            if (drawn.left >= drawn.right) {
+                drawn = line;
+            } else {
+                drawn = RECT{std::min(drawn.left, line.left), std::min(drawn.top, line.top),
+                             std::max(drawn.right, line.right), std::max(drawn.bottom, line.bottom)};
+            }
+        }
     }
+    LogTextBox(s, drawn);
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return int(top - rc.top) + total;
     return total;
 }
