@@ -133,6 +133,13 @@ wait 500ms
 shot view-only-selected today
 quit
 """),
+    dict(name="cadence", reg={"Seconds": 1}, days=MARKS_KINDS, script="""
+wait 500ms
+stats
+wait 3s
+stats
+quit
+"""),
     dict(name="options", program=True, script="""
 wait 500ms
 tap 12 81
@@ -142,6 +149,16 @@ wait 500ms
 quit
 """),
 ]
+
+
+def all_scenes():
+    """Every scene with the full build, then those of the item again with the view-only
+    build (its own name ends in /view-only)."""
+    out = list(SCENES)
+    for scene in SCENES:
+        if not scene.get("program") and not scene.get("view_only"):
+            out.append(dict(scene, name=scene["name"] + "/view-only", view_only=True))
+    return out
 
 
 def scale_script(script, s):
@@ -240,6 +257,28 @@ def compare_pixels(ours, theirs, text_boxes, skip_rows):
 
 
 # ---- The two sides ------------------------------------------------------------------------
+
+def paints_between_stats(events):
+    """The paints counted between consecutive `stats` lines."""
+    counts = []
+    for line in events:
+        if line.startswith("stats "):
+            fields = dict(f.split("=", 1) for f in line.split()[1:] if "=" in f)
+            counts.append(int(fields.get("paints", "0")))
+    return [b - a for a, b in zip(counts, counts[1:])]
+
+
+def compare_cadence(ours, theirs):
+    """Paint counts between `stats` lines: ours run in the script's own time, Wine's in real
+    time, where a busy machine makes it fewer (a late timer message is not repeated) and the
+    host's refreshes may add one. So ours may neither fall below two thirds of Wine's (a
+    timer at twice its interval gives half) nor rise above one and a half of it and one."""
+    a, b = paints_between_stats(ours), paints_between_stats(theirs)
+    if len(a) != len(b):
+        return ["stats lines differ in number: ours %d, win32 %d" % (len(a) + 1, len(b) + 1)]
+    return ["paints between stats lines: ours %d, win32 %d" % (x, y)
+            for x, y in zip(a, b) if 3 * x < 2 * y or x > y * 3 // 2 + 1]
+
 
 def reg_lines(settings):
     lines = ["Windows Registry Editor Version 5.00", "", "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]"]
@@ -396,7 +435,7 @@ def run_scene(scene, width, args, wine, work, totals):
     s = 2 if width >= 480 else 1
     height = 640 if width >= 480 else 320
     clock = "2024-03-15 09:00:00"
-    tag = "%s-%d" % (scene["name"], width)
+    tag = "%s-%d" % (scene["name"].replace("/", "-"), width)
     base = os.path.join(work, tag)
     ours_root = os.path.join(base, "ours")
     win_root = os.path.join(base, "win32")
@@ -479,6 +518,7 @@ def run_scene(scene, width, args, wine, work, totals):
     win_events = open(events, encoding="utf-8").read().splitlines() if os.path.exists(events) else []
 
     faults = []
+    faults += compare_cadence(ours_events, win_events)
     keep = lambda ls: [l for l in ls if not l.startswith("stats ")]
     if keep(ours_events) != keep(win_events):
         faults.append("event lines differ:\n  ours:  %s\n  win32: %s" %
@@ -564,7 +604,7 @@ def main():
         for width in (240, 480):
             wine.stop_server()
             wine.start_server()
-            for scene in SCENES:
+            for scene in all_scenes():
                 if args.only and not scene["name"].startswith(args.only):
                     continue
                 total += 1
