@@ -11,8 +11,9 @@ registry values and Days.txt) and run the same script. Compared:
 - the pixels of the item window, exactly: both sides draw text from the same TrueType
   file (the Win32 side's system font is the handheld's, win32/include). A differing pixel
   is excused only inside a box where one side's DrawTextW drew text (each side logs those
-  boxes, KB_TEXT_LOG), never by its colour, and then the ink box inside each such box (the
-  pixels that are not the box's most common colour) must be the same on both sides; the
+  boxes, KB_TEXT_LOG), never by its colour, and then the ink inside each such box (the
+  pixels that are not the box's most common colour) must have the same bounding box and
+  the same colours on both sides; the
   editor's controls (the platform draws them) are left out. The share of compared pixels
   excused is printed at the end;
 - the bytes of Days.txt and the values of the settings key after the run.
@@ -213,7 +214,8 @@ def read_text_boxes(path, width, height):
 
 
 def ink_box(image, box):
-    """The bounding box of the pixels inside box that are not its most common colour."""
+    """The bounding box of the pixels inside box that are not its most common colour, and
+    the set of their colours."""
     left, top, right, bottom = box
     counts = {}
     for y in range(top, min(bottom, len(image))):
@@ -228,7 +230,8 @@ def ink_box(image, box):
             if image[y][x] != background:
                 xs.append(x)
                 ys.append(y)
-    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+    colours = {image[y][x] for x, y in zip(xs, ys)}
+    return ((min(xs), min(ys), max(xs) + 1, max(ys) + 1), colours) if xs else None
 
 
 def compare_pixels(ours, theirs, text_boxes, skip_rows):
@@ -540,13 +543,16 @@ def run_scene(scene, width, args, wine, work, totals):
         wrong, excused, compared = compare_pixels(a, b, boxes, skip)
         totals["excused"] += excused
         totals["compared"] += compared
-        # Where text pixels differ, each box's ink must still lie in the same place.
+        # Where text pixels differ, each box's ink must still lie in the same place and have
+        # the same colours.
         if excused:
             for box in sorted(boxes):
                 ia, ib = ink_box(a, box), ink_box(b, box)
                 if ia != ib:
-                    faults.append("shot %s: the ink of the text box %s lies at %s on ours, %s on "
-                                  "win32" % (name, box, ia, ib))
+                    show = lambda i: "none" if i is None else "%s in %s" % (
+                        i[0], " ".join("%06X" % c for c in sorted(i[1])))
+                    faults.append("shot %s: the ink of the text box %s: ours %s, win32 %s" %
+                                  (name, box, show(ia), show(ib)))
         if wrong:
             first = wrong[0]
             faults.append("shot %s: %d pixels differ outside text (%d text pixels differ); first "
