@@ -2,7 +2,8 @@
 # scripts/mutants.sh - puts one-line faults into a copy of the tree, one at a time, and says
 # which test catches each; a fault that no test catches is a survivor.
 #
-#   scripts/mutants.sh [--list FILE] [--only ID[,ID...]] [--jobs N] [--keep] [--no-baseline]
+#   scripts/mutants.sh [--list FILE] [--only ID[,ID...]] [--first REGEX] [--jobs N] [--keep]
+#                      [--no-baseline]
 #
 # The list (default tests/mutants.txt) holds one fault a block:
 #   == ID
@@ -20,11 +21,14 @@
 #   | ID | file | caught by |
 # ("does not build" when the changed tree does not compile, "SURVIVED" when every test
 # passed), then the survivors. Exit status 0 only when there are none. A full run takes
-# about a minute a fault, more for faults that only the Win32 tests catch.
+# about a minute a fault, more for faults that only the Win32 tests catch. --first REGEX
+# runs the tests it matches before the others (a fault they catch is done sooner; one they
+# miss still meets every test).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 list=$top/tests/mutants.txt
 only=""
+first=""
 jobs=6
 keep=0
 baseline=1
@@ -32,6 +36,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --list) list=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --only) only=$2; shift 2 ;;
+    --first) first=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --no-baseline) baseline=0; shift ;;
@@ -60,6 +65,13 @@ build_tree() {
 # Runs the tests; prints the names of the failing ones (nothing when all pass).
 run_tests() {
   local out=$work/ctest.txt
+  if [ -n "$first" ] &&
+    ! (cd "$build" && ctest -j "$jobs" --timeout 900 --stop-on-failure -R "$first" -E '^win32_' >"$out" 2>&1); then
+    sed -n '/The following tests FAILED:/,$p' "$out" | grep -E '^\s+[0-9]+ - ' |
+      sed -E 's/^\s+[0-9]+ - ([^ ]+).*/\1/' | head -3 | paste -sd, -
+    grep -q 'The following tests FAILED' "$out" || echo "ctest-error"
+    return
+  fi
   if ! (cd "$build" && ctest -j "$jobs" --timeout 900 --stop-on-failure -E '^win32_' >"$out" 2>&1); then
     sed -n '/The following tests FAILED:/,$p' "$out" | grep -E '^\s+[0-9]+ - ' |
       sed -E 's/^\s+[0-9]+ - ([^ ]+).*/\1/' | head -3 | paste -sd, -
