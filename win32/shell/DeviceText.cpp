@@ -21,8 +21,8 @@
 
 extern "C" {
 __declspec(dllexport) HGDIOBJ WINAPI KbGetStockObject(int index);
-__declspec(dllexport) int WINAPI KbDrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect,
-                                             UINT format);
+__declspec(dllexport) int WINAPI
+    KbDrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
 }
 
 namespace {

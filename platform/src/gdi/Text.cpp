@@ -269,8 +269,9 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
             if (drawn.left >= drawn.right) {
                 drawn = line;
             } else {
-                drawn = RECT{std::min(drawn.left, line.left), std::min(drawn.top, line.top),
-                             std::max(drawn.right, line.right), std::max(drawn.bottom, line.bottom)};
+                drawn =
+                    RECT{std::min(drawn.left, line.left), std::min(drawn.top, line.top),
+                         std::max(drawn.right, line.right), std::max(drawn.bottom, line.bottom)};
             }
         }
     }
