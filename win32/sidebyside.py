@@ -145,6 +145,8 @@ quit
 wait 500ms
 tap 12 81
 tap 12 99
+wait 500ms
+shot options program
 command 407
 wait 500ms
 quit
@@ -536,6 +538,34 @@ def run_scene(scene, width, args, wine, work, totals):
         faults.append("text boxes differ: ours only %s, win32 only %s" %
                       (sorted(boxes_ours - boxes_win), sorted(boxes_win - boxes_ours)))
     boxes = boxes_ours | boxes_win
+    if program:
+        # The options window at 240: its client (240 x 268 under the navigation bar on
+        # ours; the Win32 shot is the frameless window itself) but the controls, which
+        # the platform draws, and the stand-in's menu bar in its bottom 26 rows.
+        if width == 240:
+            for name, kind in shots:
+                a = read_rgb(os.path.join(base, "ours-%s.png" % name), 26, 268)
+                b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 0, 268)
+                text = read_text_boxes(ours_text, 240, 268) | read_text_boxes(win_text, 240, 268)
+                controls = [(5, 52, 135, 69), (155, 52, 235, 69), (5, 74, 20, 89), (5, 92, 20, 107)]
+                controls += [(5, t, 130, t + 25) for t in (122, 157, 192, 227)]
+                skip_rows = set(range(242, 268))
+                for left, top, right, bottom in controls:
+                    for y in range(top, bottom):
+                        for x in range(left, right):
+                            if y < len(a) and x < len(a[y]):
+                                a[y][x] = b[y][x] = 0
+                wrong, excused, compared = compare_pixels(a, b, text, skip_rows)
+                totals["excused"] += excused
+                totals["compared"] += compared
+                if wrong:
+                    first = wrong[0]
+                    faults.append("shot %s: %d pixels of the options window differ; first at "
+                                  "(%d, %d) ours %06X win32 %06X" % ((name, len(wrong)) + first))
+                elif args.verbose:
+                    print("  shot %s: the options window equal (%d of %d pixels excused as text)"
+                          % (name, excused, compared))
+        shots = []
     for name, kind in shots:
         a = read_rgb(os.path.join(base, "ours-%s.png" % name), (26 + 22) * s, rows)
         b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 22 * s, rows)

@@ -59,6 +59,14 @@ HGDIOBJ WINAPI KbGetStockObject(int index);
 int WINAPI KbDrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
 #define DrawTextW KbDrawTextW
 
+// The handheld's top-level windows have no frame, and one made at the default place lies
+// under the navigation bar at the screen's left edge, as wide as the screen; the desktop
+// frames it and places and sizes it by its own rules.
+HWND WINAPI KbCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                              int x, int y, int width, int height, HWND parent, HMENU menu,
+                              HINSTANCE instance, LPVOID param);
+#define CreateWindowExW KbCreateWindowExW
+
 #ifdef __cplusplus
 }
 #endif
