@@ -15,3 +15,10 @@ add_test(NAME win32_side_by_side
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sidebyside.py
                  --todayhost $<TARGET_FILE:todayhost> --win32 ${KB_WIN32_BUILD})
 set_tests_properties(win32_side_by_side PROPERTIES FIXTURES_REQUIRED win32 TIMEOUT 1500)
+# - win32_text_probe: the item's fonts (the system font's description at 4s x 8s and
+#   5s x 12s, s = 1 and 2, and the system font) measured and drawn on the layer and under
+#   Wine with the same face file: extents, DT_CALCRECT and the drawn pixels equal.
+add_test(NAME win32_text_probe
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/platform/gdi/textprobe/compare.py
+                 --layer $<TARGET_FILE:TextProbe> --win32 ${KB_WIN32_BUILD}/TextProbe.exe)
+set_tests_properties(win32_text_probe PROPERTIES FIXTURES_REQUIRED win32 TIMEOUT 600)

@@ -8,9 +8,14 @@ under Wine (TodayHost.exe), at 240 and 480 wide, compared.
 For each scene both sides start from the same device (todayhost install, then the scene's
 registry values and Days.txt) and run the same script. Compared:
 - the event lines, exactly (`stats` lines left out: paint counts follow real time on Wine);
-- the pixels of the item window, exactly, except text: a pixel that differs is text when
-  either side has one of the shot's text colours there (fonts differ, as expected), and
-  the editor's controls (the platform draws them) are left out;
+- the pixels of the item window, exactly: both sides draw text from the same TrueType
+  file (the Win32 side's system font is the handheld's, win32/include). A differing pixel
+  is excused only inside a box where one side's DrawTextW drew text (each side logs those
+  boxes, KB_TEXT_LOG), never by its colour, and then the ink inside each such box (the
+  pixels that are not the box's most common colour) must have the same bounding box and
+  the same colours on both sides; the
+  editor's controls (the platform draws them) are left out. The share of compared pixels
+  excused is printed at the end;
 - the bytes of Days.txt and the values of the settings key after the run.
 Exit status 0 when every scene agrees, 1 otherwise; each difference is printed.
 
@@ -27,33 +32,13 @@ import subprocess
 import sys
 import tempfile
 
-S_TEXT_BLACK = 0x000000
-S_TEXT_WHITE = 0xFFFFFF
-HIGHLIGHT = 0x316AC5
-
-# The settings the scenes start from (the install's own values, written out so that the
-# text colours of the comparison are known).
+# The settings the scenes start from (the install's own values, written out).
 BASE_SETTINGS = {
     "ColorToday": "255 000 000",
     "ColorWend": "200 000 000",
     "ColorHol": "000 128 000",
     "ColorUser": "000 000 255",
 }
-
-
-def colour(text):
-    r, g, b = (int(p) for p in text.split())
-    return (r << 16) | (g << 8) | b
-
-
-def text_colours(settings, selected):
-    """The colours the item draws text in: the grid's foreground (black, or white while
-    selected), the year box (always the host's text colour) and the three day colours."""
-    cs = {S_TEXT_BLACK, colour(settings["ColorToday"]), colour(settings["ColorWend"]),
-          colour(settings["ColorHol"])}
-    if selected:
-        cs.add(S_TEXT_WHITE)
-    return cs
 
 
 # ---- Scenes -----------------------------------------------------------------------------
@@ -149,15 +134,34 @@ wait 500ms
 shot view-only-selected today
 quit
 """),
+    dict(name="cadence", reg={"Seconds": 1}, days=MARKS_KINDS, script="""
+wait 500ms
+stats
+wait 3s
+stats
+quit
+"""),
     dict(name="options", program=True, script="""
 wait 500ms
 tap 12 81
 tap 12 99
+wait 500ms
+shot options program
 command 407
 wait 500ms
 quit
 """),
 ]
+
+
+def all_scenes():
+    """Every scene with the full build, then those of the item again with the view-only
+    build (its own name ends in /view-only)."""
+    out = list(SCENES)
+    for scene in SCENES:
+        if not scene.get("program") and not scene.get("view_only"):
+            out.append(dict(scene, name=scene["name"] + "/view-only", view_only=True))
+    return out
 
 
 def scale_script(script, s):
@@ -198,48 +202,88 @@ def read_rgb(path, top, height):
     return rows
 
 
-def today_marker(width, s):
-    """The today marker's rectangle (left, top, right, bottom; right and bottom excluded) in
-    the item for 15 March 2024 in its own month: Friday, the third row of the grid."""
-    left = width - 106 * s + 4 * 15 * s - s
-    top = 3 * s + 2 * s + 3 * 10 * s
-    return (left, top, left + 13 * s, top + 8 * s)
+def read_text_boxes(path, width, height):
+    """The boxes a side's DrawTextW drew text into on an image of width x height (the item's
+    off-screen image), from its text log."""
+    boxes = set()
+    if not os.path.exists(path):
+        return boxes
+    for line in open(path, encoding="ascii", errors="replace").read().splitlines():
+        f = line.split()
+        if len(f) == 7 and f[0] == "text" and (int(f[5]), int(f[6])) == (width, height):
+            boxes.add(tuple(int(v) for v in f[1:5]))
+    return boxes
 
 
-def check_marker(image, rect, number_colours):
-    """The today marker is filled with the text colour, so the text rule cannot see it: each
-    of its pixels must be that colour or the number's, and the columns beside it neither."""
-    left, top, right, bottom = rect
-    faults = []
-    for y in range(top, bottom):
-        for x in range(left, right):
-            if image[y][x] != S_TEXT_BLACK and image[y][x] not in number_colours:
-                faults.append((x, y, image[y][x]))
-        for x in (left - 1, right):
-            if image[y][x] == S_TEXT_BLACK:
-                faults.append((x, y, image[y][x]))
-    return faults
+def ink_box(image, box):
+    """The bounding box of the pixels inside box that are not its most common colour, and
+    the set of their colours."""
+    left, top, right, bottom = box
+    counts = {}
+    for y in range(top, min(bottom, len(image))):
+        for x in range(left, min(right, len(image[y]))):
+            counts[image[y][x]] = counts.get(image[y][x], 0) + 1
+    if not counts:
+        return None
+    background = max(counts, key=counts.get)
+    xs, ys = [], []
+    for y in range(top, min(bottom, len(image))):
+        for x in range(left, min(right, len(image[y]))):
+            if image[y][x] != background:
+                xs.append(x)
+                ys.append(y)
+    colours = {image[y][x] for x, y in zip(xs, ys)}
+    return ((min(xs), min(ys), max(xs) + 1, max(ys) + 1), colours) if xs else None
 
 
-def compare_pixels(ours, theirs, text, skip_rows):
-    """The differences that are not text, as (x, y, ours, theirs); and how many were text."""
-    wrong, masked = [], 0
+def compare_pixels(ours, theirs, text_boxes, skip_rows):
+    """The differences outside text boxes, as (x, y, ours, theirs); how many differing pixels
+    the text boxes excused; and how many pixels were compared."""
+    wrong, excused, compared = [], 0, 0
+    inside = set()
+    for left, top, right, bottom in text_boxes:
+        for y in range(top, bottom):
+            for x in range(left, right):
+                inside.add((x, y))
     for y, (a, b) in enumerate(zip(ours, theirs)):
         if y in skip_rows:
             continue
+        compared += min(len(a), len(b))
         for x, (pa, pb) in enumerate(zip(a, b)):
             if pa == pb:
                 continue
-            if pa in text or pb in text:
-                masked += 1
+            if (x, y) in inside:
+                excused += 1
             else:
                 wrong.append((x, y, pa, pb))
     if len(ours) != len(theirs) or (ours and len(ours[0]) != len(theirs[0])):
         wrong.append((-1, -1, len(ours), len(theirs)))
-    return wrong, masked
+    return wrong, excused, compared
 
 
 # ---- The two sides ------------------------------------------------------------------------
+
+def paints_between_stats(events):
+    """The paints counted between consecutive `stats` lines."""
+    counts = []
+    for line in events:
+        if line.startswith("stats "):
+            fields = dict(f.split("=", 1) for f in line.split()[1:] if "=" in f)
+            counts.append(int(fields.get("paints", "0")))
+    return [b - a for a, b in zip(counts, counts[1:])]
+
+
+def compare_cadence(ours, theirs):
+    """Paint counts between `stats` lines: ours run in the script's own time, Wine's in real
+    time, where a busy machine makes it fewer (a late timer message is not repeated) and the
+    host's refreshes may add one. So ours may neither fall below two thirds of Wine's (a
+    timer at twice its interval gives half) nor rise above one and a half of it and one."""
+    a, b = paints_between_stats(ours), paints_between_stats(theirs)
+    if len(a) != len(b):
+        return ["stats lines differ in number: ours %d, win32 %d" % (len(a) + 1, len(b) + 1)]
+    return ["paints between stats lines: ours %d, win32 %d" % (x, y)
+            for x, y in zip(a, b) if 3 * x < 2 * y or x > y * 3 // 2 + 1]
+
 
 def reg_lines(settings):
     lines = ["Windows Registry Editor Version 5.00", "", "[HKEY_LOCAL_MACHINE\\Software\\Ostravel\\Korbintal]"]
@@ -268,6 +312,18 @@ def normalise_values(text):
     return sorted(lines)
 
 
+def face_file():
+    """The TrueType file our layer draws its text with (fontconfig's DejaVu Sans Book)."""
+    r = subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans:style=Book"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    path = r.stdout.decode().strip() if r.returncode == 0 else ""
+    return path or "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 class Wine:
     def __init__(self, build, work):
         self.build = build
@@ -276,6 +332,8 @@ class Wine:
         self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d")
         self.env.pop("DISPLAY", None)
+        # The stand-in's system font comes from the file our layer draws with.
+        self.env["KB_FONT_FILE"] = windows_path(face_file())
         self.displays = {}
         self.work = work
 
@@ -327,12 +385,14 @@ class Wine:
             except subprocess.TimeoutExpired:
                 proc.kill()
 
-    def run(self, args, clock=None, display=None, events=None, timeout=120):
+    def run(self, args, clock=None, display=None, events=None, text_log=None, timeout=120):
         env = dict(self.env)
+        if text_log:
+            env["KB_TEXT_LOG"] = windows_path(text_log)
         if display:
             env["DISPLAY"] = display
         if events:
-            env["KB_EVENT_LOG"] = "Z:" + events.replace("/", "\\")
+            env["KB_EVENT_LOG"] = windows_path(events)
         if clock:
             env["KB_CLOCK"] = clock
         cmd = ["wine", os.path.join(self.build, "TodayHost.exe")] + args
@@ -376,11 +436,11 @@ def win32_device(ours_root, root, build, view_only):
         shutil.copy(logger, os.path.join(root, path))
 
 
-def run_scene(scene, width, args, wine, work):
+def run_scene(scene, width, args, wine, work, totals):
     s = 2 if width >= 480 else 1
     height = 640 if width >= 480 else 320
     clock = "2024-03-15 09:00:00"
-    tag = "%s-%d" % (scene["name"], width)
+    tag = "%s-%d" % (scene["name"].replace("/", "-"), width)
     base = os.path.join(work, tag)
     ours_root = os.path.join(base, "ours")
     win_root = os.path.join(base, "win32")
@@ -435,7 +495,9 @@ def run_scene(scene, width, args, wine, work):
     else:
         cmd = [args.todayhost, "run", "--root", ours_root, "--headless", "--clock", clock,
                "--script", os.path.join(base, "ours.txt")]
-    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    ours_text = os.path.join(base, "ours-text.txt")
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                       env=dict(os.environ, KB_TEXT_LOG=ours_text))
     ours_events = r.stdout.decode().splitlines()
     if r.returncode != 0:
         return ["todayhost ended with %d: %s" % (r.returncode, r.stderr.decode().strip())]
@@ -454,12 +516,14 @@ def run_scene(scene, width, args, wine, work):
         host_args = ["run"]
     host_args += ["--drive", "K:", "--script", os.path.join(base, "win32.txt"), "--import",
                   full_reg, "--values", "Software\\Ostravel\\Korbintal", values]
-    r = wine.run(host_args, clock=clock, display=display, events=events)
+    win_text = os.path.join(base, "win32-text.txt")
+    r = wine.run(host_args, clock=clock, display=display, events=events, text_log=win_text)
     if r.returncode != 0:
         return ["TodayHost ended with %d: %s" % (r.returncode, r.stderr.decode(errors="replace").strip())]
     win_events = open(events, encoding="utf-8").read().splitlines() if os.path.exists(events) else []
 
     faults = []
+    faults += compare_cadence(ours_events, win_events)
     keep = lambda ls: [l for l in ls if not l.startswith("stats ")]
     # The Win32 device has the start logger at the programs that ours lacks (clock.exe,
     # poutlook.exe), so our line for a start of one of them, with found=false, is the
@@ -473,26 +537,64 @@ def run_scene(scene, width, args, wine, work):
     # The item lies under the owner line (22 units); on our screen a navigation bar
     # (26 units) runs above it, the Win32 host has none.
     rows = 78 * s
+    boxes_ours = read_text_boxes(ours_text, width, rows)
+    boxes_win = read_text_boxes(win_text, width, rows)
+    if boxes_ours != boxes_win:
+        faults.append("text boxes differ: ours only %s, win32 only %s" %
+                      (sorted(boxes_ours - boxes_win), sorted(boxes_win - boxes_ours)))
+    boxes = boxes_ours | boxes_win
+    if program:
+        # The options window at 240: its client (240 x 268 under the navigation bar on
+        # ours; the Win32 shot is the frameless window itself) but the controls, which
+        # the platform draws, and the stand-in's menu bar in its bottom 26 rows.
+        if width == 240:
+            for name, kind in shots:
+                a = read_rgb(os.path.join(base, "ours-%s.png" % name), 26, 268)
+                b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 0, 268)
+                text = read_text_boxes(ours_text, 240, 268) | read_text_boxes(win_text, 240, 268)
+                controls = [(5, 52, 135, 69), (155, 52, 235, 69), (5, 74, 20, 89), (5, 92, 20, 107)]
+                controls += [(5, t, 130, t + 25) for t in (122, 157, 192, 227)]
+                skip_rows = set(range(242, 268))
+                for left, top, right, bottom in controls:
+                    for y in range(top, bottom):
+                        for x in range(left, right):
+                            if y < len(a) and x < len(a[y]):
+                                a[y][x] = b[y][x] = 0
+                wrong, excused, compared = compare_pixels(a, b, text, skip_rows)
+                totals["excused"] += excused
+                totals["compared"] += compared
+                if wrong:
+                    first = wrong[0]
+                    faults.append("shot %s: %d pixels of the options window differ; first at "
+                                  "(%d, %d) ours %06X win32 %06X" % ((name, len(wrong)) + first))
+                elif args.verbose:
+                    print("  shot %s: the options window equal (%d of %d pixels excused as text)"
+                          % (name, excused, compared))
+        shots = []
     for name, kind in shots:
         a = read_rgb(os.path.join(base, "ours-%s.png" % name), (26 + 22) * s, rows)
         b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 22 * s, rows)
         skip = set(range(25 * s, 70 * s)) if "editor" in kind else set()
-        # The item is selected when it is filled with the highlight (its corner shows it).
-        selected = bool(a) and (a[0][0] == HIGHLIGHT or b[0][0] == HIGHLIGHT)
-        wrong, masked = compare_pixels(a, b, text_colours(settings, selected), skip)
-        if "today" in kind:
-            numbers = {colour(settings["ColorToday"]), colour(settings["ColorHol"])}
-            for side, image in (("ours", a), ("win32", b)):
-                bad = check_marker(image, today_marker(width, s), numbers)
-                if bad:
-                    faults.append("shot %s: the today marker is wrong on %s at %d pixels, first "
-                                  "(%d, %d) %06X" % ((name, side, len(bad)) + bad[0]))
+        wrong, excused, compared = compare_pixels(a, b, boxes, skip)
+        totals["excused"] += excused
+        totals["compared"] += compared
+        # Where text pixels differ, each box's ink must still lie in the same place and have
+        # the same colours.
+        if excused:
+            for box in sorted(boxes):
+                ia, ib = ink_box(a, box), ink_box(b, box)
+                if ia != ib:
+                    show = lambda i: "none" if i is None else "%s in %s" % (
+                        i[0], " ".join("%06X" % c for c in sorted(i[1])))
+                    faults.append("shot %s: the ink of the text box %s: ours %s, win32 %s" %
+                                  (name, box, show(ia), show(ib)))
         if wrong:
             first = wrong[0]
             faults.append("shot %s: %d pixels differ outside text (%d text pixels differ); first "
-                          "at (%d, %d) ours %06X win32 %06X" % ((name, len(wrong), masked) + first))
+                          "at (%d, %d) ours %06X win32 %06X" % ((name, len(wrong), excused) + first))
         elif args.verbose:
-            print("  shot %s: equal outside text (%d text pixels differ)" % (name, masked))
+            print("  shot %s: equal outside text (%d of %d pixels excused as text)" %
+                  (name, excused, compared))
 
     days_ours = os.path.join(ours_root, "Program Files", "Korbintal", "Days.txt")
     days_win = os.path.join(win_root, "Program Files", "Korbintal", "Days.txt")
@@ -535,6 +637,7 @@ def main():
     wine = Wine(args.win32, work)
     failed = 0
     total = 0
+    totals = {"excused": 0, "compared": 0}
     try:
         wine.ensure_prefix()
         # Wine's desktop keeps the screen size of the first display it was started on:
@@ -542,11 +645,11 @@ def main():
         for width in (240, 480):
             wine.stop_server()
             wine.start_server()
-            for scene in SCENES:
+            for scene in all_scenes():
                 if args.only and not scene["name"].startswith(args.only):
                     continue
                 total += 1
-                faults = run_scene(scene, width, args, wine, work)
+                faults = run_scene(scene, width, args, wine, work, totals)
                 label = "%s at %d" % (scene["name"], width)
                 if faults:
                     failed += 1
@@ -560,6 +663,9 @@ def main():
         wine.close()
         if not args.keep and not args.work:
             shutil.rmtree(work, ignore_errors=True)
+    if totals["compared"]:
+        print("side by side: %d of %d compared pixels (%.3f %%) excused as text" %
+              (totals["excused"], totals["compared"], 100.0 * totals["excused"] / totals["compared"]))
     print("side by side: %d of %d scenes the same" % (total - failed, total))
     return 0 if failed == 0 else 1
 

@@ -51,6 +51,27 @@ HFONT WINAPI KbCreateFontIndirectW(const LOGFONTW* font);
 HDC WINAPI KbCreateCompatibleDC(HDC dc);
 #define CreateCompatibleDC KbCreateCompatibleDC
 
+// The handheld's system font is a TrueType sans-serif face (our layer's DejaVu Sans, 13
+// pixels of cell height up to 320 pixels of screen width, 26 beyond); the desktop's is the
+// bitmap face "System", 16 high. SYSTEM_FONT and DEFAULT_GUI_FONT answer with the handheld's,
+// drawn from the same TrueType file as our layer's (loaded for the process alone), and a new
+// memory context starts with it.
+HGDIOBJ WINAPI KbGetStockObject(int index);
+#define GetStockObject KbGetStockObject
+
+// DrawTextW as the desktop's, which also logs the box it draws text into where KB_TEXT_LOG
+// names a file (the side-by-side check excuses only there, never by colour).
+int WINAPI KbDrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
+#define DrawTextW KbDrawTextW
+
+// The handheld's top-level windows have no frame, and one made at the default place lies
+// under the navigation bar at the screen's left edge, as wide as the screen; the desktop
+// frames it and places and sizes it by its own rules.
+HWND WINAPI KbCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                              int x, int y, int width, int height, HWND parent, HMENU menu,
+                              HINSTANCE instance, LPVOID param);
+#define CreateWindowExW KbCreateWindowExW
+
 #ifdef __cplusplus
 }
 #endif

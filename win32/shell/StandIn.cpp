@@ -184,9 +184,15 @@ extern "C" BOOL WINAPI KbCreateProcessW(LPCWSTR application, LPWSTR commandLine,
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
     ZeroMemory(&pi, sizeof pi);
+    // What was passed goes to the program in KB_STARTED_WITH ("none", or "text:" and the
+    // command line), so that its start line says what the starter gave: Win32 hands a
+    // program started without a command line its own path as one.
+    std::wstring passed = commandLine ? L"text:" + std::wstring(commandLine) : L"none";
+    SetEnvironmentVariableW(L"KB_STARTED_WITH", passed.c_str());
     BOOL ok = CreateProcessW(application, commandLine, processAttributes, threadAttributes,
                              inheritHandles, flags, environment, currentDirectory,
                              startupInfo ? startupInfo : &si, &pi);
+    SetEnvironmentVariableW(L"KB_STARTED_WITH", nullptr);
     // The started program writes its own `process start` line; waiting until it has
     // ended or waits for input keeps that line where the call is, as on the device.
     for (int waited = 0; ok && waited < 10000; waited += 20) {
@@ -347,15 +353,12 @@ extern "C" HFONT WINAPI KbCreateFontIndirectW(const LOGFONTW* font) {
     return CreateFontIndirectW(&lf);
 }
 
+extern "C" HFONT WINAPI KbSystemFont();  // DeviceText.cpp
+
 #undef CreateCompatibleDC
 extern "C" HDC WINAPI KbCreateCompatibleDC(HDC dc) {
-    // One font for the process, made at the first call and kept to the end.
-    static HFONT systemFont = [] {
-        LOGFONTW lf;
-        GetObjectW(GetStockObject(SYSTEM_FONT), sizeof lf, &lf);
-        lf.lfQuality = NONANTIALIASED_QUALITY;
-        return CreateFontIndirectW(&lf);
-    }();
+    // The handheld's system font (one for the process, kept to the end).
+    static HFONT systemFont = KbSystemFont();
     HDC memory = CreateCompatibleDC(dc);
     if (memory && systemFont) SelectObject(memory, systemFont);
     return memory;

@@ -25,6 +25,17 @@ std::string StartLine() {
     DWORD n = GetModuleFileNameW(NULL, module, MAX_PATH);
     std::wstring full = (n > 0 && n < MAX_PATH) ? std::wstring(module, n) : std::wstring();
     std::wstring device = DevicePath(full);
+    // A start through the stand-in says what was passed.
+    WCHAR passed[4096];
+    const DWORD m = GetEnvironmentVariableW(L"KB_STARTED_WITH", passed, 4096);
+    if (m > 0 && m < 4096) {
+        const std::wstring given(passed, m);
+        if (given == L"none")
+            return "process start path=" + JsonQuote(device.c_str()) + " cmdline=none";
+        if (given.rfind(L"text:", 0) == 0)
+            return "process start path=" + JsonQuote(device.c_str()) +
+                   " cmdline=" + JsonQuote(given.substr(5).c_str());
+    }
     const WCHAR* raw = GetCommandLineW();
     std::wstring line = raw ? raw : L"";
     while (!line.empty() && line.back() == L' ') line.pop_back();

@@ -23,8 +23,8 @@ struct FontFace {
     FT_Face face = nullptr;
     long activeWidth = -1, activeHeight = -1;  // the char size last set on `face`
     int unitsPerEm = 2048;
-    int ascender = 1901;  // design units
-    int descender = 483;  // design units, positive
+    int ascender = 1901;  // design units: the face's ascent in a line (OS/2 usWinAscent)
+    int descender = 483;  // design units, positive (OS/2 usWinDescent)
     int avgCharWidth = 1038;
 };
 
@@ -93,12 +93,17 @@ FontFace* FaceFor(bool bold) {
             FT_Face f = face->face;
             FT_Select_Charmap(f, FT_ENCODING_UNICODE);
             face->unitsPerEm = std::max<int>(1, f->units_per_EM);
-            const int asc = f->ascender, desc = -f->descender;
+            auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+            // A line holds the face's Windows ascent and descent where it has them.
+            int asc = f->ascender, desc = -f->descender;
+            if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+                asc = os2->usWinAscent;
+                desc = os2->usWinDescent;
+            }
             if (asc > 0 && desc >= 0) {
                 face->ascender = asc;
                 face->descender = desc;
             }
-            auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
             face->avgCharWidth =
                 os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : face->unitsPerEm / 2;
         }
@@ -108,41 +113,55 @@ FontFace* FaceFor(bool bold) {
     return raw;
 }
 
+// Sets the face to the instance's square size and its horizontal scale (an outline
+// transform, applied after hinting).
 bool ActivateSize(FontInstance& inst) {
     FontFace* ff = inst.face;
     if (!ff || !ff->face) return false;
-    if (ff->activeWidth != inst.charWidth26 || ff->activeHeight != inst.charHeight26) {
-        if (FT_Set_Char_Size(ff->face, inst.charWidth26, inst.charHeight26, 72, 72) != 0)
-            return false;
-        ff->activeWidth = inst.charWidth26;
-        ff->activeHeight = inst.charHeight26;
+    if (ff->activeWidth != inst.scaleX16 || ff->activeHeight != inst.ppem) {
+        if (FT_Set_Pixel_Sizes(ff->face, FT_UInt(inst.ppem), FT_UInt(inst.ppem)) != 0) return false;
+        FT_Matrix m{FT_Fixed(inst.scaleX16), 0, 0, 0x10000};
+        FT_Set_Transform(ff->face, inst.scaleX16 == 0x10000 ? nullptr : &m, nullptr);
+        ff->activeWidth = inst.scaleX16;
+        ff->activeHeight = inst.ppem;
     }
     return true;
+}
+
+// A hinted advance in whole pixels, times the instance's horizontal scale, rounded up.
+int ScaledAdvance(const FontInstance& inst, long hinted26) {
+    const long px = (hinted26 + 32) >> 6;
+    if (inst.avgWidth == inst.naturalAvgWidth) return int(px);
+    return int((px * inst.avgWidth + inst.naturalAvgWidth - 1) / inst.naturalAvgWidth);
 }
 
 void Rasterise(FontInstance& inst, char32_t cp, Glyph& g) {
     g.loaded = true;
     ++E().rasterised;
-    g.advance = inst.avgWidth;
+    g.advance = g.penAdvance = inst.avgWidth;
     if (!ActivateSize(inst)) return;
     FT_Face f = inst.face->face;
+    // The measure: the outline hinted at the square size. The pixels and the pen's advance:
+    // the outline hinted for monochrome.
+    if (FT_Load_Char(f, cp, FT_LOAD_DEFAULT) != 0) return;
+    g.advance = g.penAdvance = ScaledAdvance(inst, f->glyph->metrics.horiAdvance);
     if (FT_Load_Char(f, cp, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) return;
     FT_GlyphSlot slot = f->glyph;
-    long advance = slot->advance.x;
+    g.penAdvance = ScaledAdvance(inst, slot->metrics.horiAdvance);
     if (inst.emboldened && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         // About one pixel of extra stroke, on the right side: keep the left edge in place.
         const FT_Pos strength = 64;
         FT_Outline_Embolden(&slot->outline, strength);
         FT_Outline_Translate(&slot->outline, strength / 2, 0);
-        advance += strength;
+        g.advance += 1;
+        g.penAdvance += 1;
     }
-    g.advance = int((advance + 32) >> 6);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
     const FT_Bitmap& bm = slot->bitmap;
-    g.left = slot->bitmap_left;
-    g.top = slot->bitmap_top;
-    g.width = int(bm.width);
-    g.height = int(bm.rows);
+    g.left = int16_t(slot->bitmap_left);
+    g.top = int16_t(slot->bitmap_top);
+    g.width = int16_t(bm.width);
+    g.height = int16_t(bm.rows);
     const bool masked = g.width <= Glyph::kMaskedWidth;
     g.at = uint32_t(masked ? inst.ink.size() : inst.wideInk.size());
     if (masked)
@@ -198,7 +217,7 @@ FontInstance* RealiseFont(const LOGFONTW& lfIn) {
     const bool bold = lfIn.lfWeight >= 600;
     FontFace* face = FaceFor(bold);
     const double upem = face->unitsPerEm;
-    const double cellUnits = face->ascender + face->descender;
+    const double cellUnits = std::max(1, face->ascender + face->descender);
 
     long height = lfIn.lfHeight;
     if (height == 0) height = SystemLogFont().lfHeight;
@@ -214,22 +233,18 @@ FontInstance* RealiseFont(const LOGFONTW& lfIn) {
     auto inst = std::make_unique<FontInstance>();
     inst->face = face;
     inst->emboldened = bold && !face->isBold;
-    double emY;
-    if (cell) {
-        emY = double(height) * upem / cellUnits;
-        inst->ascent = int(std::lround(double(height) * face->ascender / cellUnits));
-        inst->descent = int(height) - inst->ascent;
-    } else {
-        emY = double(height);
-        inst->ascent = int(std::lround(emY * face->ascender / upem));
-        inst->descent = int(std::lround(emY * face->descender / upem));
-    }
-    double emX = emY;
-    if (width > 0) emX = double(width) * upem / face->avgCharWidth;
-    inst->charWidth26 = std::max(64L, std::lround(emX * 64));
-    inst->charHeight26 = std::max(64L, std::lround(emY * 64));
-    inst->avgWidth =
-        width > 0 ? int(width) : std::max(1, int(std::lround(emX * face->avgCharWidth / upem)));
+    // The size in pixels per em: a cell height asks for the em that gives that cell, a
+    // character height is the em itself; the line then holds the face's ascent and
+    // descent at that em, each rounded.
+    const long ppem = std::max(1L, cell ? std::lround(double(height) * upem / cellUnits) : height);
+    inst->ppem = ppem;
+    inst->ascent = int(std::lround(double(ppem) * face->ascender / upem));
+    inst->descent = int(std::lround(double(ppem) * face->descender / upem));
+    // The average character width is the face's at that em; a width asked for scales the
+    // glyphs horizontally by asked / natural average.
+    inst->naturalAvgWidth = std::max(1, int(std::lround(double(ppem) * face->avgCharWidth / upem)));
+    inst->avgWidth = width > 0 ? int(width) : inst->naturalAvgWidth;
+    inst->scaleX16 = long((int64_t(inst->avgWidth) << 16) / inst->naturalAvgWidth);
     FontInstance* raw = inst.get();
     e.instances.emplace(key, std::move(inst));
     return raw;

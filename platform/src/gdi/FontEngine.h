@@ -2,10 +2,15 @@
 // (DejaVu Sans, which has Latin and Cyrillic), sized from a LOGFONTW and rendered by
 // FreeType in monochrome with hinting, so that every text pixel is exactly the text colour.
 //
-// Sizing rules: lfHeight > 0 is the cell height (ascent + descent), lfHeight < 0 the
-// character (em) height, 0 the system font's height; lfWidth != 0 is the average character
-// width (the face is scaled horizontally to it); lfWeight >= 600 is bold (the bold face
-// where one is found, else an emboldened outline).
+// Sizing rules: lfHeight > 0 is the cell height: the em is the one whose Windows ascent
+// plus descent give that height, rounded to whole pixels; lfHeight < 0 is the character
+// (em) height; 0 is the system font's height. The line is the ascent plus the descent at
+// that em, each rounded (so a cell height may come out a pixel off, as the face's
+// proportions round). lfWidth != 0 is the average character width: the glyphs are hinted at
+// the square em and then scaled horizontally by lfWidth / the face's average width at that
+// em (OS/2 xAvgCharWidth, rounded), each advance rounded up; 0 keeps the face's
+// proportions. lfWeight >= 600 is bold (the bold face where one is found, else an
+// emboldened outline).
 //
 // Fonts and glyphs are cached for the life of the process: RealiseFont gives the same
 // instance for the same size, and a glyph is rasterised once per instance, so drawing a
@@ -32,14 +37,23 @@ const LOGFONTW& SystemLogFont();
 // x set for ink at x, so that drawing visits only its ink; a wider one has width x height
 // bytes in `wideInk`, 1 for ink. A glyph is 32 bytes and an instance's pixels lie end to end
 // in rasterising order, so a text touches few cache lines and pages of them.
+//
+// A glyph has two advances: `advance`, the one text is measured with (the outline's advance
+// hinted at the square size), and `penAdvance`, the one the pen moves by as it is drawn
+// (the advance of the outline hinted for monochrome, which the pixels come from). Win32
+// under Wine measures and draws so with the same face file, and the layer follows it, so
+// that both the sizes and the pixels of a text are Wine's; the two differ by a pixel for
+// some glyphs at some sizes (a drawn text may end up to a pixel in every few glyphs short of
+// its measure).
 struct Glyph {
     static constexpr int kMaskedWidth = 64;
     bool loaded = false;
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
+    int16_t left = 0;
+    int16_t top = 0;
+    int16_t width = 0;
+    int16_t height = 0;
     int advance = 0;
+    int penAdvance = 0;
     uint32_t at = 0;
 };
 
@@ -62,9 +76,10 @@ struct FontInstance {
     // Internal state.
     FontFace* face = nullptr;
     bool emboldened = false;
-    long charWidth26 = 0;  // FreeType char size, 26.6
-    long charHeight26 = 0;
-    std::vector<Glyph> low;  // code points below kLowGlyphs, indexed directly
+    long ppem = 1;            // the square size the glyphs are hinted at, pixels per em
+    long scaleX16 = 0x10000;  // the horizontal scale after hinting, 16.16
+    int naturalAvgWidth = 1;  // the face's average character width at ppem
+    std::vector<Glyph> low;   // code points below kLowGlyphs, indexed directly
     std::unordered_map<char32_t, Glyph> high;
     std::vector<uint64_t> ink;                     // the masked glyphs' rows, end to end
     std::vector<uint8_t> wideInk;                  // the wider glyphs' bytes, end to end

@@ -6,6 +6,8 @@
 // by glyph. Control characters take no room and draw nothing. Nothing here allocates once
 // the buffers have grown to the longest text seen.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "gdi/FontEngine.h"
@@ -88,7 +90,7 @@ void DrawRun(gfx::Surface& s, const RECT& clip, FontInstance& font, const Char* 
     for (size_t i = 0; i < n; ++i) {
         const char32_t cp = c[i].cp;
         const Glyph* g = cp >= 0x20 ? &font.GlyphOf(cp) : nullptr;
-        const int advance = dx ? dx[i] : g ? g->advance : 0;
+        const int advance = dx ? dx[i] : g ? g->penAdvance : 0;
         if (g) {
             const long gx = x + g->left, gy = baseline - g->top;
             const long y0 = std::max<long>(gy, clip.top),
@@ -212,6 +214,22 @@ void EndWithEllipsis(FontInstance& font, const std::vector<Char>& text, long max
     }
 }
 
+// The text log: where KB_TEXT_LOG names a file, every DrawTextW that draws appends
+// `text LEFT TOP RIGHT BOTTOM WIDTH HEIGHT`, the box its lines take inside its clip (device
+// coordinates) and the size of the surface it draws on; the Win32 stand-in writes the same
+// line for the same call, and the side-by-side check compares pixels there with that
+// knowledge. The variable is read once.
+void LogTextBox(const gfx::Surface& s, const RECT& box) {
+    static FILE* log = [] {
+        const char* path = std::getenv("KB_TEXT_LOG");
+        return path && *path ? std::fopen(path, "ab") : nullptr;
+    }();
+    if (!log || box.left >= box.right || box.top >= box.bottom) return;
+    std::fprintf(log, "text %ld %ld %ld %ld %d %d\n", long(box.left), long(box.top),
+                 long(box.right), long(box.bottom), s.width, s.height);
+    std::fflush(log);
+}
+
 }  // namespace
 
 }  // namespace ce::gdi
@@ -228,8 +246,8 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     Decode(lpchText, Length(lpchText, cchText), !(format & DT_NOPREFIX), text);
     const bool single = format & DT_SINGLELINE;
     const RECT rc = *lprc;
+    // An empty text is one empty line: it measures, and returns, one line's height.
     SplitLines(font, text, single, (format & DT_WORDBREAK) != 0, long(rc.right) - rc.left, lines);
-    if (text.empty()) lines.clear();
     thread_local std::vector<Char> cut;
     const std::vector<Char>* shown = &text;
     if ((format & DT_END_ELLIPSIS) && !(format & DT_CALCRECT)) {
@@ -265,6 +283,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     // A program in the 96-dpi emulation gets its text at the real resolution too.
     const bool sharp = DrawsHiResText(*dc);
     if (sharp) BeginHiResText(*dc, clip);
+    RECT drawn{0, 0, 0, 0};
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
         long x = rc.left;
@@ -279,10 +298,21 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
                 clip, RECT{LONG(x), LONG(lineTop), LONG(x + l.width), LONG(lineTop + lineHeight)});
             if (cell.left < cell.right) FillDeviceRect(s, cell, background);
         }
-        DrawRun(s, clip, font, shown->data() + l.begin, l.end - l.begin, x, lineTop, color,
-                nullptr);
+        DrawRun(s, clip, font, shown->data() + l.begin, l.end - l.begin, x, lineTop, color, nullptr);
+        const RECT line = Intersect(
+            clip, RECT{LONG(x), LONG(lineTop), LONG(x + l.width), LONG(lineTop + lineHeight)});
+        if (line.left < line.right) {
+            if (drawn.left >= drawn.right) {
+                drawn = line;
+            } else {
+                drawn =
+                    RECT{std::min(drawn.left, line.left), std::min(drawn.top, line.top),
+                         std::max(drawn.right, line.right), std::max(drawn.bottom, line.bottom)};
+            }
+        }
     }
     if (sharp) EndHiResText(*dc, clip, lpchText, cchText, rc, format);
+    LogTextBox(s, drawn);
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return int(top - rc.top) + total;
     return total;
 }

@@ -6,6 +6,7 @@
 // steady one-pixel bar while the control has the focus (no blinking, so that a scripted
 // run gives the same pixels every time).
 #include <algorithm>
+#include <vector>
 
 #include "gdi/HandleTable.h"
 #include "user/Window.h"
@@ -81,9 +82,20 @@ void Paint(HWND hwnd, Window* w) {
     const int top = std::max(border, (height - lineSize.cy) / 2);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, (w->style & WS_DISABLED) ? RGB(128, 128, 128) : RGB(0, 0, 0));
-    RECT textRect{areaLeft - st.scroll, top, areaRight, height - border};
-    if (!w->text.empty())
-        DrawTextW(dc, w->text.c_str(), int(w->text.size()), &textRect, DT_SINGLELINE | DT_NOPREFIX);
+    // The glyphs are placed at the widths the caret is measured with (a text's drawn
+    // advances may differ from its measured ones by a pixel here and there).
+    RECT textRect{areaLeft, top, areaRight, height - border};
+    if (!w->text.empty()) {
+        thread_local std::vector<INT> dx;
+        dx.resize(w->text.size());
+        for (size_t i = 0; i < w->text.size(); ++i) {
+            SIZE one{};
+            GetTextExtentPoint32W(dc, w->text.data() + i, 1, &one);
+            dx[i] = one.cx;
+        }
+        ExtTextOutW(dc, areaLeft - st.scroll, top, ETO_CLIPPED, &textRect, w->text.c_str(),
+                    UINT(w->text.size()), dx.data());
+    }
     // Text scrolled out to the left is cut at the text area.
     FillBox(dc, border, border, areaLeft, height - border, white);
     if (st.focused) {

@@ -277,7 +277,8 @@ TEST(DeviceCaps, AnswerTheScreenOfTheContextsWindow) {
         int unit;
         int horz, vert, dpi;
         LONG fontHeight;
-    } cases[] = {{1, 480, 640, 192, 26}, {2, 240, 320, 96, 13}};
+        LONG lineHeight;  // the face's cell nearest to the height asked for
+    } cases[] = {{1, 480, 640, 192, 26, 25}, {2, 240, 320, 96, 13, 13}};
     ce::gfx::Surface surface(4, 4, false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit);
@@ -301,7 +302,7 @@ TEST(DeviceCaps, AnswerTheScreenOfTheContextsWindow) {
             SelectObject(dc, old);
             DeleteObject(font);
             EXPECT_EQ(unsized.cy, system.cy);
-            EXPECT_EQ(system.cy, c.fontHeight);
+            EXPECT_EQ(system.cy, c.lineHeight);
         }
         DeleteDC(memory);
         ce::gdi::ReleaseWindowDC(window);

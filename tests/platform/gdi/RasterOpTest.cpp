@@ -61,6 +61,42 @@ TEST(RasterOp, EveryCodeOnColorImagesWorksBitByBit) {
     DeleteObject(b);
 }
 
+// The blits that go row by row, through a copy of each source row: within one image, and
+// from a monochrome image into a colour one (0 becomes the text colour, 1 the background).
+// Every code must follow its table there as well.
+TEST(RasterOp, EveryCodeWithinOneImageAndThroughAConversionWorksBitByBit) {
+    const uint32_t s[4] = {0x000000, 0xFFFFFF, 0x12AB34, 0xC0FFEE};
+    const uint32_t d[4] = {0xFFFFFF, 0x0F0F0F, 0x9933CC, 0x000000};
+    const uint32_t pattern = 0x963C5A;
+    HBRUSH b = CreateSolidBrush(RGB(0x96, 0x3C, 0x5A));
+    Canvas one(8, 1), mono(4, 1, true), dst(4, 1);
+    HGDIOBJ oldOne = SelectObject(one.dc, b), oldDst = SelectObject(dst.dc, b);
+    SetTextColor(dst.dc, RGB(0x12, 0xAB, 0x34));
+    SetBkColor(dst.dc, RGB(0xC0, 0xFF, 0xEE));
+    for (int t = 0; t < 256; ++t) {
+        for (int i = 0; i < 4; ++i) {
+            one.surface().pixels[i] = s[i];
+            one.surface().pixels[4 + i] = d[i];
+            mono.surface().pixels[i] = uint32_t(i & 1);
+            dst.surface().pixels[i] = d[i];
+        }
+        ASSERT_TRUE(BitBlt(one.dc, 4, 0, 4, 1, one.dc, 0, 0, DWORD(t) << 16));
+        ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 4, 1, mono.dc, 0, 0, DWORD(t) << 16));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(one.at(4 + i, 0),
+                      ce::gdi::EvalRop(uint8_t(t), pattern, s[i], d[i]) & 0xFFFFFF)
+                << "within one image, code " << Hex(uint32_t(t)) << " pixel " << i;
+            const uint32_t converted = (i & 1) ? 0xC0FFEE : 0x12AB34;
+            EXPECT_EQ(dst.at(i, 0),
+                      ce::gdi::EvalRop(uint8_t(t), pattern, converted, d[i]) & 0xFFFFFF)
+                << "from monochrome, code " << Hex(uint32_t(t)) << " pixel " << i;
+        }
+    }
+    SelectObject(one.dc, oldOne);
+    SelectObject(dst.dc, oldDst);
+    DeleteObject(b);
+}
+
 TEST(RasterOp, PatBltUsesTheBrushAndRefusesCodesThatReadASource) {
     Canvas c(3, 2);
     HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));

@@ -66,26 +66,59 @@ protected:
 
 using Fonts = FontFixture;
 
-// A positive height is the cell height, exactly; a negative one the em height, whose cell
-// is taller; zero is the system font's.
-TEST_F(Fonts, HeightsAsAsked) {
-    Canvas c(4, 4);
-    struct {
-        LONG asked;
-        LONG cellMin, cellMax;
-    } cases[] = {{8, 8, 8}, {12, 12, 12}, {13, 13, 13}, {26, 26, 26}, {-11, 12, 14}, {0, 13, 13}};
-    for (const auto& k : cases) {
-        HGDIOBJ old = SelectObject(c.dc, Make(k.asked));
-        const SIZE s = Extent(c.dc, u"Ag");
-        EXPECT_GE(s.cy, k.cellMin) << k.asked;
-        EXPECT_LE(s.cy, k.cellMax) << k.asked;
-        EXPECT_GT(s.cx, 0);
-        SelectObject(c.dc, old);
-    }
+// How a description maps to a size, each figure as Win32 under Wine gives it for the same
+// face file (DejaVu Sans; tests/platform/gdi/textprobe holds the whole comparison): a
+// positive height is the cell height, met as nearly as a whole em allows (12 asks for an em
+// of 10.3, whose cell is 11); a negative one the em, whose cell is taller; zero the system
+// font's. A width is the average character width: "0123456789" in the 4 x 8 font is 40
+// pixels, not the 50 of the face scaled to its own average width.
+struct FontSizeCase {
+    const char* name;
+    LONG height, width;
+    LONG cell;    // GetTextExtentPoint32W's cy, and the line of an empty DrawTextW
+    LONG digits;  // "0123456789"
+    LONG date;    // "15 March 2024"
+};
+
+void PrintTo(const FontSizeCase& k, std::ostream* os) {
+    *os << k.name;
 }
 
-// A width asks for the average character width: the face is scaled horizontally, so a
-// text's extent follows the width asked for, at the same cell height.
+class FontSizes : public FontFixture, public testing::WithParamInterface<FontSizeCase> {};
+
+TEST_P(FontSizes, AsWin32MapsTheSameFace) {
+    const FontSizeCase& k = GetParam();
+    Canvas c(4, 4);
+    HGDIOBJ old = SelectObject(c.dc, Make(k.height, k.width));
+    EXPECT_EQ(Extent(c.dc, u"0123456789").cx, k.digits);
+    EXPECT_EQ(Extent(c.dc, u"0123456789").cy, k.cell);
+    EXPECT_EQ(Extent(c.dc, u"15 March 2024").cx, k.date);
+    // An empty text is one line high, measured or drawn.
+    RECT r{5, 7, 5, 7};
+    EXPECT_EQ(DrawTextW(c.dc, u"", 0, &r, DT_CALCRECT), k.cell);
+    EXPECT_EQ(r.bottom, 7 + k.cell);
+    EXPECT_EQ(r.right, 5);
+    RECT box{0, 0, 4, 4};
+    EXPECT_EQ(DrawTextW(c.dc, u"", -1, &box, 0), k.cell);
+    SelectObject(c.dc, old);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FontSizes,
+    testing::Values(FontSizeCase{"small_at_1", 8, 4, 8, 40, 49},
+                    FontSizeCase{"large_at_1", 12, 5, 11, 60, 73},
+                    FontSizeCase{"small_at_2", 16, 8, 16, 110, 129},
+                    FontSizeCase{"large_at_2", 24, 10, 24, 120, 147},
+                    FontSizeCase{"system_at_1", 13, 0, 13, 70, 84},
+                    FontSizeCase{"system_at_2", 26, 0, 25, 140, 165},
+                    FontSizeCase{"no_height_is_the_system_font", 0, 0, 13, 70, 84},
+                    FontSizeCase{"cell_16_natural_width", 16, 0, 16, 90, 106},
+                    FontSizeCase{"em_8", -8, 0, 9, 50, 60},
+                    FontSizeCase{"em_12", -12, 0, 14, 80, 93},
+                    FontSizeCase{"em_13", -13, 0, 15, 80, 95}),
+    [](const testing::TestParamInfo<FontSizeCase>& i) { return std::string(i.param.name); });
+
+// A width scales the glyphs horizontally and leaves the line's height as it is.
 TEST_F(Fonts, WidthScalesHorizontally) {
     Canvas c(4, 4);
     const char16_t* text = u"Das Wetter am Montag";
@@ -93,16 +126,15 @@ TEST_F(Fonts, WidthScalesHorizontally) {
         LONG height, width;
     } cases[] = {{8, 4}, {12, 5}, {16, 8}, {24, 10}};
     for (const auto& k : cases) {
-        HGDIOBJ old = SelectObject(c.dc, Make(k.height, k.width));
-        const SIZE one = Extent(c.dc, text);
+        HGDIOBJ old = SelectObject(c.dc, Make(k.height, 0));
+        const SIZE natural = Extent(c.dc, text);
         SelectObject(c.dc, Make(k.height, 2 * k.width));
         const SIZE two = Extent(c.dc, text);
         SelectObject(c.dc, old);
-        EXPECT_NEAR(double(one.cx) / 20.0, double(k.width), 0.25 * k.width)
+        EXPECT_NEAR(double(two.cx) / 20.0, double(2 * k.width), 0.25 * 2 * k.width)
             << k.height << "x" << k.width;
-        EXPECT_NEAR(double(two.cx) / double(one.cx), 2.0, 0.25) << k.height << "x" << k.width;
-        EXPECT_EQ(one.cy, k.height);
-        EXPECT_EQ(two.cy, k.height);
+        EXPECT_GT(two.cx, natural.cx * 3 / 2) << k.height << "x" << k.width;
+        EXPECT_EQ(two.cy, natural.cy);
     }
 }
 
