@@ -280,19 +280,20 @@ TEST(HostWindow, KeysReachTheTodayScreenAfterAProgramsWindowGoes) {
     const std::string script = device.ScriptFile(
         "focus.sh",
         "\"$1\" run --root \"$2\" >> \"$3\" 2> /dev/null & app=$!\n"
-        "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^todayhost$' "
+        "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '^todayhost: Today$' "
         "2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.1; done\n"
         // The test item's x 210 (window x 420, zoomed twice) starts the test program; the
         // tap is made again until the start is logged (the window may not read input yet).
         "for k in $(seq 30); do xdotool mousemove --window \"$w\" 420 116 click 1;"
         " for i in $(seq 20); do grep -q '^process start' \"$3\" && break 2; sleep 0.1; done;"
         " done\n"
-        "for i in $(seq 300); do c=$(xdotool search --onlyvisible --name '^todayhost$' "
-        "2>/dev/null | grep -v \"^$w$\" | head -1); [ -n \"$c\" ] && break; sleep 0.1; done\n"
+        "for i in $(seq 300); do c=$(xdotool search --onlyvisible --name '^todayhost: "
+        "testprog.exe$' "
+        "2>/dev/null | head -1); [ -n \"$c\" ] && break; sleep 0.1; done\n"
         "for i in $(seq 300); do grep -q '^testprog start' \"$3\" && break; sleep 0.1; done\n"
         "xdotool windowfocus --sync \"$c\"; xdotool mousemove 0 0\n"
         "xdotool windowkill \"$c\"\n"
-        "for i in $(seq 300); do xdotool search --onlyvisible --name '^todayhost$' | grep -q "
+        "for i in $(seq 300); do xdotool search --onlyvisible --name '^todayhost: ' | grep -q "
         "\"^$c$\" || break; sleep 0.1; done\n"
         "echo '--- the program window is gone' >> \"$3\"\n"
         // Up until the selection moves (the Today screen may take a moment to see the

@@ -30,11 +30,10 @@ std::string StartLine() {
     const DWORD m = GetEnvironmentVariableW(L"KB_STARTED_WITH", passed, 4096);
     if (m > 0 && m < 4096) {
         const std::wstring given(passed, m);
-        if (given == L"none")
-            return "process start path=" + JsonQuote(device.c_str()) + " cmdline=none";
+        if (given == L"none") return kb::events::ProcessStart(Utf8(device.c_str()), std::nullopt);
         if (given.rfind(L"text:", 0) == 0)
-            return "process start path=" + JsonQuote(device.c_str()) +
-                   " cmdline=" + JsonQuote(given.substr(5).c_str());
+            return kb::events::ProcessStart(Utf8(device.c_str()),
+                                            Utf8(given.substr(5).c_str()));
     }
     const WCHAR* raw = GetCommandLineW();
     std::wstring line = raw ? raw : L"";
