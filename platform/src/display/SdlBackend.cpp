@@ -50,6 +50,10 @@ public:
         zoom_ = zoom;
         // The window's surface in plain memory, never through a GPU or OpenGL driver.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Every click is a tap, the one that gives the window the focus as well: SDL would
+        // drop a click handled within 10 ms of the focus event, and a busy program handles
+        // both together however far apart they came.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("cannot open a display: ") + SDL_GetError();
             return false;
@@ -122,7 +126,13 @@ public:
             }
             return true;
         }
-        if (mayHoldEvents_ && !Drain()) return false;
+        if (mayHoldEvents_) {
+            const size_t queued = ce::user::PendingInput().size();
+            if (!Drain()) return false;
+            // Input that was waiting in a queue is taken before any sleep: the connection
+            // has nothing more to say about it.
+            if (ce::user::PendingInput().size() != queued) return true;
+        }
         int ready;
         if (waitSet_ >= 0) {
             epoll_event e;
