@@ -420,10 +420,9 @@ void PrintTo(const EditorCase& c, std::ostream* os) {
 std::string Eighty2030() {
     std::string s;
     for (int i = 1; i <= 80; ++i) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%02d.%02d.2030 m%d\n", (i - 1) % 28 + 1, (i - 1) / 28 + 1,
-                      i);
-        s += line;
+        const int day = (i - 1) % 28 + 1, month = (i - 1) / 28 + 1;
+        s += (day < 10 ? "0" : "") + std::to_string(day) + (month < 10 ? ".0" : ".") +
+             std::to_string(month) + ".2030 m" + std::to_string(i) + "\n";
     }
     return s;
 }
