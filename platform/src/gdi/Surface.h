@@ -3,12 +3,6 @@
 // Colour surfaces hold 0x00RRGGBB words (the screen format, 32 bits a pixel); monochrome
 // surfaces hold 0 or 1 in each word, so the raster operations work on whole words alike.
 // Drawing lives in the painter functions of gdi/, not here.
-//
-// A bitmap's surface may start with its words not yet cleared (zeroPending): it then reads
-// as all zeros, and Settle() clears it before the first read or partial write. The first
-// operation that writes every pixel without reading them clears the flag instead, so a
-// recycled buffer is written once, not twice. Only gdi/ makes such surfaces, and it settles
-// a surface before handing it to anyone else.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +15,6 @@ struct Surface {
     int width = 0;
     int height = 0;
     bool monochrome = false;
-    bool zeroPending = false;      // pixels hold stale words that stand for zeros
     std::vector<uint32_t> pixels;  // row-major, width * height
 
     Surface() = default;
@@ -30,14 +23,7 @@ struct Surface {
         width = w < 0 ? 0 : w;
         height = h < 0 ? 0 : h;
         monochrome = mono;
-        zeroPending = false;
         pixels.assign(size_t(width) * size_t(height), 0u);
-    }
-    // Makes the words what they stand for: zeros while a clear is pending.
-    void Settle() {
-        if (!zeroPending) return;
-        std::fill(pixels.begin(), pixels.end(), 0u);
-        zeroPending = false;
     }
     uint32_t* scanline(int y) { return pixels.data() + size_t(y) * size_t(width); }
     const uint32_t* scanline(int y) const { return pixels.data() + size_t(y) * size_t(width); }
