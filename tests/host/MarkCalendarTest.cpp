@@ -10,6 +10,7 @@
 
 #include "MarkCalendar.h"
 #include "TimeZone.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -224,9 +225,7 @@ struct BadInput {
     std::string error;  // the start of the expected message
 };
 
-void PrintTo(const BadInput& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class RefusedCalendar : public testing::TestWithParam<BadInput> {};
 
@@ -278,7 +277,7 @@ const BadInput kBadInputs[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(MarkCalendar, RefusedCalendar, testing::ValuesIn(kBadInputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 // Export.
 

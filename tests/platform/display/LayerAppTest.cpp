@@ -10,6 +10,7 @@
 
 #include "Files.h"
 #include "gdi/Png.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -92,9 +93,7 @@ const ScriptCase kScripts[] = {
     {"QuitEndsTheRun", "quit\nwait 5s\n", {}},
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class Scripts : public LayerApp, public ::testing::WithParamInterface<ScriptCase> {};
 
@@ -107,8 +106,7 @@ TEST_P(Scripts, GiveTheirEvents) {
     EXPECT_EQ(r.out, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(LayerApp, Scripts, ::testing::ValuesIn(kScripts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LayerApp, Scripts, ::testing::ValuesIn(kScripts), kb::test::CaseName());
 
 TEST_F(LayerApp, BadLineFailsBeforeAnythingRuns) {
     RunResult r = Run("wait 1s\njump 1 2\n");

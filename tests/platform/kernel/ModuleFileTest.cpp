@@ -14,6 +14,7 @@
 #include "kernel/Module.h"
 #include "kernel/ModuleFile.h"
 #include "windows.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -93,9 +94,7 @@ struct SwapCase {
     void (*swap)(const std::string& path);
 };
 
-void PrintTo(const SwapCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 const SwapCase kSwaps[] = {
     {"AnotherFilePutAtThePath",
@@ -134,7 +133,7 @@ TEST_P(SwappedModule, AfterTheCheckLoadsTheCheckedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModuleLoads, SwappedModule, testing::ValuesIn(kSwaps),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 // A module is copied whole before it is checked, so a file past the bound is refused from
 // its size, even when it begins with a module.

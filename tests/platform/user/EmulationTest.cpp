@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "LayerFixture.h"
+#include "CaseNames.h"
 
 using namespace kb::test;
 using ce::user::InputEvent;
@@ -51,9 +52,7 @@ struct PixelCase {
     int x, y;    // client units
 };
 
-void PrintTo(const PixelCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 const PixelCase kPixelCases[] = {
     {"TopLeftPixelOfTheWindow", {10, 20}, 0, 0, 0},
@@ -87,9 +86,7 @@ TEST_P(EmulatedStylus, ArrivesInTheWindowsUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pixels, EmulatedStylus, ::testing::ValuesIn(kPixelCases),
-                         [](const testing::TestParamInfo<PixelCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // The stylus held by a window of units keeps arriving in its units, outside it as well.
 TEST_F(Emulation, CapturedStylusArrivesInUnits) {
@@ -124,10 +121,6 @@ struct FarCase {
     bool done;
     RECT rect;  // GetWindowRect afterwards (the top window at (5, 10), the child at (15, 20))
 };
-
-void PrintTo(const FarCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 constexpr int kBig = 1 << 30;
 
@@ -198,9 +191,7 @@ TEST_P(FarGeometry, IsTakenAtTheBoundsOrRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulation, FarGeometry, ::testing::ValuesIn(kFarCases),
-                         [](const testing::TestParamInfo<FarCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 TEST_F(Emulation, DamageAndPixelsReachTheScreenDoubled) {
     RECT unitRect{1, 2, 3, 4};
