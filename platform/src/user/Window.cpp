@@ -189,7 +189,8 @@ LONG Saturate(int64_t v) {
 bool SizeSurface(Window* w, LONG width, LONG height) {
     if (int64_t(width) * height > kMaxSurfacePixels) return false;
     try {
-        w->surface.Resize(width, height, false);
+        gfx::Surface fresh(width, height, false);  // made aside: a failure leaves the old one
+        w->surface = std::move(fresh);
     } catch (const std::bad_alloc&) {
         return false;
     }
