@@ -64,7 +64,6 @@ function(kb_device_module target)
     target_compile_definitions(${target} PRIVATE ${KBM_DEFINES})
   endif()
   target_link_libraries(${target} PRIVATE ceplatform ${KBM_LIBS})
-  target_link_options(${target} PRIVATE ${KB_WAKE_PATH_LINK_OPTIONS})
   # Every symbol the module uses must be there when it is linked, as on the device.
   target_link_options(${target} PRIVATE "LINKER:--no-undefined"
                       "LINKER:--version-script=${KB_MODULE_VERSION_SCRIPT}")

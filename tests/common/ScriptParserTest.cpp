@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ScriptParser.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ TEST_P(GoodLines, ReadAsTheirCommand) {
     EXPECT_EQ(got.text, c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Script, GoodLines, ::testing::ValuesIn(kGood),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Script, GoodLines, ::testing::ValuesIn(kGood), kb::test::CaseName());
 
 struct BadCase {
     const char* name;
@@ -127,8 +127,7 @@ TEST_P(BadLines, AreRefusedWithTheirLineNumber) {
     EXPECT_EQ(error, GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Script, BadLines, ::testing::ValuesIn(kBad),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Script, BadLines, ::testing::ValuesIn(kBad), kb::test::CaseName());
 
 }  // namespace
 

@@ -23,7 +23,9 @@ TEST_P(Utf8Decode, StrictRefusesWhatLenientReplaces) {
     const DecodeCase& c = GetParam();
     std::u16string strict;
     EXPECT_EQ(kb::Utf16FromUtf8Strict(c.bytes, strict), c.strictTakes);
-    if (c.strictTakes) EXPECT_EQ(strict, c.lenient);
+    if (c.strictTakes) {
+        EXPECT_EQ(strict, c.lenient);
+    }
     EXPECT_EQ(kb::Utf16FromUtf8(c.bytes), c.lenient);
 }
 

@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "Selection.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ struct Refused {
     std::vector<std::string> args;
 };
 
-void PrintTo(const Refused& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class RefusedLine : public testing::TestWithParam<Refused> {};
 
@@ -61,7 +60,7 @@ const Refused kRefused[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, RefusedLine, testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 TEST(CommandLine, RunTakesEveryOptionOfItsOwn) {
     host::ParseResult r = host::ParseCommandLine(
@@ -173,10 +172,6 @@ struct Move {
     int expected;
 };
 
-void PrintTo(const Move& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class SelectionMove : public testing::TestWithParam<Move> {};
 
 TEST_P(SelectionMove, GoesWhereTheKeyPoints) {
@@ -198,7 +193,6 @@ const Move kMoves[] = {
     {"StaleIndexRestarts", 7, 2, host::NavKey::Down, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Selection, SelectionMove, testing::ValuesIn(kMoves),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Selection, SelectionMove, testing::ValuesIn(kMoves), kb::test::CaseName());
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "FirstLine.h"
 #include "TodayScreen.h"
 #include "kernel/Device.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ const ChoiceCase kChoices[] = {
     {"NothingFitsShortAlone", 120, 150, 110, 40, 8, DateForm::Short, false},
 };
 
-void PrintTo(const ChoiceCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class FirstLineChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -41,7 +40,7 @@ TEST_P(FirstLineChoice, PrefersTheLongDateThenKeepsTheOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, FirstLineChoice, ::testing::ValuesIn(kChoices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 TEST(FirstLineTexts, BothLanguages) {
     SYSTEMTIME t{};

@@ -11,6 +11,7 @@
 
 #include "HostDevice.h"
 #include "Registry.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ struct BadLine {
     std::vector<std::string> args;
 };
 
-void PrintTo(const BadLine& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class BadArguments : public testing::TestWithParam<BadLine> {};
 
@@ -44,8 +43,7 @@ const BadLine kBadLines[] = {
     {"StartWithoutProgram", {"start"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(HostCli, BadArguments, testing::ValuesIn(kBadLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HostCli, BadArguments, testing::ValuesIn(kBadLines), kb::test::CaseName());
 
 TEST(HostCli, RunWithoutADeviceSaysSo) {
     kb::test::TempDir dir;
@@ -69,10 +67,6 @@ struct RefusedRun {
     std::vector<std::string> args;  // after "run --root DIR --headless"
     const char* says;
 };
-
-void PrintTo(const RefusedRun& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RefusedRuns : public testing::TestWithParam<RefusedRun> {};
 
@@ -106,7 +100,7 @@ const RefusedRun kRefusedRuns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(HostCli, RefusedRuns, testing::ValuesIn(kRefusedRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 // device.ini names the screen; one that no installed device has (whose pixels might not even
 // be allocated) or a file that is no device.ini stops the run with a clear error.
@@ -142,8 +136,7 @@ const BadIni kBadInis[] = {
     {"Fifo", nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(HostCli, BadDeviceIni, testing::ValuesIn(kBadInis),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HostCli, BadDeviceIni, testing::ValuesIn(kBadInis), kb::test::CaseName());
 
 // Numbers in a script are checked against their range: a bad one fails its line (exit 1,
 // the line named) and the run ends normally instead of aborting.

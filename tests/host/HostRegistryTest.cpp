@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "HostDevice.h"
+#include "CaseNames.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +25,7 @@ struct BadFile {
     void (*make)(const std::string& path);
 };
 
-void PrintTo(const BadFile& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 void Garbage(const std::string& path) {
     std::string bytes(8192, '\0');
@@ -83,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadRegistry,
     testing::ValuesIn(std::vector<BadFile>{
         {"Garbage", Garbage}, {"CutInHalf", CutInHalf}, {"Folder", Folder}, {"Fifo", Fifo}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 TEST(HostRegistry, TheTodayScreenStartsWhileAnotherProgramWrites) {
     HostDevice device;

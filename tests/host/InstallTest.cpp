@@ -8,6 +8,7 @@
 
 #include "HostRun.h"
 #include "Registry.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -112,9 +113,7 @@ struct Screen {
     const char* codePage;  // device.ini's code page line
 };
 
-void PrintTo(const Screen& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class InstallScreen : public testing::TestWithParam<Screen> {};
 
@@ -153,8 +152,7 @@ const Screen kScreens[] = {
      "codepage=1251"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Install, InstallScreen, testing::ValuesIn(kScreens),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Install, InstallScreen, testing::ValuesIn(kScreens), kb::test::CaseName());
 
 TEST(Install, AgainWithoutScreenOptionsKeepsTheDevicesScreen) {
     kb::test::TempDevice device({"--width", "480", "--codepage", "1251"});

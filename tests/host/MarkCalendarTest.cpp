@@ -15,6 +15,7 @@
 #include "CalendarSeries.h"
 #include "MarkCalendar.h"
 #include "TimeZone.h"
+#include "CaseNames.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -521,9 +522,8 @@ TEST(MarkCalendar, RunningOutOfMemoryIsAnErrorNotACrash) {
         struct rlimit limit = {bound, bound};
         setrlimit(RLIMIT_AS, &limit);
         host::CalendarReading r = host::ReadCalendar(text, kToday);
-        _exit(!r.ok && r.entries.empty() && r.error == "out of memory while reading the file"
-                  ? 0
-                  : 2);
+        _exit(!r.ok && r.entries.empty() && r.error == "out of memory while reading the file" ? 0
+                                                                                              : 2);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -538,9 +538,7 @@ struct BadInput {
     std::string error;  // the start of the expected message
 };
 
-void PrintTo(const BadInput& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class RefusedCalendar : public testing::TestWithParam<BadInput> {};
 
@@ -611,7 +609,7 @@ const BadInput kBadInputs[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(MarkCalendar, RefusedCalendar, testing::ValuesIn(kBadInputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 // Export.
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "HostRun.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_P(MarksRoundTrip, ImportThenExportThenImportAddsNothing) {
 const CodePageCase kCodePages[] = {{"Utf8", "utf-8"}, {"Cp1251", "1251"}};
 
 INSTANTIATE_TEST_SUITE_P(HostMarks, MarksRoundTrip, testing::ValuesIn(kCodePages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 TEST(HostMarks, TheSameMarksExportAlikeFromEitherCodePage) {
     MarksDevice utf8("utf-8"), cp1251("1251");
@@ -256,9 +257,7 @@ struct RefusedFile {
     std::string error;
 };
 
-void PrintTo(const RefusedFile& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class MarksRefused : public testing::TestWithParam<RefusedFile> {};
 
@@ -307,7 +306,7 @@ const RefusedFile kRefusedFiles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(HostMarks, MarksRefused, testing::ValuesIn(kRefusedFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 TEST(HostMarks, ADaysTxtTheStoreDoesNotReadIsNeitherExportedEmptyNorReplaced) {
     MarksDevice device;

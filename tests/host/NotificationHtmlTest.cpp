@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "shell/Notification.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ struct HtmlCase {
     Lines expected;
 };
 
-void PrintTo(const HtmlCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class BubbleHtml : public testing::TestWithParam<HtmlCase> {};
 
@@ -51,7 +50,6 @@ const HtmlCase kCases[] = {
     {"Empty", u"", {{}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Notification, BubbleHtml, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Notification, BubbleHtml, testing::ValuesIn(kCases), kb::test::CaseName());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "digits/DigitImages.h"
 #include "modgen/ModuleGen.h"
 #include "rc/RcCompiler.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -54,9 +55,7 @@ struct Compiled {
     Bytes data;
 };
 
-void PrintTo(const Compiled& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class RcCompiles : public testing::TestWithParam<Compiled> {};
 
@@ -113,8 +112,7 @@ const Compiled kCompiled[] = {
      false, 4, u"", false, 2, u"", 0, Join({Words({0, 0, 0x80, 1}), Text(u"x")})},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rc, RcCompiles, testing::ValuesIn(kCompiled),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rc, RcCompiles, testing::ValuesIn(kCompiled), kb::test::CaseName());
 
 struct RcFault {
     const char* name;
@@ -122,10 +120,6 @@ struct RcFault {
     std::string where;  // "t.rc:N:"
     std::string what;   // a piece of the message
 };
-
-void PrintTo(const RcFault& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RcRefuses : public testing::TestWithParam<RcFault> {};
 
@@ -163,8 +157,7 @@ const RcFault kFaults[] = {
     {"UnknownLanguage", "LANGUAGE LANG_KLINGON, 1", "t.rc:1:", "LANG_KLINGON"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rc, RcRefuses, testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rc, RcRefuses, testing::ValuesIn(kFaults), kb::test::CaseName());
 
 std::string ReadSource(const std::string& relative) {
     std::ifstream in(std::string(KB_SOURCE_DIR) + "/" + relative, std::ios::binary);
@@ -216,10 +209,6 @@ struct DefFault {
     std::string what;
 };
 
-void PrintTo(const DefFault& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class DefRefuses : public testing::TestWithParam<DefFault> {};
 
 TEST_P(DefRefuses, WithLineAndReason) {
@@ -238,8 +227,7 @@ const DefFault kDefFaults[] = {
     {"StatementOutsideExports", "LIBRARY m\nA @1", "unknown statement"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Def, DefRefuses, testing::ValuesIn(kDefFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Def, DefRefuses, testing::ValuesIn(kDefFaults), kb::test::CaseName());
 
 // The clock images: within the sizes the item lays out, every pixel white, the outline
 // grey or the black key colour, and the figure really drawn (its pixels not all black).

@@ -7,6 +7,7 @@
 
 #include "Decisions.h"
 #include "TestText.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ struct LayoutCase {
     int calendarLeftAtClient;  // for a client as wide as the screen
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class LayoutTest : public testing::TestWithParam<LayoutCase> {};
 
@@ -71,10 +70,6 @@ struct TickCase {
     TickKind expected;
 };
 
-void PrintTo(const TickCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class TickTest : public testing::TestWithParam<TickCase> {};
 
 TEST_P(TickTest, Decides) {
@@ -110,10 +105,6 @@ struct NavigationCase {
     BOOL taken;
     LONG after;
 };
-
-void PrintTo(const NavigationCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class NavigationTest : public testing::TestWithParam<NavigationCase> {};
 
@@ -172,10 +163,6 @@ struct TapCase {
     int x, y, width, s;
     TapRegion expected;
 };
-
-void PrintTo(const TapCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class TapRegionTest : public testing::TestWithParam<TapCase> {};
 
@@ -260,10 +247,6 @@ struct HoldCase {
     HoldOutcome expected;
 };
 
-void PrintTo(const HoldCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class HoldTest : public testing::TestWithParam<HoldCase> {};
 
 TEST_P(HoldTest, Decides) {
@@ -312,10 +295,6 @@ struct RefusalCase {
     BOOL refused;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalTest, RefusesTodayAndEarlier) {
@@ -348,10 +327,6 @@ struct CommandCase {
     DWORD duration;
     const char* text;  // UTF-8
 };
-
-void PrintTo(const CommandCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CommandTest : public testing::TestWithParam<CommandCase> {};
 
@@ -449,10 +424,6 @@ struct EditorTextCase {
     const char* expected;
 };
 
-void PrintTo(const EditorTextCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class EditorTextTest : public testing::TestWithParam<EditorTextCase> {};
 
 TEST_P(EditorTextTest, InTheLanguage) {
@@ -482,10 +453,6 @@ struct StyleCase {
     DayMark mark;
     NumberColor color;
 };
-
-void PrintTo(const StyleCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DayStyleTest : public testing::TestWithParam<StyleCase> {};
 
@@ -519,10 +486,6 @@ struct DueCase {
     int year, month, day, hour;
     BOOL due;
 };
-
-void PrintTo(const DueCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ReminderDueTest : public testing::TestWithParam<DueCase> {};
 

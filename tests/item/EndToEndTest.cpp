@@ -15,6 +15,7 @@
 #include "DayCell.h"
 #include "HostRun.h"
 #include "ItemRun.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -80,9 +81,7 @@ struct BuildCase {
     bool viewOnly;
 };
 
-void PrintTo(const BuildCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 const std::vector<BuildCase> kBuilds = {{"Full", false}, {"ViewOnly", true}};
 
@@ -100,10 +99,6 @@ struct ClockCase {
     int glyphs[5];
     bool seconds;
 };
-
-void PrintTo(const ClockCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ClockTest : public testing::TestWithParam<ClockCase> {};
 
@@ -160,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"View240TenOFive", true, 240, "2024-03-15 10:05:07", {1, 0, 10, 0, 5}, true},
         {"View480SecondsHidden", true, 480, "2024-03-15 12:34:07", {1, 2, 10, 3, 4}, false},
     }),
-    [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 // Before 10:00 the hour tens slot stays empty and the hour units digit stays at 23s.
 TEST(ClockBeforeTen, HourUnitsStayInTheirSlot) {
@@ -413,17 +408,12 @@ struct EditorCase {
     std::string daysAfter;
 };
 
-void PrintTo(const EditorCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 std::string Eighty2030() {
     std::string s;
     for (int i = 1; i <= 80; ++i) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%02d.%02d.2030 m%d\n", (i - 1) % 28 + 1, (i - 1) / 28 + 1,
-                      i);
-        s += line;
+        const int day = (i - 1) % 28 + 1, month = (i - 1) / 28 + 1;
+        s += (day < 10 ? "0" : "") + std::to_string(day) + (month < 10 ? ".0" : ".") +
+             std::to_string(month) + ".2030 m" + std::to_string(i) + "\n";
     }
     return s;
 }
@@ -529,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"process start path=\"\\\\Windows\\\\clock.exe\" cmdline=none"},
          ""},
     }),
-    [](const testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 // When the editor closes the whole item is drawn again: the left half, where the editor's
 // date line stood, shows the clock and the weekday exactly as a run that only tapped the

@@ -10,6 +10,7 @@
 #include "Canvas.h"
 #include "MaskedBlit.h"
 #include "gdi/GdiInternal.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ struct BlitCase {
     std::vector<uint32_t> expected;  // the 4 x 3 target, all G before
 };
 
-void PrintTo(const BlitCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class MaskedBlitTest : public testing::TestWithParam<BlitCase> {};
 
@@ -118,9 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Images, MaskedBlitTest,
                               RGB(0, 0, 0),
                               {G, G, G, G, G, G, G, G, G, G, G, W}},
                          }),
-                         [](const testing::TestParamInfo<BlitCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 TEST(MaskedBlitEmpty, DrawsAndMakesNothing) {
     HBITMAP target = ce::gdi::CreateBitmapFromSurface(Make(4, 3, std::vector<uint32_t>(12, G)));
@@ -143,10 +140,6 @@ struct PixelCase {
     int x, y;
     const char* image[3];  // K = key (black), W = white, G = dark grey 0x010101
 };
-
-void PrintTo(const PixelCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MaskedBlitPixels : public testing::TestWithParam<PixelCase> {};
 
@@ -194,6 +187,6 @@ const PixelCase kPixelCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Images, MaskedBlitPixels, testing::ValuesIn(kPixelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 }  // namespace

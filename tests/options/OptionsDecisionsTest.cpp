@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OptionsDecisions.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ struct HitCase {
     bool hit;
 };
 
-void PrintTo(const HitCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class TitleToggleBounds : public testing::TestWithParam<HitCase> {};
 
@@ -38,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NegativeX", MAKELPARAM(-1, 12), false},
         {"NegativeY", MAKELPARAM(20, -3), false},
     }),
-    [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 TEST(TitleToggleBounds, RepaintsTheSameRectangle) {
     RECT r = TitleToggleRect();
@@ -75,10 +74,6 @@ struct SaveCase {
     std::u16string clock;
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class SaveChoices : public testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveChoices, TakeTheBoxesAndThePathAsShown) {
@@ -108,9 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveChoices,
                              {"LongerPathCut", BST_UNCHECKED, BST_UNCHECKED,
                               std::u16string(300, u'p'), 0, 0, std::u16string(259, u'p')},
                          }),
-                         [](const testing::TestParamInfo<SaveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 TEST(Texts, FilterListsEndWithTwoNulsAndHoldTwoPairs) {
     for (LONG english : {0, 1}) {

@@ -16,6 +16,7 @@
 #include "Canvas.h"
 #include "OptionsRun.h"
 #include "gdi/Png.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -74,9 +75,7 @@ struct SwitchCase {
     int secondsSaved, userDaysSaved;
 };
 
-void PrintTo(const SwitchCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class SaveSwitches : public testing::TestWithParam<SwitchCase> {};
 
@@ -104,9 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveSwitches,
                              {"TickedByTaps", 0, 0, true, true, 1, 1},
                              {"UntickedByTaps", 1, 1, true, true, 0, 0},
                          }),
-                         [](const testing::TestParamInfo<SwitchCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // At 480 the taps of a script are in the program's 240-wide units, as its own mouse
 // messages are: the same taps tick the same boxes, and below the window they reach the
@@ -128,10 +125,6 @@ struct ColorCase {
     int command;
     const char* value;
 };
-
-void PrintTo(const ColorCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SaveColor : public testing::TestWithParam<ColorCase> {};
 
@@ -167,9 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveColor,
                              {"Holiday", 404, "ColorHol"},
                              {"UserDays", 405, "ColorUser"},
                          }),
-                         [](const testing::TestParamInfo<ColorCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // ---- What is not saved ---------------------------------------------------------------------
 
@@ -178,10 +169,6 @@ struct UntouchedCase {
     const char* script;
     const char* event;  // a line the run must show, so that the dialog is known to have run
 };
-
-void PrintTo(const UntouchedCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class LeavesTheKeyAlone : public testing::TestWithParam<UntouchedCase> {};
 
@@ -212,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
          "command 401\nwait 250ms\ncommand 407\nwait 250ms\nanswer cancel\nwait 250ms\n",
          "dialog cancel"},
     }),
-    [](const testing::TestParamInfo<UntouchedCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 TEST(CancelledDialog, KeepsTheColorAndThePath) {
     OptionsDevice device;
@@ -233,10 +220,6 @@ struct PathCase {
     std::string script;
     std::string clockSaved;  // .reg form
 };
-
-void PrintTo(const PathCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SavePath : public testing::TestWithParam<PathCase> {};
 
@@ -273,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
          "answer file \\" + std::string(258, 'x') + "\ncommand 401\n",
          "\"\\\\" + std::string(258, 'x') + "\""},
     }),
-    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 TEST(SavePath, TooLongAPathIsRefusedByTheDialog) {
     OptionsDevice device;
@@ -291,10 +274,6 @@ struct LanguageCase {
     bool english;
     const char* fileDialog;  // the start of its `dialog open` line
 };
-
-void PrintTo(const LanguageCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Language : public testing::TestWithParam<LanguageCase> {};
 
@@ -315,9 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Language,
                               "dialog open kind=file title=\"Вызываемое приложение\" "
                               "filter=\"Приложения|*.exe|Ярлыки|*.lnk\""},
                          }),
-                         [](const testing::TestParamInfo<LanguageCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // The whole screen against a reference image; KB_UPDATE_GOLDEN=1 writes the reference.
 TEST_P(Language, LooksLikeItsReferenceImage) {
@@ -398,10 +375,6 @@ struct ToggleCase {
     bool changes;
 };
 
-void PrintTo(const ToggleCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class TitleToggle : public testing::TestWithParam<ToggleCase> {};
 
 TEST_P(TitleToggle, FlipsOnlyInsideItsRectangle) {
@@ -429,9 +402,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TitleToggle,
                              {"AboveIt", {"tap 5 9"}, false},
                              {"TwiceIsBack", {"tap 5 10", "tap 50 20"}, false},
                          }),
-                         [](const testing::TestParamInfo<ToggleCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // ---- Layout ------------------------------------------------------------------------------------
 
@@ -442,10 +413,6 @@ struct LayoutCase {
     int swatchLeft;     // W - 75
     int swatchRight;    // W - 5, excluded
 };
-
-void PrintTo(const LayoutCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Layout : public testing::TestWithParam<LayoutCase> {};
 
@@ -507,9 +474,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Layout,
                              // At 480 the program is told a 240-wide screen.
                              {"Width480", 480, 155, 165, 235},
                          }),
-                         [](const testing::TestParamInfo<LayoutCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // ---- The 96-dpi emulation at 480 x 640 --------------------------------------------------------
 
@@ -585,10 +550,6 @@ struct SoftKeyCase {
     const char* secondsAfter;
 };
 
-void PrintTo(const SoftKeyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class SoftKeys : public testing::TestWithParam<SoftKeyCase> {};
 
 TEST_P(SoftKeys, CancelOnTheLeftSaveOnTheRight) {
@@ -606,9 +567,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoftKeys,
                              {"LeftKeyCancels", "tap 40 280", "dword:00000005"},
                              {"RightKeySaves", "tap 200 280", "dword:00000001"},
                          }),
-                         [](const testing::TestParamInfo<SoftKeyCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include "Child.h"
 #include "Device.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -219,9 +220,7 @@ struct DigitCase {
     bool used;          // the item keeps it as a bitmap (one GDI object more than without)
 };
 
-void PrintTo(const DigitCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class BadDigitImage : public ::testing::TestWithParam<DigitCase> {};
 
@@ -319,8 +318,6 @@ std::vector<DigitCase> DigitCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Digit1, BadDigitImage, ::testing::ValuesIn(DigitCases()),
-                         [](const ::testing::TestParamInfo<DigitCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "kernel/EventLog.h"
 #include "ScratchDevice.h"
 #include "windows.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -77,9 +78,7 @@ struct DaysCase {
     std::function<void(const std::string& written)> afterWrite;  // Days.txt after a write
 };
 
-void PrintTo(const DaysCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 std::string Repeat(const std::string& s, size_t n) {
     std::string out;
@@ -218,9 +217,7 @@ TEST_P(BadDaysFile, IsReadSafelyAndWrittenBackSoundly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadDaysFile, ::testing::ValuesIn(DaysCases()),
-                         [](const ::testing::TestParamInfo<DaysCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // ---- install folders ------------------------------------------------------------------------
 
@@ -299,10 +296,6 @@ struct SettingsCase {
     bool removeKey;
     std::function<void(const ItemSettings&)> check;
 };
-
-void PrintTo(const SettingsCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 std::string Utf16(const std::u16string& s) {
     return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
@@ -430,9 +423,7 @@ TEST_P(BadSettingsValue, IsReadByTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadSettingsValue, ::testing::ValuesIn(SettingsCases()),
-                         [](const ::testing::TestParamInfo<SettingsCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // ---- BMP images -----------------------------------------------------------------------------
 
@@ -476,10 +467,6 @@ struct BmpCase {
     bool decoded;
     int width, height;
 };
-
-void PrintTo(const BmpCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 std::vector<BmpCase> BmpCases() {
     return {
@@ -550,9 +537,6 @@ TEST_P(BadBmp, DecodesOrRefusesWithoutOverreach) {
                 decoded ? "decoded" : "refused", peak.Extra());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadBmp, ::testing::ValuesIn(BmpCases()),
-                         [](const ::testing::TestParamInfo<BmpCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BadBmp, ::testing::ValuesIn(BmpCases()), kb::test::CaseName());
 
 }  // namespace

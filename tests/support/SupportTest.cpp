@@ -11,6 +11,7 @@
 #include "DayCell.h"
 #include "Files.h"
 #include "Registry.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -53,8 +54,7 @@ const ValueCase kValues[] = {
     {"NameThatOnlyStartsTheSame", kSettingsKey, "SecondsShow", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Support, RegValueOf, testing::ValuesIn(kValues),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Support, RegValueOf, testing::ValuesIn(kValues), kb::test::CaseName());
 
 TEST(RegText, IsOneKeyWithItsLines) {
     EXPECT_EQ(RegText(kSettingsKey, {"\"Seconds\"=dword:00000001", "\"English\"=dword:00000000"}),

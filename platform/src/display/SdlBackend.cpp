@@ -63,6 +63,10 @@ using ce::user::InputEvent;
 bool StartVideo(std::string& why) {
     // The window's surface in plain memory, never through a GPU or OpenGL driver.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Every click is a tap, the one that gives the window the focus as well: SDL would
+    // drop a click handled within 10 ms of the focus event, and a busy program handles
+    // both together however far apart they came.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("cannot open a display: ") + SDL_GetError();
         return false;
@@ -158,7 +162,13 @@ public:
             }
             return true;
         }
-        if (mayHoldEvents_ && !Drain()) return false;
+        if (mayHoldEvents_) {
+            const size_t queued = ce::user::PendingInput().size();
+            if (!Drain()) return false;
+            // Input that was waiting in a queue is taken before any sleep: the connection
+            // has nothing more to say about it.
+            if (ce::user::PendingInput().size() != queued) return true;
+        }
         int ready;
         if (waitSet_ >= 0) {
             epoll_event e;

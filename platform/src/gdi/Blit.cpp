@@ -76,7 +76,6 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     }
 
     gfx::Surface& out = *dst->target;
-    PrepareTarget(out, d, RopUsesDest(t));
     // The sharp text of the 96-dpi emulation goes with a plain copy, and only with one.
     if ((out.hiRes || (src && src->target->hiRes)) &&
         CarryHiResText(*dst, src, d, sdx, sdy, t == 0xCC) && dst->window)
@@ -147,7 +146,6 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     RECT d;
     if (!DeviceRect(*dc, l, tp, r, b, d)) return TRUE;
     gfx::Surface& out = *dc->target;
-    PrepareTarget(out, d, RopUsesDest(t));
     const uint32_t mask = out.monochrome ? 1u : 0xFFFFFFu;
     const uint32_t pattern = PatternFor(*dc);
     RopRect(t)(out.scanline(d.top) + d.left, size_t(out.width), nullptr, 0, pattern,

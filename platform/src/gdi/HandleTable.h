@@ -123,21 +123,17 @@ inline FontObject* FontOf(HGDIOBJ h) {
     return RecordOf<FontObject>(h, Kind::Font);
 }
 // Memory and window contexts, by what the call does with them:
-// - DcOf for calls that may draw anywhere: a window context then counts as drawn on
-//   anywhere (untracked), and the surface is settled (Surface::Settle);
-// - DcForReading for calls that read the pixels or only read the context: settled;
-// - DcForWriting for operations that may overwrite a pending surface whole: counted as
-//   drawn on, not settled (the caller uses PrepareTarget);
-// - DcRecordOf for what touches no pixels (selections, colours, modes): neither.
+// - DcOf and DcForWriting for calls that may draw anywhere: a window context then counts
+//   as drawn on anywhere (untracked);
+// - DcForReading for calls that read the pixels or only read the context;
+// - DcRecordOf for what touches no pixels (selections, colours, modes).
 inline DcObject* DcRecordOf(HDC h) {
     Slot* s = SlotOf(h);
     if (!s || (s->kind != Kind::MemoryDC && s->kind != Kind::WindowDC)) return nullptr;
     return static_cast<DcObject*>(s->record);
 }
 inline DcObject* DcForReading(HDC h) {
-    DcObject* dc = DcRecordOf(h);
-    if (dc && dc->target) dc->target->Settle();
-    return dc;
+    return DcRecordOf(h);
 }
 inline DcObject* DcForWriting(HDC h) {
     DcObject* dc = DcRecordOf(h);
@@ -145,9 +141,7 @@ inline DcObject* DcForWriting(HDC h) {
     return dc;
 }
 inline DcObject* DcOf(HDC h) {
-    DcObject* dc = DcForWriting(h);
-    if (dc && dc->target) dc->target->Settle();
-    return dc;
+    return DcForWriting(h);
 }
 inline Kind KindOf(const void* handle) {
     Slot* s = SlotOf(handle);

@@ -52,7 +52,6 @@ bool DrawsHiResText(const DcObject& dc) {
 
 void BeginHiResText(const DcObject& dc, const RECT& area) {
     gfx::Surface& s = *dc.target;
-    s.Settle();
     gfx::HiResText& h = HiResOf(s, dc.unit);
     const RECT r = Clipped(s, area);
     // Units without sharp text of their own start as what they show now, enlarged.

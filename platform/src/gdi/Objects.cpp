@@ -1,4 +1,5 @@
 // Objects - making, selecting, describing and deleting GDI objects.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -56,11 +57,11 @@ HBITMAP NewBitmap(int w, int h, bool mono) {
     auto* b = new BitmapObject;
     gfx::Surface& s = b->surface;
     if (TakePixels(size_t(w) * size_t(h), s.pixels)) {
-        // Its old words stand for zeros until the first operation writes or settles them.
+        // A new bitmap reads as black, whatever the buffer held before.
+        std::fill(s.pixels.begin(), s.pixels.end(), 0u);
         s.width = w;
         s.height = h;
         s.monochrome = mono;
-        s.zeroPending = true;
     } else {
         s.Resize(w, h, mono);
     }
@@ -84,9 +85,7 @@ void RecyclePixels(std::vector<uint32_t>&& pixels) {
 
 gfx::Surface* SurfaceOfBitmap(HBITMAP bitmap) {
     BitmapObject* b = BitmapOf(bitmap);
-    if (!b) return nullptr;
-    b->surface.Settle();  // the caller may read or write the words directly
-    return &b->surface;
+    return b ? &b->surface : nullptr;
 }
 
 HBITMAP CreateBitmapFromSurface(gfx::Surface&& pixels) {
@@ -140,7 +139,6 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
                          uint32_t(row[4 * x + 2]) << 16;
         }
     }
-    s.zeroPending = false;  // every pixel was written
     return h;
 }
 

@@ -36,17 +36,6 @@ inline bool DeviceRect(const DcObject& dc, long l, long t, long r, long b, RECT&
     return out.left < out.right && out.top < out.bottom;
 }
 
-// Readies a surface reached through DcRecordOf for an operation on rectangle r of it. A
-// clear still pending is dropped when the operation writes all of it without reading it,
-// and done otherwise.
-inline void PrepareTarget(gfx::Surface& s, const RECT& r, bool readsTarget) {
-    if (!s.zeroPending) return;
-    if (!readsTarget && r.left == 0 && r.top == 0 && r.right == s.width && r.bottom == s.height)
-        s.zeroPending = false;
-    else
-        s.Settle();
-}
-
 inline void FillSpan(gfx::Surface& s, int y, int x0, int x1, uint32_t value) {
     gfx::FillRow(s.scanline(y) + x0, x1 - x0, value);
 }

@@ -352,7 +352,6 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     if (brush->hollow) return 1;
     RECT d;
     if (!DeviceRect(*dc, lprc->left, lprc->top, lprc->right, lprc->bottom, d)) return 1;
-    PrepareTarget(*dc->target, d, false);
     FillDeviceRect(*dc->target, d, PixelFor(*dc->target, brush->color));
     return 1;
 }

@@ -3,12 +3,6 @@
 // Colour surfaces hold 0x00RRGGBB words (the screen format, 32 bits a pixel); monochrome
 // surfaces hold 0 or 1 in each word, so the raster operations work on whole words alike.
 // Drawing lives in the painter functions of gdi/, not here.
-//
-// A bitmap's surface may start with its words not yet cleared (zeroPending): it then reads
-// as all zeros, and Settle() clears it before the first read or partial write. The first
-// operation that writes every pixel without reading them clears the flag instead, so a
-// recycled buffer is written once, not twice. Only gdi/ makes such surfaces, and it settles
-// a surface before handing it to anyone else.
 #pragma once
 
 #include <algorithm>
@@ -24,7 +18,6 @@ struct Surface {
     int width = 0;
     int height = 0;
     bool monochrome = false;
-    bool zeroPending = false;      // pixels hold stale words that stand for zeros
     std::vector<uint32_t> pixels;  // row-major, width * height
     // The text drawn at the screen's real resolution on the surface of a program in the
     // 96-dpi emulation (gdi/HiResText.h); null until such text is drawn.
@@ -41,15 +34,8 @@ struct Surface {
         width = w < 0 ? 0 : w;
         height = h < 0 ? 0 : h;
         monochrome = mono;
-        zeroPending = false;
         pixels.assign(size_t(width) * size_t(height), 0u);
         hiRes.reset();
-    }
-    // Makes the words what they stand for: zeros while a clear is pending.
-    void Settle() {
-        if (!zeroPending) return;
-        std::fill(pixels.begin(), pixels.end(), 0u);
-        zeroPending = false;
     }
     uint32_t* scanline(int y) { return pixels.data() + size_t(y) * size_t(width); }
     const uint32_t* scanline(int y) const { return pixels.data() + size_t(y) * size_t(width); }
@@ -72,7 +58,6 @@ inline Surface::Surface(const Surface& other)
     : width(other.width),
       height(other.height),
       monochrome(other.monochrome),
-      zeroPending(other.zeroPending),
       pixels(other.pixels),
       hiRes(other.hiRes ? std::make_unique<HiResText>(*other.hiRes) : nullptr) {}
 

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "kernel/Beneath.h"
 #include "kernel/Device.h"
@@ -25,6 +28,8 @@ struct Registry {
     HMODULE processModule = nullptr;
     int programUnit = 1;  // the process module's unit, kept for the calls on the paint path
 };
+
+void (*checkedHook)(const std::string&) = nullptr;
 
 Registry& Modules() {
     static Registry* registry = new Registry;  // lives to the end, past static destructors
@@ -43,6 +48,76 @@ bool HighResolutionAware(HMODULE module) {
     return aware;
 }
 
+// The largest file taken for a module: far beyond any of ours, small enough to copy.
+constexpr off_t kMaxModuleBytes = off_t(256) << 20;
+
+// Linux's flag for a memory file that may be mapped executable (older headers lack it).
+constexpr unsigned kMemfdExec = 0x0010U;
+
+// A memory file holding the bytes of the open file fd, sealed so that nothing can change
+// them, or -1 with the error and its reason.
+int SealedCopy(int fd, DWORD& error, std::string& detail) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        error = ERROR_BAD_FORMAT;
+        detail = std::strerror(errno);
+        return -1;
+    }
+    if (st.st_size > kMaxModuleBytes) {
+        error = ERROR_BAD_FORMAT;
+        detail = "larger than any module (" + std::to_string(st.st_size) + " bytes)";
+        return -1;
+    }
+    int image = memfd_create("module", MFD_CLOEXEC | MFD_ALLOW_SEALING | kMemfdExec);
+    if (image < 0 && errno == EINVAL)  // a kernel that knows no such flag maps any memory file
+        image = memfd_create("module", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (image < 0) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        detail = std::string("no memory file for the module: ") + std::strerror(errno);
+        return -1;
+    }
+    // Up to the end of the file as it is now, and never past the bound.
+    off_t copied = 0;
+    for (;;) {
+        ssize_t n = sendfile(image, fd, nullptr, size_t(kMaxModuleBytes + 1 - copied));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) break;
+            error = errno == ENOMEM || errno == ENOSPC ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_FORMAT;
+            detail = std::string("the module cannot be read: ") + std::strerror(errno);
+            close(image);
+            return -1;
+        }
+        copied += n;
+        if (copied > kMaxModuleBytes) {
+            error = ERROR_BAD_FORMAT;
+            detail = "larger than any module";
+            close(image);
+            return -1;
+        }
+    }
+    if (fcntl(image, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+        detail = std::string("the module's copy cannot be sealed: ") + std::strerror(errno);
+        close(image);
+        return -1;
+    }
+    return image;
+}
+
+// dlclose, then the memory file. The loader knows a module by the name it was loaded
+// under, /proc/self/fd/N: while the loader still holds it (a module that cannot be
+// unloaded), N stays open, so that no later module is loaded under that name and taken
+// for it.
+void Unload(void* dl, const std::string& loadedAs, int image) {
+    dlclose(dl);
+    if (void* still = dlopen(loadedAs.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(still);
+        return;
+    }
+    close(image);
+}
+
 // Opens the module file; a file that is no module of ours fails with ERROR_BAD_FORMAT.
 LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
     std::string linuxPath;
@@ -52,7 +127,7 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
         return nullptr;
     }
     // The file is opened beneath the root and checked before dlopen, which would run its
-    // static constructors; dlopen then loads that same open file, not the path again.
+    // static constructors.
     int fd = OpenRegularDeviceFile(linuxPath, O_RDONLY);
     if (fd < 0) {
         error = ERROR_MOD_NOT_FOUND;
@@ -66,26 +141,21 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
         ++it->second->references;
         return it->second.get();
     }
-    if (!IsDeviceModuleFile(fd, detail)) {
-        close(fd);
-        error = ERROR_BAD_FORMAT;
-        return nullptr;
-    }
-    // dlopen takes a path, and knows a loaded object by its name: /proc/self/fd/N would be
-    // the same name for two modules opened in turn under one descriptor number. So the path
-    // is loaded, and only while it still names the very file that was checked.
-    struct stat checked {
-    }, named{};
-    bool same = fstat(fd, &checked) == 0 && stat(linuxPath.c_str(), &named) == 0 &&
-                checked.st_dev == named.st_dev && checked.st_ino == named.st_ino;
-    void* dl = same ? dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    // What is checked and loaded is a sealed copy of the file's bytes, not the file: another
+    // process may change the file or put another at its path at any time.
+    int image = SealedCopy(fd, error, detail);
     close(fd);
-    if (!same) {
+    if (image < 0) return nullptr;
+    if (!IsDeviceModuleFile(image, detail)) {
+        close(image);
         error = ERROR_BAD_FORMAT;
-        detail = "the file changed while it was checked";
         return nullptr;
     }
+    if (checkedHook) checkedHook(linuxPath);
+    const std::string loadedAs = "/proc/self/fd/" + std::to_string(image);
+    void* dl = dlopen(loadedAs.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
+        close(image);
         error = ERROR_BAD_FORMAT;
         const char* why = dlerror();
         detail = why ? why : "dlopen failed";
@@ -94,7 +164,7 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
     auto* descriptor = static_cast<const CeModuleDescriptor*>(dlsym(dl, CE_MODULE_SYMBOL));
     if (!descriptor || descriptor->magic != kCeModuleMagic ||
         descriptor->version != kCeModuleVersion) {
-        dlclose(dl);
+        Unload(dl, loadedAs, image);
         error = ERROR_BAD_FORMAT;
         detail = "no module descriptor";
         return nullptr;
@@ -104,6 +174,8 @@ LoadedModule* Open(const WCHAR* devicePath, DWORD& error, std::string& detail) {
     m->descriptor = descriptor;
     m->devicePath = devicePath;
     m->linuxPath = linuxPath;
+    m->loadedAs = loadedAs;
+    m->image = image;
     m->references = 1;
     LoadedModule* raw = m.get();
     r.byPath[linuxPath] = std::move(m);
@@ -118,11 +190,17 @@ void Close(LoadedModule* m) {
         r.processModule = nullptr;
         r.programUnit = 1;
     }
+    const std::string loadedAs = m->loadedAs;
+    const int image = m->image;
     r.byPath.erase(m->linuxPath);
-    dlclose(dl);
+    Unload(dl, loadedAs, image);
 }
 
 }  // namespace
+
+void SetModuleCheckedHook(void (*hook)(const std::string& linuxPath)) {
+    checkedHook = hook;
+}
 
 LoadedModule* FindModule(HMODULE module) {
     if (!module) return nullptr;

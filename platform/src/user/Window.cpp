@@ -2,6 +2,7 @@
 #include "user/Window.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_map>
 
 #include "gdi/ChangedPixels.h"
@@ -82,17 +83,18 @@ bool ReallyVisible(const Window* w) {
 }
 
 POINT ScreenOrigin(const Window* w) {
-    POINT p{0, 0};
+    int64_t x = 0, y = 0;
     for (; w; w = w->parent) {
-        p.x += w->rect.left;
-        p.y += w->rect.top;
+        x += w->rect.left;
+        y += w->rect.top;
     }
-    return p;
+    return POINT{ClampFar(x), ClampFar(y)};
 }
 
 POINT ScreenPixelOf(const Window* w, POINT client) {
     POINT o = ScreenOrigin(w);
-    return POINT{(o.x + client.x) * w->unit, (o.y + client.y) * w->unit};
+    return POINT{ClampFar((int64_t(o.x) + client.x) * w->unit),
+                 ClampFar((int64_t(o.y) + client.y) * w->unit)};
 }
 
 RECT VisibleScreenRect(const Window* w) {
@@ -103,8 +105,11 @@ RECT VisibleScreenRect(const Window* w) {
         RECT ar{ao.x, ao.y, ao.x + a->Width(), ao.y + a->Height()};
         r = RectIntersect(r, ar);
     }
-    if (w->unit != 1)
-        r = RECT{r.left * w->unit, r.top * w->unit, r.right * w->unit, r.bottom * w->unit};
+    if (w->unit != 1) {
+        const int64_t u = w->unit;
+        r = RECT{ClampFar(r.left * u), ClampFar(r.top * u), ClampFar(r.right * u),
+                 ClampFar(r.bottom * u)};
+    }
     return r;
 }
 
@@ -166,9 +171,10 @@ void AddScreenDamage(const RECT& screen) {
 void AddWindowDamage(const Window* w, const RECT& client) {
     if (!ReallyVisible(w)) return;
     POINT o = ScreenOrigin(w);
-    const int u = w->unit;
-    RECT r{(client.left + o.x) * u, (client.top + o.y) * u, (client.right + o.x) * u,
-           (client.bottom + o.y) * u};
+    const int64_t u = w->unit;
+    RECT r{ClampFar((int64_t(client.left) + o.x) * u), ClampFar((int64_t(client.top) + o.y) * u),
+           ClampFar((int64_t(client.right) + o.x) * u),
+           ClampFar((int64_t(client.bottom) + o.y) * u)};
     AddScreenDamage(RectIntersect(r, VisibleScreenRect(w)));
 }
 
@@ -179,6 +185,30 @@ RECT TakeScreenDamage() {
 }
 
 namespace {
+
+LONG ClampPosition(int v) {
+    return std::clamp<LONG>(v, kMinPosition, kMaxPosition);
+}
+LONG ClampSize(int v) {
+    return std::clamp<LONG>(v, 0, kMaxSize);
+}
+// A point given by a program, moved: the result stays within what a LONG holds.
+LONG Saturate(int64_t v) {
+    return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Sizes a window's surface; false when it would be larger than a window's surface may be,
+// or there is no memory for it (the surface is then as it was).
+bool SizeSurface(Window* w, LONG width, LONG height) {
+    if (int64_t(width) * height > kMaxSurfacePixels) return false;
+    try {
+        gfx::Surface fresh(width, height, false);  // made aside: a failure leaves the old one
+        w->surface = std::move(fresh);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 
 // A visible child that goes away, is hidden or moves uncovers part of its parent, which
 // then paints that part again (the parent's own surface there holds what it painted
@@ -252,14 +282,18 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
             x = 0;
             y = ce::kNavBarUnits * s;
         }
+        x = ClampPosition(x);
+        y = ClampPosition(y);
         if (width == CW_USEDEFAULT) width = screenW - x;
         if (height == CW_USEDEFAULT) height = screenH - y;
     } else {
         if (x == CW_USEDEFAULT) x = y = 0;
         if (width == CW_USEDEFAULT) width = height = 0;
     }
-    if (width < 0) width = 0;
-    if (height < 0) height = 0;
+    x = ClampPosition(x);
+    y = ClampPosition(y);
+    width = ClampSize(width);
+    height = ClampSize(height);
     // A program's window taller than the screen's room scrolls, beside a bar of the system.
     const bool scrolled =
         !parent && MakesScrolledWindow(instance, style, exStyle, unit, y, height, width);
@@ -267,6 +301,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     Tree& tree = TheTree();
     auto owned = std::make_unique<Window>();
     Window* w = owned.get();
+    if (!SizeSurface(w, width, height)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     w->handle = reinterpret_cast<HWND>(tree.nextHandle);
     tree.nextHandle += 4;
     w->windowClass = cls;
@@ -280,7 +318,6 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     if (windowName && !IS_INTRESOURCE(windowName)) w->text = windowName;
     w->rect = RECT{x, y, x + width, y + height};
     w->extraBytes.assign(size_t(cls->windowExtra), 0);
-    w->surface.Resize(width, height, false);
     InvalidateWhole(w, true);
     HWND handle = w->handle;
     tree.windows.emplace(handle, std::move(owned));
@@ -366,18 +403,23 @@ BOOL WINAPI UpdateWindow(HWND handle) {
 BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint) {
     Window* w = FindWindowRecord(handle);
     if (!w) return FALSE;
-    if (width < 0) width = 0;
-    if (height < 0) height = 0;
+    x = ClampPosition(x);
+    y = ClampPosition(y);
+    width = ClampSize(width);
+    height = ClampSize(height);
     bool resized = width != w->Width() || height != w->Height();
     bool moved = x != w->rect.left || y != w->rect.top;
     // A window that stays where it is, at its size, is left alone (nothing to repaint).
     if (!resized && !moved) return TRUE;
+    if (resized && !SizeSurface(w, width, height)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     if (ReallyVisible(w)) AddScreenDamage(VisibleScreenRect(w));
     const RECT target{x, y, x + width, y + height};
     ExposeInParent(w, &target);
     w->rect = target;
     if (resized) {
-        w->surface.Resize(width, height, false);
         // The new surface holds nothing yet, so the whole window is painted again.
         InvalidateWhole(w, true);
     } else if (repaint) {
@@ -409,8 +451,8 @@ BOOL WINAPI ClientToScreen(HWND handle, LPPOINT point) {
     Window* w = FindWindowRecord(handle);
     if (!w || !point) return FALSE;
     POINT o = ScreenOrigin(w);
-    point->x += o.x;
-    point->y += o.y;
+    point->x = Saturate(int64_t(point->x) + o.x);
+    point->y = Saturate(int64_t(point->y) + o.y);
     return TRUE;
 }
 
@@ -418,8 +460,8 @@ BOOL WINAPI ScreenToClient(HWND handle, LPPOINT point) {
     Window* w = FindWindowRecord(handle);
     if (!w || !point) return FALSE;
     POINT o = ScreenOrigin(w);
-    point->x -= o.x;
-    point->y -= o.y;
+    point->x = Saturate(int64_t(point->x) - o.x);
+    point->y = Saturate(int64_t(point->y) - o.y);
     return TRUE;
 }
 

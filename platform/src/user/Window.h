@@ -17,8 +17,16 @@
 //   program that runs in the emulation of the 96-dpi screen (Module.h), where each unit is
 //   `unit` pixels square and the screen shows the window's surface enlarged. Children
 //   share their parent's unit; the system's own windows are always in pixels.
+// - Geometry is bounded, as the platform bounds it: a window's position (relative to its
+//   parent) lies within -32768..32767 and its size within 0..32767 (larger values given to
+//   CreateWindowExW and MoveWindow are taken at the bound), and its surface holds at most
+//   kMaxSurfacePixels (a larger window is refused: ERROR_NOT_ENOUGH_MEMORY). Screen
+//   origins, screen rectangles and stylus points are computed in 64 bits and kept within
+//   +-kFarCoordinate, so no sum or product of them with a size or a unit overflows;
+//   ClientToScreen and ScreenToClient saturate at the ends of a LONG.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,9 +85,21 @@ struct Window {
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
 };
 
-// Screen pixels to a window's units, rounding towards minus infinity.
+constexpr LONG kMinPosition = -32768, kMaxPosition = 32767;  // a window's left and top
+constexpr LONG kMaxSize = 32767;                             // its width and height
+constexpr int64_t kMaxSurfacePixels = int64_t(1) << 24;      // 64 MiB of pixels
+// Farther than any window can lie from the screen, in pixels or units.
+constexpr LONG kFarCoordinate = LONG(1) << 28;
+
+inline LONG ClampFar(int64_t v) {
+    return LONG(std::clamp<int64_t>(v, -kFarCoordinate, kFarCoordinate));
+}
+
+// Screen pixels to a window's units, rounding towards minus infinity; a point beyond
+// kFarCoordinate is taken at it.
 inline LONG ToUnits(LONG pixels, int unit) {
-    return pixels < 0 ? (pixels - unit + 1) / unit : pixels / unit;
+    const int64_t p = ClampFar(pixels);
+    return LONG(p < 0 ? (p - unit + 1) / unit : p / unit);
 }
 
 // The window of a handle, or null for a destroyed or unknown handle.

@@ -11,6 +11,7 @@
 
 #include "FuzzDevice.h"
 #include "MarkedDays.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ struct Found {
     bool monthBelowRange;  // the first record's month lies below 0 (a month that matches nothing)
 };
 
-void PrintTo(const Found& f, std::ostream* os) {
-    *os << f.name;
-}
+using kb::test::PrintTo;
 
 // A month written as -99999999999 is read as the smallest int; taking one off for the
 // stored 0-11 form must not overflow (wrapping round to the largest int), the month stays
@@ -69,9 +68,6 @@ TEST_P(FoundDaysFile, ReadsSoundlyAndRoundTrips) {
     FreeMarkedDayRest(*table);
 }
 
-INSTANTIATE_TEST_SUITE_P(Found, FoundDaysFile, ::testing::ValuesIn(kFound),
-                         [](const ::testing::TestParamInfo<Found>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Found, FoundDaysFile, ::testing::ValuesIn(kFound), kb::test::CaseName());
 
 }  // namespace

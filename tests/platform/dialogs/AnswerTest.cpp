@@ -7,6 +7,7 @@
 #include "dialogs/ColorDialog.h"
 #include "dialogs/DialogAnswers.h"
 #include "kernel/EventLog.h"
+#include "CaseNames.h"
 
 using ce::dialogs::DialogAnswer;
 
@@ -21,9 +22,7 @@ struct AnswerCase {
     COLORREF color;    // Kind::Color
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class AnswerArgs : public testing::TestWithParam<AnswerCase> {};
 
@@ -81,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Nothing", {}, false, K::Cancel, "", 0},
         {"UnknownKind", {"font", "Tahoma"}, false, K::Cancel, "", 0},
     }),
-    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 TEST(AnswerQueue, AnswersAreTakenOldestFirst) {
     ce::dialogs::ClearAnswers();

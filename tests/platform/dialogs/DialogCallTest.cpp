@@ -9,6 +9,7 @@
 #include "dialogs/DialogAnswers.h"
 #include "kernel/EventLog.h"
 #include "user/Window.h"
+#include "CaseNames.h"
 
 using ce::dialogs::DialogAnswer;
 
@@ -41,9 +42,7 @@ struct ColorCase {
     COLORREF result;
 };
 
-void PrintTo(const ColorCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class ColorDialogCall : public testing::TestWithParam<ColorCase> {};
 
@@ -74,9 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColorDialogCall,
                              {"Cancelled", CancelAnswer(), FALSE, RGB(1, 2, 3)},
                              {"FileAnswerCancels", FileAnswer(u"\\x.exe"), FALSE, RGB(1, 2, 3)},
                          }),
-                         [](const testing::TestParamInfo<ColorCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 struct FileCase {
     const char* name;
@@ -85,10 +82,6 @@ struct FileCase {
     BOOL returned;
     std::u16string buffer;  // what the caller's buffer holds afterwards
 };
-
-void PrintTo(const FileCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class FileDialogCall : public testing::TestWithParam<FileCase> {};
 
@@ -128,6 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"Cancelled", CancelAnswer(), 260, FALSE, u""},
         {"ColorAnswerCancels", ColorAnswer(1, 2, 3), 260, FALSE, u""},
     }),
-    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "dialogs/FileFilter.h"
 #include "dialogs/FolderListing.h"
 #include "kernel/EventLog.h"
+#include "CaseNames.h"
 
 using ce::dialogs::FileFilter;
 
@@ -24,9 +25,7 @@ struct FilterCase {
     std::vector<std::pair<std::u16string, std::vector<std::u16string>>> expected;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class FilterList : public testing::TestWithParam<FilterCase> {};
 
@@ -61,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NameWithoutPattern", u"Everything\0\0"s, {{u"Everything", {u"*"}}}},
         {"EmptyList", u"\0"s, {}},
     }),
-    [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 TEST(FilterList, NullListHasNoFilters) {
     EXPECT_TRUE(ce::dialogs::ParseFilterList(nullptr).empty());
@@ -80,10 +79,6 @@ struct MatchCase {
     std::u16string file;
     bool matches;
 };
-
-void PrintTo(const MatchCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PatternMatch : public testing::TestWithParam<MatchCase> {};
 
@@ -109,9 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PatternMatch,
                              {"CyrillicCase", u"Файл*", u"файл1.exe", true},
                              {"EmptyName", u"*.exe", u"", false},
                          }),
-                         [](const testing::TestParamInfo<MatchCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 struct PathCase {
     const char* name;
@@ -119,10 +112,6 @@ struct PathCase {
     std::u16string folder;
     std::u16string file;
 };
-
-void PrintTo(const PathCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PathParts : public testing::TestWithParam<PathCase> {};
 
@@ -142,9 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathParts,
                              {"AtRoot", u"\\clock.exe", u"\\", u"clock.exe"},
                              {"Bare", u"clock.exe", u"\\", u"clock.exe"},
                          }),
-                         [](const testing::TestParamInfo<PathCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 TEST(PathParts, TypedPathsResolveAgainstTheFolder) {
     using ce::dialogs::ResolvePath;
@@ -159,10 +146,6 @@ struct StoreCase {
     DWORD capacity;
     bool stored;
 };
-
-void PrintTo(const StoreCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ChosenPath : public testing::TestWithParam<StoreCase> {};
 
@@ -194,8 +177,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChosenPath,
                              {"Exact", 19, true},
                              {"Plenty", 260, true},
                          }),
-                         [](const testing::TestParamInfo<StoreCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 }  // namespace

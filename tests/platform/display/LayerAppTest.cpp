@@ -10,6 +10,7 @@
 
 #include "Files.h"
 #include "gdi/Png.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -92,9 +93,7 @@ const ScriptCase kScripts[] = {
     {"QuitEndsTheRun", "quit\nwait 5s\n", {}},
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class Scripts : public LayerApp, public ::testing::WithParamInterface<ScriptCase> {};
 
@@ -107,8 +106,7 @@ TEST_P(Scripts, GiveTheirEvents) {
     EXPECT_EQ(r.out, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(LayerApp, Scripts, ::testing::ValuesIn(kScripts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LayerApp, Scripts, ::testing::ValuesIn(kScripts), kb::test::CaseName());
 
 TEST_F(LayerApp, BadLineFailsBeforeAnythingRuns) {
     RunResult r = Run("wait 1s\njump 1 2\n");
@@ -147,36 +145,48 @@ TEST_F(LayerApp, WriteFileReplacesTheDeviceFile) {
     EXPECT_EQ(ReadFile(dir + "/notes.txt"), "h\xC3\xA9llo\n");
 }
 
-// Runs layerapp in an SDL2 window under Xvfb with the given xdotool steps ($w is the
-// window); returns its standard output.
+// Runs layerapp in an SDL2 window under Xvfb with the given steps; returns its standard
+// output. Every step waits for an event, never for a length of time, so a loaded machine
+// only makes the run slower. The steps may use, beside xdotool and $w (the window):
+//   printed LINE   waits until the program has printed LINE;
+//   shown LINE     waits until the window shows everything the program painted up to the
+//                  LINE it printed: the program prints "layerapp idle" when it has nothing
+//                  left to do, just before it presents and waits for input, so the second
+//                  "idle" after LINE (a pointer move over the window wakes it once more)
+//                  comes after that present.
 std::vector<std::string> RunInXvfb(LayerApp& t, const std::string& appArgs,
                                    const std::string& steps) {
     t.Write("x.sh",
-            "\"$1\" --sdl " + appArgs +
+            "\"$1\" --sdl --log-idle " + appArgs +
                 " > out.txt 2> err.txt &\n"
                 "app=$!\n"
-                "for i in $(seq 200); do w=$(xdotool search --onlyvisible --name '^layerapp$' "
-                "2>/dev/null | head -1);"
-                " [ -n \"$w\" ] && break; sleep 0.1; done\n"
-                // A loaded machine (the sanitizer build runs tests side by side) can map the window
-                // well before the program reads its first events.
-                "sleep 1\n" +
+                "alive() { kill -0 $app 2>/dev/null || { echo 'layerapp ended early' >&2; exit 1; "
+                "}; }\n"
+                "until w=$(xdotool search --onlyvisible --name '^layerapp$' 2>/dev/null | head -1);"
+                " [ -n \"$w\" ]; do alive; sleep 0.05; done\n"
+                "printed() { until grep -qxF \"$1\" out.txt; do alive; sleep 0.05; done; }\n"
+                "idles_after() { awk -v m=\"$1\" '$0 == m { n = 0; seen = 1; next }"
+                " $0 == \"layerapp idle\" { n++ } END { print seen ? n : -1 }' out.txt; }\n"
+                "shown() {\n"
+                "  until [ \"$(idles_after \"$1\")\" -ge 1 ]; do alive; sleep 0.05; done\n"
+                "  xdotool mousemove --window \"$w\" 1 1 mousemove --window \"$w\" 2 2\n"
+                "  until [ \"$(idles_after \"$1\")\" -ge 2 ]; do alive; sleep 0.05; done\n"
+                "}\n" +
                 steps +
                 "\n"
-                "for i in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done\n"
-                "kill $app 2>/dev/null\n"
                 "wait $app\n");
     // Each test process looks for a free display from a number of its own: runs side by side
-    // that all start at xvfb-run's default race for the same one.
+    // that all start at xvfb-run's default race for the same one. The time limit only ends a
+    // run whose program never shows its window or never ends.
     std::string command = "cd '" + t.dir + "' && CE_DEVICE_ROOT='" + t.dir +
-                          "' timeout 60 xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) +
-                          " bash x.sh '" + LAYERAPP_PATH + "' > /dev/null 2>&1";
+                          "' timeout 600 xvfb-run -a -n " + std::to_string(100 + getpid() % 5000) +
+                          " bash x.sh '" + LAYERAPP_PATH + "' > x.log 2>&1";
     std::system(command.c_str());
     // The program's one-second timer runs in real time here, so its lines depend on how
     // long the window took to come up; the input lines are what these runs check.
     std::vector<std::string> lines;
     for (const std::string& line : Lines(ReadFile(t.dir + "/out.txt")))
-        if (line.rfind("layerapp timer", 0) != 0) lines.push_back(line);
+        if (line.rfind("layerapp timer", 0) != 0 && line != "layerapp idle") lines.push_back(line);
     return lines;
 }
 
@@ -190,7 +200,8 @@ TEST_F(LayerApp, SdlWindowTakesARealClick) {
     // The screen is 240 wide, so the window is zoomed twice: (100, 60) in the window is
     // (50, 30) on the screen and in the main window.
     auto out =
-        RunInXvfb(*this, "--quit-on-tap", "xdotool mousemove --window \"$w\" 100 60 click 1");
+        RunInXvfb(*this, "--quit-on-tap",
+                  "printed 'layerapp create'; xdotool mousemove --window \"$w\" 100 60 click 1");
     EXPECT_EQ(out, (std::vector<std::string>{"layerapp create", "layerapp tap x=50 y=30",
                                              "layerapp end"}))
         << ReadFile(dir + "/err.txt");
@@ -198,11 +209,12 @@ TEST_F(LayerApp, SdlWindowTakesARealClick) {
 
 TEST_F(LayerApp, SdlWindowTakesKeysAndAHeldStylus) {
     if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
-    // The stylus stays down for well over the hold time, so the gesture is recognised.
-    auto out = RunInXvfb(
-        *this, "--quit-after-gesture",
-        "xdotool windowfocus --sync \"$w\"; xdotool key Left; sleep 0.2;"
-        " xdotool mousemove --window \"$w\" 100 60 mousedown 1; sleep 1.5; xdotool mouseup 1");
+    // The stylus stays down until the program has recognised the hold.
+    auto out = RunInXvfb(*this, "--quit-after-gesture",
+                         "xdotool windowfocus --sync \"$w\"; xdotool key Left;"
+                         " printed 'layerapp key vk=37';"
+                         " xdotool mousemove --window \"$w\" 100 60 mousedown 1;"
+                         " printed 'gesture hold x=50 y=30 result=1'; xdotool mouseup 1");
     EXPECT_EQ(out,
               (std::vector<std::string>{"layerapp create", "layerapp key vk=37",
                                         "layerapp tap x=50 y=30", "gesture hold x=50 y=30 result=1",
@@ -220,7 +232,9 @@ void ExpectWindowShowsTheShot(LayerApp& t, const std::string& script, const std:
               steps + " xdotool mousemove --window \"$w\" 300 500 click 1");
     ce::gfx::Surface shot, window;
     ASSERT_TRUE(ce::gfx::ReadPng(t.dir + "/h.png", shot));
-    ASSERT_TRUE(ce::gfx::ReadPng(t.dir + "/x.png", window)) << "no capture of the window";
+    ASSERT_TRUE(ce::gfx::ReadPng(t.dir + "/x.png", window))
+        << "no capture of the window: " << ReadFile(t.dir + "/x.log")
+        << ReadFile(t.dir + "/err.txt");
     ASSERT_EQ(window.width, 2 * shot.width);
     ASSERT_EQ(window.height, 2 * shot.height);
     for (int y = 0; y < window.height; ++y)
@@ -236,8 +250,9 @@ bool ImportMissing() {
 TEST_F(LayerApp, SdlWindowShowsTheSamePictureAsAHeadlessShot) {
     if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
     if (ImportMissing()) GTEST_SKIP() << "import (ImageMagick) is missing";
-    ExpectWindowShowsTheShot(*this, "shot h.png\n",
-                             "sleep 0.5; import -window \"$w\" -depth 8 PNG24:x.png;");
+    ExpectWindowShowsTheShot(
+        *this, "shot h.png\n",
+        "shown 'layerapp create'; import -window \"$w\" -depth 8 PNG24:x.png;");
 }
 
 // After the first picture only what changed is sent to the window: a tap that ticks the
@@ -247,7 +262,8 @@ TEST_F(LayerApp, SdlWindowShowsWhatARepaintChanged) {
     if (XvfbMissing()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
     if (ImportMissing()) GTEST_SKIP() << "import (ImageMagick) is missing";
     ExpectWindowShowsTheShot(*this, "tap 85 135\nshot h.png\n",
-                             "xdotool mousemove --window \"$w\" 172 272 click 1; sleep 0.5;"
+                             "xdotool mousemove --window \"$w\" 172 272 click 1;"
+                             " shown 'layerapp command id=12 code=0 checked=1 text=\"\"';"
                              " import -window \"$w\" -depth 8 PNG24:x.png;");
 }
 

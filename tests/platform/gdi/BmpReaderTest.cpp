@@ -14,6 +14,7 @@
 #include "gdi/GdiInternal.h"
 #include "kernel/Device.h"
 #include "windows.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ struct ReadCase {
     std::vector<uint32_t> expected;  // top row first
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 Bmp Rgb24(int32_t height) {
     Bmp b;
@@ -211,8 +210,7 @@ TEST_P(ReadCases, DecodesOrRefuses) {
     EXPECT_EQ(picture.pixels, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bmp, ReadCases, testing::ValuesIn(kReads),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bmp, ReadCases, testing::ValuesIn(kReads), kb::test::CaseName());
 
 // Every shortened copy of a good file is refused, except one missing only the last row's
 // padding; the reader never looks past the bytes it was given (a heap copy of exactly that

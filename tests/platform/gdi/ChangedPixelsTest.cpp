@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "gdi/ChangedPixels.h"
+#include "CaseNames.h"
 
 void PrintTo(const RECT& r, std::ostream* os) {
     *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
@@ -38,9 +39,7 @@ const Case kCases[] = {
     {"EmptyDamage", {{3, 3}}, {3, 3, 3, 9}, {0, 0, 0, 0}},
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class CopyChangedCases : public ::testing::TestWithParam<Case> {};
 
@@ -60,8 +59,7 @@ TEST_P(CopyChangedCases, GivesTheBoxOfTheDifferingPixelsAndCopiesOnlyTheArea) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gdi, CopyChangedCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, CopyChangedCases, ::testing::ValuesIn(kCases), kb::test::CaseName());
 
 // A window's pixels land moved by its origin, clipped to the screen; the box is in the
 // screen's coordinates.

@@ -8,6 +8,7 @@
 #include "Canvas.h"
 #include "gdi/FontEngine.h"
 #include "kernel/Device.h"
+#include "CaseNames.h"
 
 using kb::test::Canvas;
 
@@ -70,9 +71,7 @@ struct BitmapCase {
     LONG widthBytes;
 };
 
-void PrintTo(const BitmapCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class CreateBitmapKinds : public testing::TestWithParam<BitmapCase> {};
 
@@ -108,8 +107,7 @@ const BitmapCase kBitmaps[] = {
     {"HugeRefused", 100000, 100000, 1, 32, false, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gdi, CreateBitmapKinds, testing::ValuesIn(kBitmaps),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, CreateBitmapKinds, testing::ValuesIn(kBitmaps), kb::test::CaseName());
 
 TEST(CreateBitmap, TakesInitialBits) {
     // Monochrome rows are padded to 16 bits; the first pixel is the top bit.
@@ -320,10 +318,6 @@ struct ReuseCase {
     const char* expected;           // rows of 6: '#' white, '.' black
 };
 
-void PrintTo(const ReuseCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 void FillWhite(HDC dc, RECT r) {
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
@@ -396,7 +390,6 @@ const ReuseCase kReuses[] = {
      "##......................"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gdi, ReusedBitmap, testing::ValuesIn(kReuses),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, ReusedBitmap, testing::ValuesIn(kReuses), kb::test::CaseName());
 
 }  // namespace

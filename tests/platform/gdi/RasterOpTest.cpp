@@ -4,6 +4,7 @@
 
 #include "Canvas.h"
 #include "gdi/RasterOp.h"
+#include "CaseNames.h"
 
 using kb::test::Canvas;
 using kb::test::Hex;
@@ -137,9 +138,7 @@ struct ConversionCase {
     uint32_t expected;  // surface word
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
@@ -182,8 +181,7 @@ const ConversionCase kConversions[] = {
      RGB(9, 9, 9), RGB(8, 8, 8), SRCCOPY, 0x123456},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gdi, Conversion, testing::ValuesIn(kConversions),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, Conversion, testing::ValuesIn(kConversions), kb::test::CaseName());
 
 // A copy is clipped at the destination's and the source's edges; pixels whose source lies
 // outside the source keep their value.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Canvas.h"
+#include "CaseNames.h"
 
 using kb::test::Canvas;
 
@@ -32,9 +33,7 @@ struct FillCase {
     const char* expected;  // 5 x 4 map
 };
 
-void PrintTo(const FillCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class FillRectCases : public testing::TestWithParam<FillCase> {};
 
@@ -56,8 +55,7 @@ const FillCase kFills[] = {
     {"PastTheRightEdge", {3, 0, 40, 1}, "...RR\n.....\n.....\n.....\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gdi, FillRectCases, testing::ValuesIn(kFills),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, FillRectCases, testing::ValuesIn(kFills), kb::test::CaseName());
 
 TEST(FillRect, HollowBrushDrawsNothingAndMonochromeTakesTheNearerOfBlackAndWhite) {
     Canvas canvas(2, 1);
@@ -97,10 +95,6 @@ struct FrameCase {
     RECT box;
     const char* expected;  // 8 x 7 map
 };
-
-void PrintTo(const FrameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RectangleFrames : public testing::TestWithParam<FrameCase> {};
 
@@ -142,8 +136,7 @@ const FrameCase kFrames[] = {
      "........\n........\n..BB....\n..BB....\n........\n........\n........\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gdi, RectangleFrames, testing::ValuesIn(kFrames),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, RectangleFrames, testing::ValuesIn(kFrames), kb::test::CaseName());
 
 // The ellipse of a 7 x 5 box: its curve runs through the centres of the box's outermost
 // pixels; each row and column takes the pixel nearest the curve (as Win32 draws it).
@@ -170,10 +163,6 @@ struct EllipseCase {
     int w, h, penWidth;
     bool hollow;
 };
-
-void PrintTo(const EllipseCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class EllipseShapes : public testing::TestWithParam<EllipseCase> {};
 
@@ -237,8 +226,7 @@ const EllipseCase kEllipses[] = {
     {"Large", 101, 63, 1, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gdi, EllipseShapes, testing::ValuesIn(kEllipses),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, EllipseShapes, testing::ValuesIn(kEllipses), kb::test::CaseName());
 
 struct PictureCase {
     const char* name;
@@ -246,10 +234,6 @@ struct PictureCase {
     bool hollow;
     const char* expected;  // the map of the box drawn at (penWidth, penWidth)
 };
-
-void PrintTo(const PictureCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class EllipsePictures : public testing::TestWithParam<PictureCase> {};
 
@@ -397,8 +381,7 @@ const PictureCase kPictures[] = {
      "..............\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gdi, EllipsePictures, testing::ValuesIn(kPictures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, EllipsePictures, testing::ValuesIn(kPictures), kb::test::CaseName());
 
 // Without a pen the brush fills the whole shape: the pixels the pen would have drawn too.
 TEST(Ellipse, WithoutAPenTheBrushFillsTheWholeShape) {

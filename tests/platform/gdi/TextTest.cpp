@@ -8,6 +8,7 @@
 
 #include "Canvas.h"
 #include "gdi/FontEngine.h"
+#include "CaseNames.h"
 
 using kb::test::Canvas;
 
@@ -187,9 +188,7 @@ struct AlignCase {
     const char16_t* text;
 };
 
-void PrintTo(const AlignCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class Alignment : public testing::TestWithParam<AlignCase> {};
 
@@ -218,8 +217,7 @@ const AlignCase kAlignments[] = {
     {"VerticalCentreNeedsSingleLine", DT_VCENTER, u"Mo 31"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Gdi, Alignment, testing::ValuesIn(kAlignments),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gdi, Alignment, testing::ValuesIn(kAlignments), kb::test::CaseName());
 
 TEST(DrawText, PrefixAndNoPrefix) {
     const RECT r{0, 0, 120, 60};

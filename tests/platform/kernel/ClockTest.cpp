@@ -8,6 +8,7 @@
 
 #include "TimeZone.h"
 #include "kernel/Clock.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ TEST_P(ClockText, ParsesOnlyWholeValidTimes) {
     EXPECT_EQ(ce::clock::FormatClockText(t), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clock, ClockText, ::testing::ValuesIn(kTexts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clock, ClockText, ::testing::ValuesIn(kTexts), kb::test::CaseName());
 
 TEST(VirtualClock, MovesOnlyThroughAdvanceAcrossDaysAndYears) {
     SYSTEMTIME start{};

@@ -11,8 +11,10 @@
 #include <string>
 
 #include "ScratchDevice.h"
+#include "kernel/Module.h"
 #include "kernel/ModuleFile.h"
 #include "windows.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -81,6 +83,81 @@ TEST_F(ModuleLoads, FileThatIsNoModuleOfOursIsRefusedBeforeAnyOfItRuns) {
         EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_FORMAT)) << c.name;
         EXPECT_FALSE(fs::exists(mark_)) << c.name << ": its constructor ran";
         fs::remove(device_.Path("Windows/clock.exe"));
+    }
+}
+
+// Another process changes the file after its bytes were checked and before they are loaded:
+// it puts another file at the path, or writes other bytes into the same file. What is
+// loaded is what was checked.
+struct SwapCase {
+    const char* name;
+    void (*swap)(const std::string& path);
+};
+
+using kb::test::PrintTo;
+
+const SwapCase kSwaps[] = {
+    {"AnotherFilePutAtThePath",
+     [](const std::string& path) {
+         const std::string other = path + ".other";
+         std::ofstream(other, std::ios::binary) << Bytes(KB_FOREIGN_LIBRARY);
+         fs::rename(other, path);
+     }},
+    {"OtherBytesWrittenIntoTheFile",
+     [](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << Bytes(KB_FOREIGN_LIBRARY);
+     }},
+};
+
+class SwappedModule : public ModuleLoads, public testing::WithParamInterface<SwapCase> {
+protected:
+    static inline void (*swap_)(const std::string&) = nullptr;
+    static void Swap(const std::string& path) {
+        if (swap_) swap_(path);
+        swap_ = nullptr;  // once
+    }
+    void TearDown() override { ce::kernel::SetModuleCheckedHook(nullptr); }
+};
+
+TEST_P(SwappedModule, AfterTheCheckLoadsTheCheckedBytes) {
+    Place(Bytes(KB_TEST_MODULE));
+    swap_ = GetParam().swap;
+    ce::kernel::SetModuleCheckedHook(Swap);
+    HMODULE m = LoadLibraryW(u"\\Windows\\clock.exe");
+    ce::kernel::SetModuleCheckedHook(nullptr);
+    EXPECT_EQ(swap_, nullptr) << "the file was not changed between the check and the load";
+    EXPECT_FALSE(fs::exists(mark_)) << "the other file's constructor ran";
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(ce::kernel::FindModule(m), nullptr);
+    EXPECT_TRUE(FreeLibrary(m));
+}
+
+INSTANTIATE_TEST_SUITE_P(ModuleLoads, SwappedModule, testing::ValuesIn(kSwaps),
+                         kb::test::CaseName());
+
+// A module is copied whole before it is checked, so a file past the bound is refused from
+// its size, even when it begins with a module.
+TEST_F(ModuleLoads, FileLargerThanAnyModuleIsRefused) {
+    Place(Bytes(KB_TEST_MODULE));
+    fs::resize_file(device_.Path("Windows/clock.exe"), (uintmax_t(256) << 20) + 1);
+    EXPECT_EQ(LoadLibraryW(u"\\Windows\\clock.exe"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_FORMAT));
+}
+
+// Two modules loaded one after the other, the first freed before the second is loaded, are
+// two modules: the second is not taken for the first.
+TEST_F(ModuleLoads, ModulesLoadedInTurnAreEachTheirOwn) {
+    Place(Bytes(KB_TEST_MODULE), "Windows/first.dll");
+    Place(Bytes(KB_TEST_PROGRAM), "Windows/second.exe");
+    for (int round = 0; round < 2; ++round) {
+        HMODULE first = LoadLibraryW(u"\\Windows\\first.dll");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(ce::kernel::FindModule(first)->descriptor->kind, CeModuleDll);
+        EXPECT_TRUE(FreeLibrary(first));
+        HMODULE second = LoadLibraryW(u"\\Windows\\second.exe");
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(ce::kernel::FindModule(second)->descriptor->kind, CeModuleExe);
+        EXPECT_TRUE(FreeLibrary(second));
     }
 }
 

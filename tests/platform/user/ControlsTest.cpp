@@ -1,6 +1,7 @@
 // The standard controls: typing into "edit", clicks of "button" (push button and auto
 // check box), WM_CTLCOLORBTN.
 #include "LayerFixture.h"
+#include "CaseNames.h"
 
 using ce::user::InputEvent;
 
@@ -48,8 +49,7 @@ TEST_P(Typing, EditsTheText) {
     EXPECT_EQ(std::u16string(text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edit, Typing, ::testing::ValuesIn(kTyping),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edit, Typing, ::testing::ValuesIn(kTyping), kb::test::CaseName());
 
 class Controls : public LayerTest {
 protected:

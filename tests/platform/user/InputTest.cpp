@@ -1,6 +1,7 @@
 // Stylus and keys: which window an input reaches and with which coordinates; capture;
 // focus changes; TranslateMessage.
 #include "LayerFixture.h"
+#include "CaseNames.h"
 
 using ce::user::InputEvent;
 
@@ -56,8 +57,7 @@ TEST_P(Stylus, GoesToTheTopmostVisibleWindowUnderThePoint) {
     EXPECT_EQ(HIWORD(downs[0].lParam), c.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, Stylus, ::testing::ValuesIn(kStylusCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Routes, Stylus, ::testing::ValuesIn(kStylusCases), kb::test::CaseName());
 
 class Input : public LayerTest {};
 

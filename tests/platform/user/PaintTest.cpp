@@ -4,6 +4,7 @@
 
 #include "LayerFixture.h"
 #include "display/Screen.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -119,9 +120,7 @@ const RegionCase kRegions[] = {
      {0, 0, 12, 9}},
 };
 
-void PrintTo(const RegionCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class Region : public Paint, public ::testing::WithParamInterface<RegionCase> {
 protected:
@@ -165,8 +164,7 @@ TEST_P(Region, PaintAndEraseChangeOnlyTheRegion) {
     ExpectOnlyTheRegionBlack(byErase, "erase");
 }
 
-INSTANTIATE_TEST_SUITE_P(Paint, Region, ::testing::ValuesIn(kRegions),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paint, Region, ::testing::ValuesIn(kRegions), kb::test::CaseName());
 
 // A region of many scattered rectangles may be painted as more than asked, never as less.
 TEST_F(Paint, ManyScatteredRectanglesAreAllPainted) {
@@ -246,10 +244,6 @@ const ExposeCase kExposes[] = {
     {"MovedPartly", [](HWND c) { MoveWindow(c, 13, 25, 37, 20, FALSE); }, {3, 25, 13, 45}},
 };
 
-void PrintTo(const ExposeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class Expose : public Paint, public ::testing::WithParamInterface<ExposeCase> {};
 
 TEST_P(Expose, ParentPaintsWhatAChildUncovers) {
@@ -273,8 +267,7 @@ TEST_P(Expose, ParentPaintsWhatAChildUncovers) {
     EXPECT_EQ(lastPaint, GetParam().repainted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paint, Expose, ::testing::ValuesIn(kExposes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paint, Expose, ::testing::ValuesIn(kExposes), kb::test::CaseName());
 
 // Closing a form of child controls: the parent paints again exactly what the controls
 // uncovered and what it invalidated itself; what lies between keeps its pixels.

@@ -1,5 +1,6 @@
 // The rectangle helpers: half-open rectangles, right and bottom excluded.
 #include "LayerFixture.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ TEST_P(RectPairs, IntersectAndUnion) {
     EXPECT_EQ(r, c.unionRect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rects, RectPairs, ::testing::ValuesIn(kPairs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rects, RectPairs, ::testing::ValuesIn(kPairs), kb::test::CaseName());
 
 TEST(Rect, PointsOnTheRightAndBottomEdgeAreOutside) {
     RECT r;

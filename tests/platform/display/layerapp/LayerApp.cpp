@@ -8,10 +8,12 @@
 //   layerapp key vk=..
 //   layerapp timer n=..
 //   layerapp command id=.. code=.. checked=0|1 text="..."
+//   layerapp idle                     (--log-idle: the queue is empty; what was painted is
+//                                      presented next, then the program waits for input)
 //   layerapp end
 //
 //   layerapp [--sdl] [--script FILE|-] [--width W --height H] [--clock "YYYY-MM-DD HH:MM:SS"]
-//            [--quit-on-tap] [--quit-after-gesture] [--no-timer]
+//            [--quit-on-tap] [--quit-after-gesture] [--no-timer] [--log-idle]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +37,7 @@ struct AppState {
     bool quitOnTap = false;
     bool quitAfterGesture = false;
     bool timer = true;
+    bool logIdle = false;
     HBRUSH band = nullptr;
 };
 AppState app;
@@ -165,6 +168,8 @@ int main(int argc, char** argv) {
             app.quitAfterGesture = true;
         else if (a == "--no-timer")
             app.timer = false;
+        else if (a == "--log-idle")
+            app.logIdle = true;
         else if (a == "--clock") {
             SYSTEMTIME start;
             if (!ce::clock::ParseClockText(value(), start)) {
@@ -182,6 +187,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    if (app.logIdle)
+        ce::display::SetIdleObserver([] {
+            Log("idle");
+            return false;
+        });
     WNDCLASSW wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = MainProc;
