@@ -101,6 +101,10 @@ TEST(TwoProcesses, ItemNeverSeesATornColorWhileOptionsSaves) {
     const int probes = std::clamp(int(20 * 5.0 / std::max(calibration.seconds, 0.01)), 60, 20000);
     WriteFile(longScript, ItemScript(probes));
 
+    // The item runs again, run after run, until the options program has saved at least
+    // twice meanwhile and the item has shown one of its colours: on a busy machine a save
+    // may take longer than a run. Bounded by runs, not by time.
+    constexpr int kMaxRuns = 40;
     std::atomic<bool> itemDone{false};
     std::atomic<int> saves{0}, failedSaves{0};
     std::string lastFailure;
@@ -117,35 +121,47 @@ TEST(TwoProcesses, ItemNeverSeesATornColorWhileOptionsSaves) {
             }
         }
     });
-    RunResult item = RunProcess(itemArgv(longScript));
+    // A failed assertion below returns early: the saves stop and are waited for then too.
+    struct StopSaves {
+        std::atomic<bool>& done;
+        std::thread& saver;
+        ~StopSaves() {
+            done = true;
+            if (saver.joinable()) saver.join();
+        }
+    } stopSaves{itemDone, options};
+    const std::set<std::string> legal = {kInstalledToday, Hex(kSaved[0]), Hex(kSaved[1])};
+    int runs = 0, sawSaved = 0, changes = 0;
+    double seconds = 0;
+    std::string last;
+    for (; runs < kMaxRuns && (saves < 2 || sawSaved == 0); ++runs) {
+        RunResult item = RunProcess(itemArgv(longScript));
+        seconds += item.seconds;
+        ASSERT_EQ(item.exitCode, 0) << item.err;
+        std::vector<Probe> seen = Probes(item.out);
+        ASSERT_EQ(int(seen.size()), probes);
+        for (size_t p = 0; p < seen.size(); ++p) {
+            std::set<std::string> colors = seen[p].colors;
+            colors.erase("000000");
+            ASSERT_EQ(colors.size(), 1u) << "run " << runs << " probe " << p << " shows "
+                                         << colors.size() << " colours on the marker";
+            ASSERT_TRUE(legal.count(*colors.begin()))
+                << "run " << runs << " probe " << p << ": today colour " << *colors.begin()
+                << " was never saved";
+            sawSaved += *colors.begin() != kInstalledToday;
+            changes += !last.empty() && last != *colors.begin();
+            last = *colors.begin();
+        }
+    }
     itemDone = true;
     options.join();
-
-    ASSERT_EQ(item.exitCode, 0) << item.err;
     EXPECT_EQ(failedSaves.load(), 0) << lastFailure;
-    EXPECT_GT(saves.load(), 1);
-    const std::set<std::string> legal = {kInstalledToday, Hex(kSaved[0]), Hex(kSaved[1])};
-    std::vector<Probe> seen = Probes(item.out);
-    ASSERT_EQ(int(seen.size()), probes);
-    int sawSaved = 0, changes = 0;
-    std::string last;
-    for (size_t p = 0; p < seen.size(); ++p) {
-        std::set<std::string> colors = seen[p].colors;
-        colors.erase("000000");
-        ASSERT_EQ(colors.size(), 1u)
-            << "probe " << p << " shows " << colors.size() << " colours on the marker";
-        ASSERT_TRUE(legal.count(*colors.begin()))
-            << "probe " << p << ": today colour " << *colors.begin() << " was never saved";
-        sawSaved += *colors.begin() != kInstalledToday;
-        changes += !last.empty() && last != *colors.begin();
-        last = *colors.begin();
-    }
+    EXPECT_GT(saves.load(), 1) << "in " << runs << " runs of the item";
     EXPECT_GT(sawSaved, 0) << "the item never showed a colour that the options program saved";
     std::printf(
-        "[ figures ] %d saves by the options program during %.2f s of the item (%d probes, %d "
-        "showing a "
-        "saved colour, %d changes of colour seen)\n",
-        saves.load(), item.seconds, probes, sawSaved, changes);
+        "[ figures ] %d saves by the options program during %d runs of the item, %.2f s (%d "
+        "probes a run, %d showing a saved colour, %d changes of colour seen)\n",
+        saves.load(), runs, seconds, probes, sawSaved, changes);
 }
 
 }  // namespace
