@@ -143,6 +143,20 @@ TEST(SaveSignal, ReachesATopLevelItemWindowThenDestroysIt) {
 // The registry is unreadable while the program reads its settings (a file that is not a
 // database stands in its place); a timer of the test's own puts the real one back before
 // Save. Save must not write the empty settings it holds over the user's.
+// Scripted time, as `todayhost start --script` runs it, and a timer of 100 ms that falls
+// inside the script's first wait and calls proc.
+void StartScriptedTimer(TIMERPROC proc) {
+    SYSTEMTIME start = {2024, 3, 5, 15, 9, 0, 0, 0};
+    ce::clock::UseVirtual(start);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"TestTimer";
+    RegisterClassW(&wc);
+    HWND timer = CreateWindowExW(0, u"TestTimer", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SetTimer(timer, 1, 100, proc);
+}
+
 std::string g_kept;
 
 void CALLBACK PutRegistryBack(HWND window, UINT, UINT_PTR id, DWORD) {
@@ -174,21 +188,7 @@ TEST(UnreadSettings, AreNotSavedOnceTheRegistryIsBack) {
 
         testing::internal::CaptureStdout();
         bool ran = RunOptions(
-            root,
-            [] {
-                // Scripted time, as `todayhost start --script` runs it: the timer falls
-                // inside the script's first wait.
-                SYSTEMTIME start = {2024, 3, 5, 15, 9, 0, 0, 0};
-                ce::clock::UseVirtual(start);
-                WNDCLASSW wc = {};
-                wc.lpfnWndProc = DefWindowProcW;
-                wc.lpszClassName = u"TestTimer";
-                RegisterClassW(&wc);
-                HWND timer = CreateWindowExW(0, u"TestTimer", u"", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                             nullptr, nullptr, nullptr);
-                SetTimer(timer, 1, 100, PutRegistryBack);
-            },
-            error);
+            root, [] { StartScriptedTimer(PutRegistryBack); }, error);
         std::string out = testing::internal::GetCapturedStdout();
         if (!ran) problems += "the run failed: " + error + "\n";
         // The status band: at once, and still after Save.
@@ -260,19 +260,7 @@ TEST(ReplacedRegistry, SaveStoresTheValuesInTheFileNowAtThePath) {
 
         testing::internal::CaptureStdout();
         bool ran = RunOptions(
-            root,
-            [] {
-                SYSTEMTIME start = {2024, 3, 5, 15, 9, 0, 0, 0};
-                ce::clock::UseVirtual(start);
-                WNDCLASSW wc = {};
-                wc.lpfnWndProc = DefWindowProcW;
-                wc.lpszClassName = u"TestTimer";
-                RegisterClassW(&wc);
-                HWND timer = CreateWindowExW(0, u"TestTimer", u"", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                             nullptr, nullptr, nullptr);
-                SetTimer(timer, 1, 100, PutBackupBack);
-            },
-            error);
+            root, [] { StartScriptedTimer(PutBackupBack); }, error);
         testing::internal::GetCapturedStdout();
         if (!ran) problems += "the run failed: " + error + "\n";
         if (fs::exists(g_backup)) problems += "the backup was not put back\n";
