@@ -335,8 +335,11 @@ void ReadMarkedDays(MarkedDayTable& table, const WCHAR* installation) {
     WCHAR path[MAX_PATH];
     if (!BuildDaysFilePath(installation, path)) return;
     FILE* f = _wfopen(path, TEXT("r+"));
+    DWORD openError = f ? 0 : GetLastError();
+    // A file the user may read but not write (mode 0444) still has its marks: read them, and
+    // let a write fail as it does for such a file.
+    if (!f && openError == ERROR_ACCESS_DENIED) f = _wfopen(path, TEXT("r"));
     if (!f) {
-        const DWORD openError = GetLastError();
         if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
             if (GetLastError() == ERROR_FILE_NOT_FOUND) {
                 FILE* created = _wfopen(path, TEXT("w"));

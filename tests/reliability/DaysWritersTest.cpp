@@ -202,4 +202,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableDaysFile, ::testing::ValuesIn(kUnreada
                              return std::string(info.param.name);
                          });
 
+// A file the user may read but not write: its marks are there to export (before, the
+// export failed with "permission denied" since the read opened the file for update), and an
+// import reports that nothing was added.
+TEST_F(DaysWriters, ReadOnlyFileIsReadNotWritten) {
+    const std::string days = DaysFile(root());
+    const std::string content = "20.03.2024 kept\n";
+    WriteFile(days, content);
+    WriteFile(root() + "/one.ics", OneEvent(1, "imported"));
+    OpenToEveryone(root());
+    ASSERT_EQ(chmod(days.c_str(), 0444), 0);
+    RunResult out = RunProcess(
+        {TodayHost(), "marks", "export", "-", "--root", root(), "--clock", kClock}, "", true);
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_NE(out.out.find("SUMMARY:kept"), std::string::npos) << out.out;
+    RunResult in = RunProcess(
+        {TodayHost(), "marks", "import", root() + "/one.ics", "--root", root(), "--clock", kClock},
+        "", true);
+    EXPECT_EQ(in.exitCode, 1) << in.out << in.err;
+    EXPECT_NE(in.err.find("none of the 1 marks is added"), std::string::npos) << in.err;
+    chmod(days.c_str(), 0644);
+    EXPECT_EQ(Days(), content);
+}
+
 }  // namespace
