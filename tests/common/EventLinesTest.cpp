@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/EventLines.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ struct FormCase {
     std::string expected;
 };
 
-void PrintTo(const FormCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class EventForms : public testing::TestWithParam<FormCase> {};
 
@@ -46,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"HostTookSelection", ev::HostTookSelection(), "host took-selection"},
         FormCase{"PixelKeepsTheLowTwentyFourBits", ev::Pixel(0, 319, 0xFF0A0B0C),
                  "pixel 0 319 0A0B0C"}),
-    [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Utf8.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ struct DecodeCase {
     std::u16string lenient;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class Utf8Decode : public testing::TestWithParam<DecodeCase> {};
 
@@ -42,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"PastTheLastCodePoint", "\xF4\x90\x80\x80", false, u"\uFFFD"},
                     DecodeCase{"CutSequence", "\xE2\x82", false, u"\uFFFD\uFFFD"},
                     DecodeCase{"LeadByteF8", "\xF8", false, u"\uFFFD"}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 TEST(Utf8Encode, UnpairedSurrogatesBecomeTheReplacementCharacter) {
     const std::u16string text = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};

@@ -323,10 +323,6 @@ struct TextCase {
     std::string in, out;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class OneLineText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(OneLineText, IsOneLineWithoutWhiteSpaceAtItsEnds) {
@@ -345,7 +341,7 @@ const TextCase kTexts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(MarkCalendar, OneLineText, testing::ValuesIn(kTexts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 TEST(MarkCalendar, ACutThatWouldSplitASurrogatePairFallsBeforeIt) {
     std::u16string text(258, u'a');
@@ -413,10 +409,6 @@ struct RuleCase {
     std::vector<std::string> dates;  // from today to the end of next year
 };
 
-void PrintTo(const RuleCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class RuleDays : public testing::TestWithParam<RuleCase> {};
 
 // Rules that can never give a day are not handed to libical's iterator (it would search up
@@ -447,8 +439,7 @@ const RuleCase kRules[] = {
      {"2027-03-31", "2027-04-30"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(MarkCalendar, RuleDays, testing::ValuesIn(kRules),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MarkCalendar, RuleDays, testing::ValuesIn(kRules), kb::test::CaseName());
 
 TEST(MarkCalendar, EntriesNestedTooDeepAreRefusedBeforeLibicalSeesThem) {
     const std::string head =

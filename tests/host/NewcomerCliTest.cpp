@@ -12,6 +12,7 @@
 
 #include "HostRun.h"
 #include "Registry.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ struct Asked {
     const char* says;  // a line of what it prints on standard output
 };
 
-void PrintTo(const Asked& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class HelpAndVersion : public testing::TestWithParam<Asked> {};
 
@@ -51,7 +50,7 @@ const Asked kAsked[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(NewcomerCli, HelpAndVersion, testing::ValuesIn(kAsked),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 TEST(NewcomerCli, AWrongLineNamesTheCommandsHelp) {
     HostRun r = kb::test::Run({"run", "--fast"});

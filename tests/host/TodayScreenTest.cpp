@@ -8,6 +8,7 @@
 
 #include "HostRun.h"
 #include "gdi/Png.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -57,9 +58,7 @@ struct FormCase {
     const char* day2;
 };
 
-void PrintTo(const FormCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class FirstLineForm : public testing::TestWithParam<FormCase> {};
 
@@ -81,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, FirstLineForm,
     testing::Values(FormCase{"English", true, "2026-02-10 12:00:00", "2026-02-11 12:00:00"},
                     FormCase{"Russian", false, "2026-02-10 12:00:00", "2026-02-11 12:00:00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    kb::test::CaseName());
 
 // ---- The soft-key bar -----------------------------------------------------------------------
 
@@ -90,10 +89,6 @@ struct BarCase {
     int width, height;
     int itemTop;  // the item's top on the screen: the navigation bar and the owner line
 };
-
-void PrintTo(const BarCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const BarCase kBars[] = {
     {"At240", 240, 320, 48},
@@ -159,7 +154,6 @@ TEST_P(SoftKeys, LieAtTheBottomInTheDevicesLanguage) {
     EXPECT_GT(differing, 0) << "the keys read the same in Russian and in English";
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SoftKeys, testing::ValuesIn(kBars),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, SoftKeys, testing::ValuesIn(kBars), kb::test::CaseName());
 
 }  // namespace

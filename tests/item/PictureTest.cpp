@@ -9,6 +9,7 @@
 #include "Canvas.h"
 #include "ItemRun.h"
 #include "gdi/Png.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ struct PictureCase {
     int width;
 };
 
-void PrintTo(const PictureCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class ItemPicture : public testing::TestWithParam<PictureCase> {};
 

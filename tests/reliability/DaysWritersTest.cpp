@@ -15,6 +15,7 @@
 
 #include "Child.h"
 #include "Device.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -198,9 +199,7 @@ const UnreadableCase kUnreadable[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnreadableDaysFile, ::testing::ValuesIn(kUnreadable),
-                         [](const ::testing::TestParamInfo<UnreadableCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // A file the user may read but not write: its marks are there to export (before, the
 // export failed with "permission denied" since the read opened the file for update), and an

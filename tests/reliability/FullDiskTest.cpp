@@ -21,6 +21,7 @@
 
 #include "Child.h"
 #include "Device.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -137,9 +138,7 @@ struct CommandCase {
     const char* wrongCause;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 const std::vector<CommandCase> kCommands = {
     {"RegExport", {"reg", "export", "-"}, "damaged"},
@@ -174,10 +173,7 @@ TEST_P(FullDisk, CommandsSayThereIsNoSpace) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, FullDisk, testing::ValuesIn(kCommands),
-                         [](const testing::TestParamInfo<CommandCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Commands, FullDisk, testing::ValuesIn(kCommands), kb::test::CaseName());
 
 // `ulimit -n 5`: the registry's files cannot all be opened. The sanitizers' runtime needs
 // descriptors of its own and may fail first at so low a limit, so the limit is raised one
@@ -209,9 +205,7 @@ TEST_P(FewDescriptors, CommandsSayTooManyFilesAreOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FewDescriptors, testing::ValuesIn(kCommands),
-                         [](const testing::TestParamInfo<CommandCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 // registry.db that the user may not read (the test runs the command as the user nobody).
 class UnreadableRegistry : public testing::TestWithParam<CommandCase> {};
@@ -230,8 +224,6 @@ TEST_P(UnreadableRegistry, CommandsSayPermissionIsDenied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, UnreadableRegistry, testing::ValuesIn(kCommands),
-                         [](const testing::TestParamInfo<CommandCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "display/Screen.h"
 #include "kernel/Device.h"
 #include "windows.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ struct RingCase {
     int width;
 };
 
-void PrintTo(const RingCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class GestureRing : public testing::TestWithParam<RingCase> {};
 
@@ -90,6 +89,6 @@ const RingCase kRingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Backgrounds, GestureRing, testing::ValuesIn(kRingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         kb::test::CaseName());
 
 }  // namespace

@@ -81,10 +81,6 @@ struct FontSizeCase {
     LONG date;    // "15 March 2024"
 };
 
-void PrintTo(const FontSizeCase& k, std::ostream* os) {
-    *os << k.name;
-}
-
 class FontSizes : public FontFixture, public testing::WithParamInterface<FontSizeCase> {};
 
 TEST_P(FontSizes, AsWin32MapsTheSameFace) {

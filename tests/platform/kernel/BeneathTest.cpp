@@ -17,6 +17,7 @@
 #include "ce_crt.h"
 #include "kernel/Beneath.h"
 #include "windows.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -189,9 +190,7 @@ struct MovedRootCase {
     const char* b;
 };
 
-void PrintTo(const MovedRootCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 const MovedRootCase kMovedRootCases[] = {
     {"OpenForWriting",
@@ -244,9 +243,7 @@ TEST_P(MovedRoot, TheCallUsesTheFolderNowAtThePath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, MovedRoot, testing::ValuesIn(kMovedRootCases),
-                         [](const testing::TestParamInfo<MovedRootCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         kb::test::CaseName());
 
 TEST(FileHandles, CreateNewWritesReadsAndRefusesAnExistingName) {
     kb::test::ScratchDevice device;

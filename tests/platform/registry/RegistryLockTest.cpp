@@ -21,6 +21,7 @@
 #include "registry/RegistryStore.h"
 #include "regsave.h"
 #include "winreg.h"
+#include "CaseNames.h"
 
 namespace fs = std::filesystem;
 using kb::test::ScratchDevice;
@@ -281,9 +282,7 @@ struct SaveCase {
     bool stored;
 };
 
-void PrintTo(const SaveCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using kb::test::PrintTo;
 
 class RegistrySave : public testing::TestWithParam<SaveCase> {};
 
@@ -336,15 +335,15 @@ TEST_P(RegistrySave, StoresEveryWriteOrNone) {
     EXPECT_EQ(NumberInFile(path, "UserDays"), c.stored ? 2u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RegistrySave,
-    testing::ValuesIn(std::vector<SaveCase>{
-        {"Committed", true, false, false, ERROR_SUCCESS, true},
-        {"Dropped", false, false, false, ERROR_SUCCESS, false},
-        {"AWriteFailed", true, true, false, ERROR_CANTWRITE, false},
-        {"FileReplacedBeforeTheCommit", true, false, true, ERROR_CANTWRITE, false},
-    }),
-    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RegistrySave,
+                         testing::ValuesIn(std::vector<SaveCase>{
+                             {"Committed", true, false, false, ERROR_SUCCESS, true},
+                             {"Dropped", false, false, false, ERROR_SUCCESS, false},
+                             {"AWriteFailed", true, true, false, ERROR_CANTWRITE, false},
+                             {"FileReplacedBeforeTheCommit", true, false, true, ERROR_CANTWRITE,
+                              false},
+                         }),
+                         kb::test::CaseName());
 
 // ---- Read-only files -----------------------------------------------------------------
 
