@@ -13,9 +13,13 @@ registry values and Days.txt) and run the same script. Compared:
   is excused only inside a box where one side's DrawTextW drew text (each side logs those
   boxes, KB_TEXT_LOG), never by its colour, and then the ink inside each such box (the
   pixels that are not the box's most common colour) must have the same bounding box and
-  the same colours on both sides; the
-  editor's controls (the platform draws them) are left out. The share of compared pixels
-  excused is printed at the end;
+  the same colours on both sides. The share of compared pixels excused is printed at the
+  end;
+- the item window's child windows (the editor's controls) at each shot, from the lines both
+  hosts write to KB_WINDOW_LOG (host/TodayProtocol.h): class (without regard to case), id,
+  rectangle in the item's client coordinates, visibility, which one has the focus, and text,
+  top to bottom. Each platform draws its controls in its own style, so only their
+  rectangles are left out of the item's pixels; the item's pixels around them are compared;
 - the bytes of Days.txt and the values of the settings key after the run.
 Exit status 0 when every scene agrees, 1 otherwise; each difference is printed.
 
@@ -245,6 +249,16 @@ def show_window(w):
     cls, ident, rect, visible, focus, text = w
     return "%s %d %s%s%s %s" % (cls, ident, rect, "" if visible else " hidden",
                                 " focused" if focus else "", json.dumps(text, ensure_ascii=False))
+
+
+def blank(image, rects):
+    """Sets the pixels of image inside each (left, top, right, bottom) to one value that is
+    no colour (0x1000000)."""
+    for left, top, right, bottom in rects:
+        for y in range(max(top, 0), min(bottom, len(image))):
+            row = image[y]
+            for x in range(max(left, 0), min(right, len(row))):
+                row[x] = 0x1000000
 
 
 def ink_box(image, box):
@@ -636,8 +650,10 @@ def run_scene(scene, width, args, wine, work, totals):
         totals["excused"] += excused
         totals["compared"] += compared
         # Where text pixels differ, each box's ink must still lie in the same place and have
-        # the same colours.
+        # the same colours; the child windows' pixels are the same blank on both sides there.
         if excused:
+            blank(a, controls)
+            blank(b, controls)
             for box in sorted(boxes):
                 ia, ib = ink_box(a, box), ink_box(b, box)
                 if ia != ib:
