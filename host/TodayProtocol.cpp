@@ -12,6 +12,7 @@
 
 #include "Selection.h"
 #include "common/EventLines.h"
+#include "common/Json.h"
 #include "common/Utf8.h"
 
 namespace host {
@@ -454,6 +455,33 @@ void RestartTodayItems() {
     QueryRefresh();
     Env().ItemsRestarted();
     SetFocus(h.window);
+}
+
+std::vector<std::string> ChildWindowLines(HWND window) {
+    auto utf8 = [](const WCHAR* text, int length) {
+        return Utf8(std::u16string(reinterpret_cast<const char16_t*>(text),
+                                   size_t(length > 0 ? length : 0)));
+    };
+    std::vector<std::string> lines;
+    const HWND focus = GetFocus();
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        WCHAR name[64];
+        std::string line = "window " + utf8(name, GetClassNameW(child, name, 64));
+        RECT r{};
+        GetWindowRect(child, &r);
+        POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+        for (POINT& p : corners) ScreenToClient(window, &p);
+        for (long v : {long(GetDlgCtrlID(child)), long(corners[0].x), long(corners[0].y),
+                       long(corners[1].x), long(corners[1].y)})
+            line += " " + std::to_string(v);
+        line += IsWindowVisible(child) ? " visible=1" : " visible=0";
+        line += child == focus ? " focus=1 " : " focus=0 ";
+        std::vector<WCHAR> text(size_t(GetWindowTextLengthW(child)) + 1, 0);
+        line +=
+            kb::JsonQuote(utf8(text.data(), GetWindowTextW(child, text.data(), int(text.size()))));
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 void CloseTodayScreen() {

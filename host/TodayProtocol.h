@@ -25,6 +25,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -74,6 +75,14 @@ HWND TodayWindow();
 // The first item that has a window, else the host window.
 HWND FirstTodayItemWindow();
 void RestartTodayItems();
+// The child windows of window, top to bottom (GetWindow's order), one line each:
+//   window CLASS ID LEFT TOP RIGHT BOTTOM visible=0|1 focus=0|1 TEXT
+// with the class name as GetClassNameW gives it, the rectangle in window's client
+// coordinates, focus=1 for the window that has the keyboard focus and the window text as a
+// JSON string. Both hosts write these lines for the item window at each `shot` where
+// KB_WINDOW_LOG names a file, after a line `shot PATH`, so that the side-by-side check can
+// compare the editor's controls, which each platform draws in its own style.
+std::vector<std::string> ChildWindowLines(HWND window);
 // Stops the refresh, destroys the item windows, frees the modules, destroys the host window.
 void CloseTodayScreen();
 

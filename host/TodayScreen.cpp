@@ -5,6 +5,8 @@
 #include "TodayScreen.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "FirstLine.h"
@@ -132,7 +134,19 @@ bool DeviceInEnglish() {
 
 namespace {
 
-// The script's `restart`, its key and tap windows, and the refresh's tolerance in real time.
+// Where KB_WINDOW_LOG names a file, each `shot` appends `shot PATH` and the item window's
+// child windows (TodayProtocol.h).
+void LogItemWindows(const std::string& path) {
+    static const char* log = std::getenv("KB_WINDOW_LOG");
+    if (!log || !*log) return;
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    out << "shot " << path << "\n";
+    for (const std::string& line : ChildWindowLines(FirstTodayItemWindow())) out << line << "\n";
+    if (!out.flush()) std::fprintf(stderr, "todayhost: cannot write the window log %s\n", log);
+}
+
+// The script's `restart`, its key and tap windows, its shots' window log, and the refresh's
+// tolerance in real time.
 void JoinTheScript() {
     ce::script::RegisterCommand("restart",
                                 [](const std::vector<std::string>& args, std::string& why) {
@@ -144,6 +158,7 @@ void JoinTheScript() {
                                     return true;
                                 });
     ce::script::SetKeyWindow(TodayWindow());
+    ce::script::SetShotObserver(LogItemWindows);
     UpdateScriptTarget();
     ce::user::SetTimerTolerance(TodayWindow(), kRefreshTimer, kRefreshToleranceMs);
 }

@@ -13,9 +13,13 @@ registry values and Days.txt) and run the same script. Compared:
   is excused only inside a box where one side's DrawTextW drew text (each side logs those
   boxes, KB_TEXT_LOG), never by its colour, and then the ink inside each such box (the
   pixels that are not the box's most common colour) must have the same bounding box and
-  the same colours on both sides; the
-  editor's controls (the platform draws them) are left out. The share of compared pixels
-  excused is printed at the end;
+  the same colours on both sides. The share of compared pixels excused is printed at the
+  end;
+- the item window's child windows (the editor's controls) at each shot, from the lines both
+  hosts write to KB_WINDOW_LOG (host/TodayProtocol.h): class (without regard to case), id,
+  rectangle in the item's client coordinates, visibility, which one has the focus, and text,
+  top to bottom. Each platform draws its controls in its own style, so only their
+  rectangles are left out of the item's pixels; the item's pixels around them are compared;
 - the bytes of Days.txt and the values of the settings key after the run.
 Exit status 0 when every scene agrees, 1 otherwise; each difference is printed.
 
@@ -25,6 +29,7 @@ the shell stand-in in KB_CLOCK (its GetLocalTime runs on from there). One winese
 the whole check and is stopped at the end.
 """
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -94,6 +99,7 @@ hold 170 50 2
 wait 500ms
 shot editor editor
 type Lunch
+shot typed editor
 command 161
 wait 500ms
 shot saved today
@@ -103,6 +109,7 @@ quit
 wait 500ms
 hold 170 50 2
 wait 500ms
+shot editor-marked editor
 command 163
 wait 500ms
 shot deleted today
@@ -215,6 +222,45 @@ def read_text_boxes(path, width, height):
     return boxes
 
 
+def read_window_lines(path):
+    """The child windows of the item window at each shot, from a side's window log
+    (KB_WINDOW_LOG): {shot path: [(class, id, (left, top, right, bottom), visible, focus,
+    text)]}, top to bottom. Class names are compared without regard to case (the desktop
+    platform names its controls Edit and Button)."""
+    shots, current = {}, None
+    if not os.path.exists(path):
+        return shots
+    for line in open(path, encoding="utf-8", errors="replace").read().splitlines():
+        if line.startswith("shot "):
+            current = shots.setdefault(line[5:], [])
+        elif line.startswith("window ") and current is not None:
+            f = line.split(" ", 9)
+            if len(f) != 10 or not f[8].startswith("focus=") or not f[7].startswith("visible="):
+                current.append(("unreadable line", line))
+                continue
+            current.append((f[1].lower(), int(f[2]), tuple(int(v) for v in f[3:7]),
+                            f[7][8:] == "1", f[8][6:] == "1", json.loads(f[9])))
+    return shots
+
+
+def show_window(w):
+    if len(w) != 6:
+        return " ".join(str(v) for v in w)
+    cls, ident, rect, visible, focus, text = w
+    return "%s %d %s%s%s %s" % (cls, ident, rect, "" if visible else " hidden",
+                                " focused" if focus else "", json.dumps(text, ensure_ascii=False))
+
+
+def blank(image, rects):
+    """Sets the pixels of image inside each (left, top, right, bottom) to one value that is
+    no colour (0x1000000)."""
+    for left, top, right, bottom in rects:
+        for y in range(max(top, 0), min(bottom, len(image))):
+            row = image[y]
+            for x in range(max(left, 0), min(right, len(row))):
+                row[x] = 0x1000000
+
+
 def ink_box(image, box):
     """The bounding box of the pixels inside box that are not its most common colour, and
     the set of their colours."""
@@ -236,20 +282,25 @@ def ink_box(image, box):
     return ((min(xs), min(ys), max(xs) + 1, max(ys) + 1), colours) if xs else None
 
 
-def compare_pixels(ours, theirs, text_boxes, skip_rows):
+def points_of(rects):
+    return {(x, y) for left, top, right, bottom in rects
+            for y in range(top, bottom) for x in range(left, right)}
+
+
+def compare_pixels(ours, theirs, text_boxes, skip_rows, left_out=()):
     """The differences outside text boxes, as (x, y, ours, theirs); how many differing pixels
-    the text boxes excused; and how many pixels were compared."""
+    the text boxes excused; and how many pixels were compared. The rows skip_rows and the
+    rectangles left_out are not compared."""
     wrong, excused, compared = [], 0, 0
-    inside = set()
-    for left, top, right, bottom in text_boxes:
-        for y in range(top, bottom):
-            for x in range(left, right):
-                inside.add((x, y))
+    inside = points_of(text_boxes)
+    skipped = points_of(left_out)
     for y, (a, b) in enumerate(zip(ours, theirs)):
         if y in skip_rows:
             continue
-        compared += min(len(a), len(b))
         for x, (pa, pb) in enumerate(zip(a, b)):
+            if (x, y) in skipped:
+                continue
+            compared += 1
             if pa == pb:
                 continue
             if (x, y) in inside:
@@ -385,10 +436,13 @@ class Wine:
             except subprocess.TimeoutExpired:
                 proc.kill()
 
-    def run(self, args, clock=None, display=None, events=None, text_log=None, timeout=120):
+    def run(self, args, clock=None, display=None, events=None, text_log=None, window_log=None,
+            timeout=120):
         env = dict(self.env)
         if text_log:
             env["KB_TEXT_LOG"] = windows_path(text_log)
+        if window_log:
+            env["KB_WINDOW_LOG"] = windows_path(window_log)
         if display:
             env["DISPLAY"] = display
         if events:
@@ -496,8 +550,9 @@ def run_scene(scene, width, args, wine, work, totals):
         cmd = [args.todayhost, "run", "--root", ours_root, "--headless", "--clock", clock,
                "--script", os.path.join(base, "ours.txt")]
     ours_text = os.path.join(base, "ours-text.txt")
+    ours_windows = os.path.join(base, "ours-windows.txt")
     r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
-                       env=dict(os.environ, KB_TEXT_LOG=ours_text))
+                       env=dict(os.environ, KB_TEXT_LOG=ours_text, KB_WINDOW_LOG=ours_windows))
     ours_events = r.stdout.decode().splitlines()
     if r.returncode != 0:
         return ["todayhost ended with %d: %s" % (r.returncode, r.stderr.decode().strip())]
@@ -517,7 +572,9 @@ def run_scene(scene, width, args, wine, work, totals):
     host_args += ["--drive", "K:", "--script", os.path.join(base, "win32.txt"), "--import",
                   full_reg, "--values", "Software\\Ostravel\\Korbintal", values]
     win_text = os.path.join(base, "win32-text.txt")
-    r = wine.run(host_args, clock=clock, display=display, events=events, text_log=win_text)
+    win_windows = os.path.join(base, "win32-windows.txt")
+    r = wine.run(host_args, clock=clock, display=display, events=events, text_log=win_text,
+                 window_log=win_windows)
     if r.returncode != 0:
         return ["TodayHost ended with %d: %s" % (r.returncode, r.stderr.decode(errors="replace").strip())]
     win_events = open(events, encoding="utf-8").read().splitlines() if os.path.exists(events) else []
@@ -571,16 +628,32 @@ def run_scene(scene, width, args, wine, work, totals):
                     print("  shot %s: the options window equal (%d of %d pixels excused as text)"
                           % (name, excused, compared))
         shots = []
+    windows_ours = read_window_lines(ours_windows)
+    windows_win = read_window_lines(win_windows)
     for name, kind in shots:
         a = read_rgb(os.path.join(base, "ours-%s.png" % name), (26 + 22) * s, rows)
         b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 22 * s, rows)
-        skip = set(range(25 * s, 70 * s)) if "editor" in kind else set()
-        wrong, excused, compared = compare_pixels(a, b, boxes, skip)
+        # The item window's child windows (the editor's controls): each platform draws
+        # them in its own style, so they are compared by what they are, where they lie,
+        # which has the focus and what text they hold; their rectangles are left out of the
+        # pixels on both sides, and the item's own pixels around them are compared.
+        wa = windows_ours.get(os.path.join(base, "ours-%s.png" % name), [])
+        wb = windows_win.get(os.path.join(base, "win32-%s.bmp" % name), [])
+        if wa != wb:
+            faults.append("shot %s: the item's child windows differ:\n  ours:  %s\n  win32: %s" %
+                          (name, "\n         ".join(map(show_window, wa)) or "none",
+                           "\n         ".join(map(show_window, wb)) or "none"))
+        if "editor" in kind and not view_only and not wa:
+            faults.append("shot %s: the editor shows no controls on our side" % name)
+        controls = [w[2] for w in wa + wb if len(w) == 6]
+        wrong, excused, compared = compare_pixels(a, b, boxes, set(), controls)
         totals["excused"] += excused
         totals["compared"] += compared
         # Where text pixels differ, each box's ink must still lie in the same place and have
-        # the same colours.
+        # the same colours; the child windows' pixels are the same blank on both sides there.
         if excused:
+            blank(a, controls)
+            blank(b, controls)
             for box in sorted(boxes):
                 ia, ib = ink_box(a, box), ink_box(b, box)
                 if ia != ib:

@@ -133,6 +133,9 @@ void RegisterCommand(const std::string& name, CommandHandler handler);
 // goes (the Today host window in `todayhost run`, the main window in `todayhost start`).
 void SetTargetWindow(HWND window);
 void SetKeyWindow(HWND window);
+// Called after each `shot` has written its picture, with the path the script named (the
+// Today host writes the item's child windows beside it, TodayProtocol.h).
+void SetShotObserver(void (*observer)(const std::string& path));
 
 }  // namespace ce::script
 

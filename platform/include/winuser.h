@@ -208,6 +208,20 @@ BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 HWND WINAPI GetParent(HWND hWnd);
+// The window tree in z-order: GW_CHILD the topmost child, GW_HWNDNEXT the sibling below,
+// GW_HWNDPREV the one above, GW_HWNDFIRST and GW_HWNDLAST the topmost and the bottom
+// sibling (top-level windows are each other's siblings). NULL at the end of a list; NULL
+// with ERROR_INVALID_WINDOW_HANDLE for a bad handle, ERROR_INVALID_PARAMETER for another
+// command. A new child goes below its siblings.
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_CHILD 5
+HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
+// Copies the window's class name (as registered), at most nMaxCount - 1 characters and a
+// terminator; returns the characters copied, 0 on failure.
+int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI IsWindowVisible(HWND hWnd);
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);

@@ -308,6 +308,24 @@ bool WriteDeviceFile(const std::string& path, const std::string& bytes) {
     return ok && n == bytes.size();
 }
 
+// Where KB_WINDOW_LOG names a file, each `shot` of `run` appends `shot PATH` and the item
+// window's child windows, as todayhost does (host/TodayProtocol.h).
+bool LogItemWindows(const std::string& shot) {
+    WCHAR path[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"KB_WINDOW_LOG", path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || g_host.programWindow) return true;
+    std::string text = "shot " + shot + "\n";
+    for (const std::string& line : host::ChildWindowLines(host::FirstTodayItemWindow()))
+        text += line + "\n";
+    HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(f, text.data(), DWORD(text.size()), &written, NULL);
+    CloseHandle(f);
+    return ok && written == text.size();
+}
+
 void Fail(const Command& c, const std::string& what) {
     std::fprintf(stderr, "script line %d: %s\n", c.line, what.c_str());
     std::fflush(stderr);
@@ -365,6 +383,8 @@ bool RunCommand(const Command& c) {
         if (g_host.programWindow) GetWindowRect(g_host.programWindow, &area);
         if (!kbhost::WriteScreenBmp(area, HostPath(c.words[0])))
             Fail(c, "shot: cannot write " + c.words[0]);
+        else if (!LogItemWindows(c.words[0]))
+            Fail(c, "shot: cannot write the window log");
     } else if (n == "pixel") {
         POINT p = {c.x, c.y};
         ClientToScreen(TargetWindow(), &p);

@@ -48,6 +48,7 @@ struct DriverState {
     HWND target = nullptr;
     bool failed = false;
     std::map<std::string, CommandHandler> handlers;
+    void (*shotObserver)(const std::string& path) = nullptr;
 };
 
 DriverState& D() {
@@ -169,6 +170,8 @@ bool Run(const Command& c) {
     } else if (n == "shot") {
         if (!ce::gfx::WritePng(ce::display::ScreenImage(), c.words[0]))
             Fail(c, "shot: cannot write " + c.words[0]);
+        else if (d.shotObserver)
+            d.shotObserver(c.words[0]);
     } else if (n == "pixel") {
         POINT p;
         if (!ToScreen(c, p)) return true;
@@ -276,6 +279,9 @@ void SetTargetWindow(HWND window) {
 }
 void SetKeyWindow(HWND window) {
     ce::user::SetKeyWindow(window);
+}
+void SetShotObserver(void (*observer)(const std::string& path)) {
+    D().shotObserver = observer;
 }
 bool Active() {
     return D().active;

@@ -227,15 +227,17 @@ void SendDestroy(Window* w) {
     SendMessageW(h, WM_DESTROY, 0, 0);
     w = FindWindowRecord(h);
     if (!w) return;
-    std::vector<HWND> kids;
-    for (Window* c : w->children) kids.push_back(c->handle);
+    std::vector<HWND> kids;  // top to bottom: the order they were made in
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        kids.push_back((*it)->handle);
     for (HWND k : kids)
         if (Window* c = FindWindowRecord(k)) SendDestroy(c);
 }
 
 void DestroyTree(Window* w) {
-    std::vector<HWND> kids;
-    for (Window* c : w->children) kids.push_back(c->handle);
+    std::vector<HWND> kids;  // top to bottom: the order they were made in
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        kids.push_back((*it)->handle);
     for (HWND k : kids)
         if (Window* c = FindWindowRecord(k)) DestroyTree(c);
     HWND h = w->handle;
@@ -322,7 +324,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     HWND handle = w->handle;
     tree.windows.emplace(handle, std::move(owned));
     auto& siblings = parent ? parent->children : tree.topLevels;
-    if (!parent && !(exStyle & WS_EX_TOPMOST)) {
+    if (parent) {
+        // A new child goes to the bottom of its siblings: the first made stays on top.
+        siblings.insert(siblings.begin(), w);
+    } else if (!(exStyle & WS_EX_TOPMOST)) {
         // Below the topmost windows.
         auto it = siblings.end();
         while (it != siblings.begin() && ((*(it - 1))->exStyle & WS_EX_TOPMOST)) --it;
@@ -509,6 +514,42 @@ HWND WINAPI GetDlgItem(HWND dialog, int id) {
     for (Window* c : w->children)
         if (c->id == id) return c->handle;
     return nullptr;
+}
+
+HWND WINAPI GetWindow(HWND handle, UINT command) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    // The lists are kept bottom to top; GetWindow walks them from the top.
+    const std::vector<Window*>& siblings = SiblingsOf(w);
+    auto at = std::find(siblings.begin(), siblings.end(), w);
+    switch (command) {
+        case GW_CHILD: return w->children.empty() ? nullptr : w->children.back()->handle;
+        case GW_HWNDFIRST: return siblings.back()->handle;
+        case GW_HWNDLAST: return siblings.front()->handle;
+        case GW_HWNDNEXT: return at == siblings.begin() ? nullptr : (*(at - 1))->handle;
+        case GW_HWNDPREV: return at + 1 == siblings.end() ? nullptr : (*(at + 1))->handle;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    }
+}
+
+int WINAPI GetClassNameW(HWND handle, LPWSTR buffer, int max) {
+    Window* w = FindWindowRecord(handle);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (!buffer || max <= 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const std::u16string& name = w->windowClass->name;
+    const size_t n = std::min(name.size(), size_t(max - 1));
+    std::copy_n(name.begin(), n, buffer);
+    buffer[n] = 0;
+    return int(n);
 }
 
 int WINAPI GetDlgCtrlID(HWND handle) {

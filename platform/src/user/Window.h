@@ -8,7 +8,8 @@
 // Key rules:
 // - Every window draws into its own surface, so a window never draws over its children or
 //   siblings; the screen composes the surfaces in z-order (display/Screen).
-// - Siblings are kept bottom to top: the last child is the topmost.
+// - Siblings are kept bottom to top: the last child is the topmost. A new child goes to the
+//   bottom (the first child made stays on top), a new top-level window on top.
 // - A handle stays unique for the life of the process; IsWindow is false once destroyed.
 // - Code that calls a window procedure looks the window up again afterwards: the procedure
 //   may have destroyed it.

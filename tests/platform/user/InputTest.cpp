@@ -17,12 +17,13 @@ struct StylusCase {
 };
 
 // The fixture's windows: 0 the top-level window at (10, 20), 1 child A at (10, 10) 50 x 50,
-// 2 child B over A at (40, 40) 30 x 30, 3 a hidden child at (100, 100), 4 a disabled child
-// at (150, 150).
+// 2 child B at (40, 40) 30 x 30, made after A and so under it where they overlap, 3 a hidden child
+// at (100, 100), 4 a disabled child at (150, 150).
 const StylusCase kStylusCases[] = {
     {"TopLevel", {15, 25}, 0, 5, 5},
     {"ChildA", {25, 35}, 1, 5, 5},
-    {"LaterSiblingOnTop", {55, 65}, 2, 5, 5},
+    {"FirstSiblingOnTop", {55, 65}, 1, 35, 35},
+    {"LaterSiblingBesideIt", {75, 85}, 2, 25, 25},
     {"HiddenChildIsSkipped", {115, 125}, 0, 105, 105},
     {"DisabledChildTakesNothing", {165, 175}, -1, 0, 0},
     {"OutsideEveryWindow", {5, 5}, -1, 0, 0},

@@ -215,7 +215,7 @@ TEST_F(Paint, UpdateWindowPaintsAtOnceOnlyWhenSomethingIsInvalid) {
     EXPECT_EQ(ce::user::PaintCount(), before + 1);
 }
 
-TEST_F(Paint, ScreenComposesChildrenOverParentsAndLaterSiblingsOnTop) {
+TEST_F(Paint, ScreenComposesChildrenOverParentsAndEarlierSiblingsOnTop) {
     HWND top = Filling(nullptr, 0, 0, 20, 10, RGB(255, 255, 255));
     Filling(top, 2, 2, 6, 6, RGB(255, 0, 0));
     Filling(top, 5, 2, 6, 6, RGB(0, 0, 255));
@@ -225,7 +225,7 @@ TEST_F(Paint, ScreenComposesChildrenOverParentsAndLaterSiblingsOnTop) {
     struct Probe {
         int x, y;
         uint32_t pixel;
-    } probes[] = {{0, 0, kWhite},  {3, 3, 0xFF0000}, {5, 3, 0x0000FF}, {10, 7, 0x0000FF},
+    } probes[] = {{0, 0, kWhite},  {3, 3, 0xFF0000}, {7, 3, 0xFF0000}, {10, 7, 0x0000FF},
                   {11, 3, kWhite}, {15, 3, kWhite},  {25, 3, 0x000000}};
     for (const Probe& p : probes) EXPECT_EQ(screen.at(p.x, p.y), p.pixel) << p.x << "," << p.y;
 }

@@ -155,6 +155,59 @@ TEST_F(WindowTree, ShowAndHideChangeVisibility) {
     EXPECT_FALSE(IsWindowVisible(top));
 }
 
+// The children in GetWindow's order, top to bottom, by control id.
+std::vector<int> ChildIds(HWND parent) {
+    std::vector<int> ids;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        ids.push_back(GetDlgCtrlID(c));
+    return ids;
+}
+
+// As on the desktop platform: a new child goes below its siblings, so the first one made
+// is GW_CHILD, is hit where they overlap, and GW_HWNDNEXT walks down in the order they were
+// made; destroying one closes the gap.
+TEST_F(WindowTree, ChildrenAreWalkedTopToBottomInTheOrderTheyWereMade) {
+    HWND top = TopLevel(0, 0, 100, 100);
+    HWND a = Child(top, 0, 0, 50, 50, 1);
+    HWND b = Child(top, 0, 0, 50, 50, 2);
+    HWND c = Child(top, 0, 0, 50, 50, 3, WS_CHILD);
+    EXPECT_EQ(ChildIds(top), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ce::user::WindowAtScreenPoint(POINT{5, 5}), ce::user::FindWindowRecord(a));
+    EXPECT_EQ(GetWindow(b, GW_HWNDPREV), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDPREV), nullptr);
+    EXPECT_EQ(GetWindow(b, GW_HWNDFIRST), a);
+    EXPECT_EQ(GetWindow(b, GW_HWNDLAST), c);
+    SetLastError(0);
+    EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetWindow(a, GW_CHILD), nullptr);
+    EXPECT_EQ(GetLastError(), 0u);
+    DestroyWindow(b);
+    EXPECT_EQ(ChildIds(top), (std::vector<int>{1, 3}));
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), c);
+}
+
+TEST_F(WindowTree, ClassNameIsCutToTheBufferWithATerminator) {
+    HWND top = TopLevel();
+    HWND edit = Child(top, 0, 0, 50, 20, 1, WS_CHILD, TEXT("EDIT"));
+    struct Case {
+        int max;
+        int copied;
+        std::u16string text;
+    };
+    const Case cases[] = {{32, 4, u"edit"}, {5, 4, u"edit"}, {4, 3, u"edi"}, {1, 0, u""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max);
+        WCHAR buffer[32];
+        std::fill(std::begin(buffer), std::end(buffer), WCHAR('x'));
+        EXPECT_EQ(GetClassNameW(edit, buffer, c.max), c.copied);
+        EXPECT_EQ(std::u16string(buffer), c.text);
+    }
+    // A test class is named as it was registered, whatever the case CreateWindowExW used.
+    WCHAR name[32];
+    EXPECT_EQ(GetClassNameW(Child(top, 0, 0, 5, 5, 2, WS_CHILD, TEXT("testwindow")), name, 32), 10);
+    EXPECT_EQ(std::u16string(name), u"TestWindow");
+}
+
 }  // namespace
 
 // Each refused call leaves the platform's own error code, so a program that reports
@@ -180,6 +233,22 @@ TEST_F(WindowTree, RefusedCallsSetThePlatformErrorCodes) {
          [&] { return Child(gone, 0, 0, 10, 10) == nullptr; }, ERROR_INVALID_HANDLE},
         {"GetWindowLongW past the extra bytes", [&] { return GetWindowLongW(TopLevel(), 4) == 0; },
          ERROR_INVALID_PARAMETER},
+        {"GetWindow of a destroyed window", [&] { return GetWindow(gone, GW_CHILD) == nullptr; },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"GetWindow with an unknown command", [&] { return GetWindow(TopLevel(), 99) == nullptr; },
+         ERROR_INVALID_PARAMETER},
+        {"GetClassNameW of a destroyed window",
+         [&] {
+             WCHAR name[8];
+             return GetClassNameW(gone, name, 8) == 0;
+         },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"GetClassNameW without room",
+         [&] {
+             WCHAR name[8];
+             return GetClassNameW(TopLevel(), name, 0) == 0;
+         },
+         ERROR_INSUFFICIENT_BUFFER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
