@@ -324,16 +324,21 @@ def paints_between_stats(events):
     return [b - a for a, b in zip(counts, counts[1:])]
 
 
-def compare_cadence(ours, theirs):
-    """Paint counts between `stats` lines: ours run in the script's own time, Wine's in real
-    time, where a busy machine makes it fewer (a late timer message is not repeated) and the
-    host's refreshes may add one. So ours may neither fall below two thirds of Wine's (a
-    timer at twice its interval gives half) nor rise above one and a half of it and one."""
-    a, b = paints_between_stats(ours), paints_between_stats(theirs)
+def too_many(x, y):
+    """Whether x paints (ours) are more than y (Wine's) allow: one and a half of y and one."""
+    return x > y * 3 // 2 + 1
+
+
+def compare_cadence(a, b):
+    """Paint counts between `stats` lines (paints_between_stats): ours run in the script's
+    own time, Wine's in real time, where a busy machine makes it fewer (a late timer message
+    is not repeated) and the host's refreshes may add one. So ours may neither fall below two
+    thirds of Wine's (a timer at twice its interval gives half) nor rise above one and a half
+    of it and one (a timer at half its interval gives twice)."""
     if len(a) != len(b):
         return ["stats lines differ in number: ours %d, win32 %d" % (len(a) + 1, len(b) + 1)]
     return ["paints between stats lines: ours %d, win32 %d" % (x, y)
-            for x, y in zip(a, b) if 3 * x < 2 * y or x > y * 3 // 2 + 1]
+            for x, y in zip(a, b) if 3 * x < 2 * y or too_many(x, y)]
 
 
 def reg_lines(settings):
@@ -580,7 +585,22 @@ def run_scene(scene, width, args, wine, work, totals):
     win_events = open(events, encoding="utf-8").read().splitlines() if os.path.exists(events) else []
 
     faults = []
-    faults += compare_cadence(ours_events, win_events)
+    # Wine's paints follow real time, so a busy machine can only make them fewer: where ours
+    # are more than Wine's allow, Wine's side runs again (twice at most, its events into files
+    # of their own) and each interval takes the most paints of Wine's runs.
+    ours_paints, win_paints = paints_between_stats(ours_events), paints_between_stats(win_events)
+    for again in range(2):
+        if len(ours_paints) != len(win_paints) or not any(
+                too_many(x, y) for x, y in zip(ours_paints, win_paints)):
+            break
+        retry = os.path.join(base, "win32-events-again%d.txt" % again)
+        r = wine.run(host_args, clock=clock, display=display, events=retry)
+        more = paints_between_stats(open(retry, encoding="utf-8").read().splitlines()
+                                    if r.returncode == 0 and os.path.exists(retry) else [])
+        if len(more) != len(win_paints):
+            break
+        win_paints = [max(y, z) for y, z in zip(win_paints, more)]
+    faults += compare_cadence(ours_paints, win_paints)
     keep = lambda ls: [l for l in ls if not l.startswith("stats ")]
     # The Win32 device has the start logger at the programs that ours lacks (clock.exe,
     # poutlook.exe), so our line for a start of one of them, with found=false, is the
