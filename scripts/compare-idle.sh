@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # scripts/compare-idle.sh BASE_BUILD NEW_BUILD [ROUNDS] [SECONDS]
+# KB_SECONDS=hidden scripts/compare-idle.sh ...
 #
 # Compares the idle window cost of two builds side by side: each round starts both builds'
-# todayhost in its own window on one Xvfb, with the seconds shown, and reads the CPU of
-# all their threads from schedstat over the same SECONDS (default 20) after 3 s of
-# start-up. A full run's xclock figure moves by 10 to 20 %; two builds started together
+# todayhost in its own window on one Xvfb, with the seconds shown (tools/seconds-shown.reg
+# imported into both devices; with KB_SECONDS=hidden, the same file with Seconds set to
+# 0), and reads the CPU of all their threads from schedstat over the same SECONDS (default
+# 20) after 3 s of start-up. A full run's xclock figure moves by 10 to 20 %; two builds started together
 # see the same machine, and a build against itself scatters by about 5 %.
 # Each build gets a device of its own in a temporary folder.
 set -euo pipefail
@@ -13,6 +15,17 @@ tmp=$(mktemp -d)
 xvfb=""
 trap 'kill $xvfb $(jobs -p) 2>/dev/null || true; rm -rf "$tmp"' EXIT
 reg="$(cd "$(dirname "$0")/.." && pwd)/tools/seconds-shown.reg"
+case "${KB_SECONDS:-shown}" in
+  shown) ;;
+  hidden)
+    sed 's/^"Seconds"=dword:.*/"Seconds"=dword:00000000/' "$reg" >"$tmp/seconds-hidden.reg"
+    reg=$tmp/seconds-hidden.reg
+    ;;
+  *)
+    echo "KB_SECONDS is shown or hidden" >&2
+    exit 2
+    ;;
+esac
 for b in base new; do
   dir=${!b}
   "$dir/host/todayhost" install --root "$tmp/$b" >/dev/null

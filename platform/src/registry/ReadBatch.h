@@ -25,6 +25,15 @@
 // after the turn began). The same watch tells the store when the file at the database's
 // path may have been replaced (FileCheckDue), so that check costs the idle turn nothing
 // either.
+//
+// What the cache across turns pays: side by side in a window (ten runs of 20 s), a build
+// without it (each turn's first read beginning a transaction and querying) cost 1.08 (0.92
+// to 1.18) of the build with it with the seconds shown and 1.24 (1.07 to 1.45) with them
+// hidden: 0.9 and 0.55 ms more CPU in 20 s, which hold two reloads of the settings. The
+// same build against itself gave 0.96 (0.84 to 1.05) and 0.99 (0.77 to 1.29). In a loop a
+// reload takes 5 us with the cache and 26 us without (BM_ReadSettings); if the window's
+// difference is all the reloads', each costs some 0.3 ms more after ten seconds of sleep.
+// bench/RESULTS.md, sixth round.
 #pragma once
 
 #include <sqlite3.h>
