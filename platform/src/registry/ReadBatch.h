@@ -26,14 +26,16 @@
 // path may have been replaced (FileCheckDue), so that check costs the idle turn nothing
 // either.
 //
-// What the cache across turns pays: side by side in a window (ten runs of 20 s), a build
-// without it (each turn's first read beginning a transaction and querying) cost 1.08 (0.92
-// to 1.18) of the build with it with the seconds shown and 1.24 (1.07 to 1.45) with them
-// hidden: 0.9 and 0.55 ms more CPU in 20 s, which hold two reloads of the settings. The
-// same build against itself gave 0.96 (0.84 to 1.05) and 0.99 (0.77 to 1.29). In a loop a
-// reload takes 5 us with the cache and 26 us without (BM_ReadSettings); if the window's
-// difference is all the reloads', each costs some 0.3 ms more after ten seconds of sleep.
-// bench/RESULTS.md, sixth round.
+// What the cache across turns pays, side by side in a window (ten runs of 20 s a step):
+// with the seconds hidden (as installed), a build without it (each turn's first read
+// beginning a transaction and querying) cost 1.24 (1.07 to 1.45) of the build with it, and
+// one that keeps what the reads found for one batch only 1.30 (1.07 to 1.62); with the
+// first two builds' places swapped, the build with the cache cost 0.90 of the one without.
+// 28 of those 30 runs cost more without the cache, by 0.26 to 0.69 ms of CPU in 20 s on
+// average (20 s that hold two reloads of the settings). The same build against itself gave
+// 0.99 (0.77 to 1.29). With the seconds shown the difference is inside the scatter (1.08
+// and 1.05; swapped, 1.04 the other way). In a loop a reload takes 5 us with the cache and
+// 26 us without (BM_ReadSettings). bench/RESULTS.md, sixth round.
 #pragma once
 
 #include <sqlite3.h>
