@@ -475,6 +475,23 @@ size_t AddressSpace() {
     return pages * size_t(sysconf(_SC_PAGESIZE));
 }
 
+// Reads text in a child process whose address space is bounded, so that the bound holds
+// for the read alone; the child ends with 0 where check holds for what the read gave.
+template <typename Check>
+void ExpectReadWithin(const std::string& text, size_t bound, Check check) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit = {bound, bound};
+        setrlimit(RLIMIT_AS, &limit);
+        _exit(check(host::ReadCalendar(text, kToday)) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(MarkCalendar, ManySummaryLinesAreReadInAFewTimesTheFilesMemory) {
     // 5.5 MB of SUMMARY lines in one event took 182 MB in libical. With 60 MB more address
     // space than the process has now, the import must finish (a child process, so that the
@@ -484,19 +501,10 @@ TEST(MarkCalendar, ManySummaryLinesAreReadInAFewTimesTheFilesMemory) {
         "DTSTART;VALUE=DATE:20270301\r\n";
     while (text.size() < 5500000) text += "SUMMARY:Summary\r\n";
     text += "END:VEVENT\r\nEND:VCALENDAR\r\n";
-    const size_t bound = AddressSpace() + 60u * 1024u * 1024u;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        struct rlimit limit = {bound, bound};
-        setrlimit(RLIMIT_AS, &limit);
-        host::CalendarReading r = host::ReadCalendar(text, kToday);
-        _exit(r.ok && r.entries.size() == 1 && r.entries[0].summary == "Summary" ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ExpectReadWithin(text, AddressSpace() + 60u * 1024u * 1024u,
+                     [](const host::CalendarReading& r) {
+                         return r.ok && r.entries.size() == 1 && r.entries[0].summary == "Summary";
+                     });
 }
 
 TEST(MarkCalendar, RunningOutOfMemoryIsAnErrorNotACrash) {
@@ -506,20 +514,9 @@ TEST(MarkCalendar, RunningOutOfMemoryIsAnErrorNotACrash) {
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:a\r\n"
         "DTSTART;VALUE=DATE:20270301\r\nSUMMARY:" +
         std::string(8u << 20, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-    const size_t bound = AddressSpace() + 4u * 1024u * 1024u;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        struct rlimit limit = {bound, bound};
-        setrlimit(RLIMIT_AS, &limit);
-        host::CalendarReading r = host::ReadCalendar(text, kToday);
-        _exit(!r.ok && r.entries.empty() && r.error == "out of memory while reading the file" ? 0
-                                                                                              : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ExpectReadWithin(text, AddressSpace() + 4u * 1024u * 1024u, [](const host::CalendarReading& r) {
+        return !r.ok && r.entries.empty() && r.error == "out of memory while reading the file";
+    });
 }
 #endif
 
