@@ -134,8 +134,7 @@ void BM_FullPaintCold(benchmark::State& state) {
         PaintOnce(item);
     }
     state.SetLabel(std::to_string(Width()) + " wide, seconds shown, after " +
-                   std::to_string(state.range(0)) +
-                   " KiB of other data");
+                   std::to_string(state.range(0)) + " KiB of other data");
 }
 BENCHMARK(BM_FullPaintCold)->Arg(2048)->Arg(65536);
 

@@ -5,10 +5,10 @@
 #include <windows.h>
 
 extern "C" {
-__declspec(dllexport) HWND WINAPI KbCreateWindowExW(DWORD exStyle, LPCWSTR className,
-                                                    LPCWSTR windowName, DWORD style, int x, int y,
-                                                    int width, int height, HWND parent, HMENU menu,
-                                                    HINSTANCE instance, LPVOID param);
+__declspec(dllexport) HWND WINAPI
+    KbCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                      LPVOID param);
 }
 
 #undef CreateWindowExW
@@ -26,6 +26,6 @@ extern "C" HWND WINAPI KbCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWS
         }
         if (width == int(CW_USEDEFAULT)) width = screen;
     }
-    return CreateWindowExW(exStyle, className, windowName, style, x, y, width, height, parent,
-                           menu, instance, param);
+    return CreateWindowExW(exStyle, className, windowName, style, x, y, width, height, parent, menu,
+                           instance, param);
 }

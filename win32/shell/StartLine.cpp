@@ -32,8 +32,7 @@ std::string StartLine() {
         const std::wstring given(passed, m);
         if (given == L"none") return kb::events::ProcessStart(Utf8(device.c_str()), std::nullopt);
         if (given.rfind(L"text:", 0) == 0)
-            return kb::events::ProcessStart(Utf8(device.c_str()),
-                                            Utf8(given.substr(5).c_str()));
+            return kb::events::ProcessStart(Utf8(device.c_str()), Utf8(given.substr(5).c_str()));
     }
     const WCHAR* raw = GetCommandLineW();
     std::wstring line = raw ? raw : L"";

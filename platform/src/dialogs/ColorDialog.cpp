@@ -324,11 +324,10 @@ BOOL WINAPI ChooseColor(LPCHOOSECOLOR lpcc) {
     ColorDialogState* outer = g_current;
     HWND outerDialog = OpenDialog();
     g_current = &st;
-    HWND window =
-        CreateWindowExW(0, kClassName, ce::SystemText(u"Color", u"Цвет"), WS_POPUP | WS_VISIBLE, 0,
-                        ce::kNavBarUnits * s, ce::Device().screenWidth,
-                        ce::Device().screenHeight - ce::kNavBarUnits * s,
-                        nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(
+        0, kClassName, ce::SystemText(u"Color", u"Цвет"), WS_POPUP | WS_VISIBLE, 0,
+        ce::kNavBarUnits * s, ce::Device().screenWidth,
+        ce::Device().screenHeight - ce::kNavBarUnits * s, nullptr, nullptr, nullptr, nullptr);
     if (!window) {
         g_current = outer;
         return FALSE;

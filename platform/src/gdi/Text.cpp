@@ -298,7 +298,8 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
                 clip, RECT{LONG(x), LONG(lineTop), LONG(x + l.width), LONG(lineTop + lineHeight)});
             if (cell.left < cell.right) FillDeviceRect(s, cell, background);
         }
-        DrawRun(s, clip, font, shown->data() + l.begin, l.end - l.begin, x, lineTop, color, nullptr);
+        DrawRun(s, clip, font, shown->data() + l.begin, l.end - l.begin, x, lineTop, color,
+                nullptr);
         const RECT line = Intersect(
             clip, RECT{LONG(x), LONG(lineTop), LONG(x + l.width), LONG(lineTop + lineHeight)});
         if (line.left < line.right) {
