@@ -20,6 +20,12 @@ registry values and Days.txt) and run the same script. Compared:
   rectangle in the item's client coordinates, visibility, which one has the focus, and text,
   top to bottom. Each platform draws its controls in its own style, so only their
   rectangles are left out of the item's pixels; the item's pixels around them are compared;
+- the options program (`start`) at 240: the pixels of its window's client and the lines of
+  its child windows, as for the editor (rectangles in the window's client coordinates, the
+  logged ones left out of the pixels), but for the bottom 26 rows, where the stand-in puts
+  its menu bar as child windows of the program's window (they are left out of Wine's lines).
+  At 480 the two sides lay the program out differently (ours 240 units drawn twice the size,
+  Wine 480 pixels), so only its events, files and settings are compared there;
 - the bytes of Days.txt and the values of the settings key after the run.
 Exit status 0 when every scene agrees, 1 otherwise; each difference is printed.
 
