@@ -457,13 +457,12 @@ void RestartTodayItems() {
     SetFocus(h.window);
 }
 
-std::vector<std::string> ChildWindowLines(HWND window) {
+std::vector<std::string> ChildWindowLines(HWND window, HWND focus) {
     auto utf8 = [](const WCHAR* text, int length) {
         return Utf8(std::u16string(reinterpret_cast<const char16_t*>(text),
                                    size_t(length > 0 ? length : 0)));
     };
     std::vector<std::string> lines;
-    const HWND focus = GetFocus();
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         WCHAR name[64];
         std::string line = "window " + utf8(name, GetClassNameW(child, name, 64));
@@ -476,9 +475,12 @@ std::vector<std::string> ChildWindowLines(HWND window) {
             line += " " + std::to_string(v);
         line += IsWindowVisible(child) ? " visible=1" : " visible=0";
         line += child == focus ? " focus=1 " : " focus=0 ";
-        std::vector<WCHAR> text(size_t(GetWindowTextLengthW(child)) + 1, 0);
-        line +=
-            kb::JsonQuote(utf8(text.data(), GetWindowTextW(child, text.data(), int(text.size()))));
+        // The text by message, not GetWindowTextW: for a window of another process (the
+        // Win32 host's started program) that gives only a caption, never an edit's text.
+        std::vector<WCHAR> text(size_t(SendMessageW(child, WM_GETTEXTLENGTH, 0, 0)) + 1, 0);
+        const LRESULT length = SendMessageW(child, WM_GETTEXT, WPARAM(text.size()),
+                                            reinterpret_cast<LPARAM>(text.data()));
+        line += kb::JsonQuote(utf8(text.data(), int(length)));
         lines.push_back(line);
     }
     return lines;

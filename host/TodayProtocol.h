@@ -78,11 +78,13 @@ void RestartTodayItems();
 // The child windows of window, top to bottom (GetWindow's order), one line each:
 //   window CLASS ID LEFT TOP RIGHT BOTTOM visible=0|1 focus=0|1 TEXT
 // with the class name as GetClassNameW gives it, the rectangle in window's client
-// coordinates, focus=1 for the window that has the keyboard focus and the window text as a
-// JSON string. Both hosts write these lines for the item window at each `shot` where
-// KB_WINDOW_LOG names a file, after a line `shot PATH`, so that the side-by-side check can
-// compare the editor's controls, which each platform draws in its own style.
-std::vector<std::string> ChildWindowLines(HWND window);
+// coordinates, focus=1 for the child that is focus (the keyboard focus of window's thread,
+// which the caller finds) and the window text (WM_GETTEXT) as a JSON string. Both hosts write these
+// lines at each `shot` where KB_WINDOW_LOG names a file, after a line `shot PATH`: in `run` for the
+// item window, in `start` for the started program's main window, so that the side-by-side check can
+// compare the editor's and the options window's controls, which each platform draws in its own
+// style.
+std::vector<std::string> ChildWindowLines(HWND window, HWND focus);
 // Stops the refresh, destroys the item windows, frees the modules, destroys the host window.
 void CloseTodayScreen();
 

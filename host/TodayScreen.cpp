@@ -132,17 +132,20 @@ bool DeviceInEnglish() {
     return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof english && english != 0;
 }
 
-namespace {
-
-// Where KB_WINDOW_LOG names a file, each `shot` appends `shot PATH` and the item window's
-// child windows (TodayProtocol.h).
-void LogItemWindows(const std::string& path) {
+void LogShotWindows(const std::string& path, HWND window) {
     static const char* log = std::getenv("KB_WINDOW_LOG");
     if (!log || !*log) return;
     std::ofstream out(log, std::ios::binary | std::ios::app);
     out << "shot " << path << "\n";
-    for (const std::string& line : ChildWindowLines(FirstTodayItemWindow())) out << line << "\n";
+    for (const std::string& line : ChildWindowLines(window, GetFocus())) out << line << "\n";
     if (!out.flush()) std::fprintf(stderr, "todayhost: cannot write the window log %s\n", log);
+}
+
+namespace {
+
+// Each `shot` of `run` logs the item window's child windows.
+void LogItemWindows(const std::string& path) {
+    LogShotWindows(path, FirstTodayItemWindow());
 }
 
 // The script's `restart`, its key and tap windows, its shots' window log, and the refresh's

@@ -24,6 +24,11 @@ int RunTodayScreen(std::string& error);
 // so (`todayhost install --english`), else Russian.
 bool DeviceInEnglish();
 
+// Where KB_WINDOW_LOG names a file, appends `shot PATH` and the lines of window's child
+// windows (ChildWindowLines, TodayProtocol.h) to it: each `shot` of `run` logs the item
+// window's, each `shot` of `start` the started program's main window's.
+void LogShotWindows(const std::string& path, HWND window);
+
 // The fonts and the least gap of the first line (the date bold, the owner plain).
 HFONT MakeFirstLineFont(bool bold);
 int FirstLineGap();

@@ -169,6 +169,10 @@ int StartCommand(host::Options o) {
     int exitCode = 0;
     // The program's windows go below the navigation bar, which shows their title.
     host::CreateNavBar(host::DeviceInEnglish());
+    // Each shot logs the child windows of the window the script's taps go to, the program's
+    // main window.
+    ce::script::SetShotObserver(
+        [](const std::string& path) { host::LogShotWindows(path, ce::script::TargetWindow()); });
     bool ran = ce::kernel::RunProgram(program, cmdline, exitCode, error);
     host::DestroyNavBar();
     bool failed = ce::display::ScriptRunFailed();

@@ -20,6 +20,12 @@ registry values and Days.txt) and run the same script. Compared:
   rectangle in the item's client coordinates, visibility, which one has the focus, and text,
   top to bottom. Each platform draws its controls in its own style, so only their
   rectangles are left out of the item's pixels; the item's pixels around them are compared;
+- the options program (`start`) at 240: the pixels of its window's client and the lines of
+  its child windows, as for the editor (rectangles in the window's client coordinates, the
+  logged ones left out of the pixels), but for the bottom 26 rows, where the stand-in puts
+  its menu bar as child windows of the program's window (they are left out of Wine's lines).
+  At 480 the two sides lay the program out differently (ours 240 units drawn twice the size,
+  Wine 480 pixels), so only its events, files and settings are compared there;
 - the bytes of Days.txt and the values of the settings key after the run.
 Exit status 0 when every scene agrees, 1 otherwise; each difference is printed.
 
@@ -620,24 +626,40 @@ def run_scene(scene, width, args, wine, work, totals):
         faults.append("text boxes differ: ours only %s, win32 only %s" %
                       (sorted(boxes_ours - boxes_win), sorted(boxes_win - boxes_ours)))
     boxes = boxes_ours | boxes_win
+    windows_ours = read_window_lines(ours_windows)
+    windows_win = read_window_lines(win_windows)
     if program:
         # The options window at 240: its client (240 x 268 under the navigation bar on
-        # ours; the Win32 shot is the frameless window itself) but the controls, which
-        # the platform draws, and the stand-in's menu bar in its bottom 26 rows.
+        # ours; the Win32 shot is the frameless window itself). At 480 the two are not laid
+        # out alike: ours gives a program without the high-resolution resource a window 240
+        # units wide, drawn twice the size; Wine gives it one 480 pixels wide.
+        #
+        # Its child windows are compared as the editor's are, in the window's client
+        # coordinates on both sides, and their rectangles are left out of the pixels. The
+        # stand-in's menu bar is a row of child windows over the window's bottom 26 rows
+        # (ours is a top-level window below the program's): those rows are not compared,
+        # and the windows whose top lies in them are left out of Wine's lines (a control of
+        # the program's own there would still show, as a line of ours alone).
         if width == 240:
+            bar = 242
             for name, kind in shots:
                 a = read_rgb(os.path.join(base, "ours-%s.png" % name), 26, 268)
                 b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 0, 268)
                 text = read_text_boxes(ours_text, 240, 268) | read_text_boxes(win_text, 240, 268)
-                controls = [(5, 52, 135, 69), (155, 52, 235, 69), (5, 74, 20, 89), (5, 92, 20, 107)]
-                controls += [(5, t, 130, t + 25) for t in (122, 157, 192, 227)]
-                skip_rows = set(range(242, 268))
-                for left, top, right, bottom in controls:
-                    for y in range(top, bottom):
-                        for x in range(left, right):
-                            if y < len(a) and x < len(a[y]):
-                                a[y][x] = b[y][x] = 0
-                wrong, excused, compared = compare_pixels(a, b, text, skip_rows)
+                wa = windows_ours.get(os.path.join(base, "ours-%s.png" % name), [])
+                wb = [w for w in windows_win.get(os.path.join(base, "win32-%s.bmp" % name), [])
+                      if len(w) != 6 or w[2][1] < bar]
+                if wa != wb:
+                    faults.append("shot %s: the options window's child windows differ:\n"
+                                  "  ours:  %s\n  win32: %s" %
+                                  (name, "\n         ".join(map(show_window, wa)) or "none",
+                                   "\n         ".join(map(show_window, wb)) or "none"))
+                if not wa:
+                    faults.append("shot %s: the options window shows no controls on our side"
+                                  % name)
+                controls = [w[2] for w in wa + wb if len(w) == 6]
+                wrong, excused, compared = compare_pixels(a, b, text, set(range(bar, 268)),
+                                                          controls)
                 totals["excused"] += excused
                 totals["compared"] += compared
                 if wrong:
@@ -648,8 +670,6 @@ def run_scene(scene, width, args, wine, work, totals):
                     print("  shot %s: the options window equal (%d of %d pixels excused as text)"
                           % (name, excused, compared))
         shots = []
-    windows_ours = read_window_lines(ours_windows)
-    windows_win = read_window_lines(win_windows)
     for name, kind in shots:
         a = read_rgb(os.path.join(base, "ours-%s.png" % name), (26 + 22) * s, rows)
         b = read_rgb(os.path.join(base, "win32-%s.bmp" % name), 22 * s, rows)

@@ -132,9 +132,14 @@ void RegisterCommand(const std::string& name, CommandHandler handler);
 // The window whose client coordinates `tap`, `hold` and `pixel` use, and to which `key`
 // goes (the Today host window in `todayhost run`, the main window in `todayhost start`).
 void SetTargetWindow(HWND window);
+// The window `tap`, `hold` and `pixel` use now: SetTargetWindow's while it lives, else the
+// first top-level window (the started program's main window in `todayhost start`); null
+// when there is none.
+HWND TargetWindow();
 void SetKeyWindow(HWND window);
 // Called after each `shot` has written its picture, with the path the script named (the
-// Today host writes the item's child windows beside it, TodayProtocol.h).
+// host writes the child windows of the item window, or of the started program's main
+// window, beside it: TodayProtocol.h).
 void SetShotObserver(void (*observer)(const std::string& path));
 
 }  // namespace ce::script

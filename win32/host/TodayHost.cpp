@@ -308,14 +308,15 @@ bool WriteDeviceFile(const std::string& path, const std::string& bytes) {
     return ok && n == bytes.size();
 }
 
-// Where KB_WINDOW_LOG names a file, each `shot` of `run` appends `shot PATH` and the item
-// window's child windows, as todayhost does (host/TodayProtocol.h).
-bool LogItemWindows(const std::string& shot) {
+// Where KB_WINDOW_LOG names a file, each `shot` appends `shot PATH` and the child windows
+// of the item window (`run`) or of the started program's main window (`start`), as
+// todayhost does (host/TodayProtocol.h).
+bool LogShotWindows(const std::string& shot) {
     WCHAR path[MAX_PATH];
     DWORD n = GetEnvironmentVariableW(L"KB_WINDOW_LOG", path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH || g_host.programWindow) return true;
+    if (n == 0 || n >= MAX_PATH) return true;
     std::string text = "shot " + shot + "\n";
-    for (const std::string& line : host::ChildWindowLines(host::FirstTodayItemWindow()))
+    for (const std::string& line : host::ChildWindowLines(TargetWindow(), FocusWindow()))
         text += line + "\n";
     HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, NULL);
@@ -383,7 +384,7 @@ bool RunCommand(const Command& c) {
         if (g_host.programWindow) GetWindowRect(g_host.programWindow, &area);
         if (!kbhost::WriteScreenBmp(area, HostPath(c.words[0])))
             Fail(c, "shot: cannot write " + c.words[0]);
-        else if (!LogItemWindows(c.words[0]))
+        else if (!LogShotWindows(c.words[0]))
             Fail(c, "shot: cannot write the window log");
     } else if (n == "pixel") {
         POINT p = {c.x, c.y};

@@ -277,6 +277,9 @@ void RegisterCommand(const std::string& name, CommandHandler handler) {
 void SetTargetWindow(HWND window) {
     D().target = window;
 }
+HWND TargetWindow() {
+    return Target();
+}
 void SetKeyWindow(HWND window) {
     ce::user::SetKeyWindow(window);
 }

@@ -66,11 +66,22 @@ protected:
     }
 };
 
-TEST_F(Controls, TapPutsTheFocusInAnEdit) {
+TEST_F(Controls, TapPutsTheFocusInTheControlTapped) {
     HWND top = TopLevel();
     HWND edit = Child(top, 10, 10, 100, 20, 5, WS_CHILD | WS_VISIBLE | WS_BORDER, TEXT("Edit"));
-    Tap(POINT{20, 20}, POINT{20, 20});
-    EXPECT_EQ(GetFocus(), edit);
+    HWND box =
+        Child(top, 10, 40, 15, 15, 6, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, TEXT("button"));
+    HWND push = Child(top, 10, 70, 60, 20, 7, WS_CHILD | WS_VISIBLE, TEXT("button"), TEXT("Ok"));
+    // Each tap moves the focus from the control tapped before.
+    const struct {
+        POINT at;
+        HWND control;
+    } taps[] = {
+        {{20, 20}, edit}, {{15, 45}, box}, {{20, 80}, push}, {{15, 45}, box}, {{20, 20}, edit}};
+    for (const auto& t : taps) {
+        Tap(t.at, t.at);
+        EXPECT_EQ(GetFocus(), t.control) << "tap at " << t.at.x << "," << t.at.y;
+    }
 }
 
 TEST_F(Controls, EditTellsItsParentOfChanges) {
